@@ -1,0 +1,13 @@
+// One conversion run: init_convert and the four steps it calls.
+#pragma once
+
+#include "convert/copy_old_files.h"
+#include "convert/hw_conv.h"
+#include "convert/io_conv.h"
+#include "convert/iosys_conv.h"
+
+// Runs one conversion. argv[1..argc-1] are joined into the command string
+// "SOURCE-PATH | DEST-PATH [| OPTION]"; argv[0] is never read. Writes the run
+// log to `log_path` (a path text). Returns 0 when every step succeeded, -1
+// otherwise (also when the log cannot be opened or the parameters are bad).
+int init_convert(int argc, char* argv[], const char* log_path);

@@ -1,0 +1,174 @@
+// The host layer: everything the converter needs from the operating system.
+//
+// Every path handed to this interface is a path text as the converter builds
+// it ("d:\new\init\hw_inf.ini", "/tmp/x/init/", "init\serial.ini"). The host
+// implementation maps it to a host path (see path_map.h); callers never do.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Attribute bits with the values the Windows file system gives them.
+inline constexpr std::uint32_t kAttrReadOnly = 0x01;
+inline constexpr std::uint32_t kAttrDirectory = 0x10;
+inline constexpr std::uint32_t kAttrNormal = 0x80;
+inline constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFFu;
+
+struct DirEntry {
+  std::string name;  // bare name, spelled as the folder spells it
+  bool is_directory = false;
+};
+
+// What identifies one version of a file on disk; a cached copy of the file
+// is stale as soon as this changes.
+struct FileIdentity {
+  bool exists = false;
+  std::uint64_t size = 0;
+  std::uint64_t inode = 0;
+  std::int64_t mtime_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// How OpenExclusive opens a file. Every mode takes the file without sharing:
+// a second exclusive open of the same file fails while the first is held.
+enum class OpenMode {
+  kRead,           // existing file, read only
+  kReadWrite,      // existing file, read and write, never created
+  kCreateOrEmpty,  // created or emptied, read and write; locked before it is
+                   // emptied, so a failed open never wipes a held file
+};
+
+// System error codes (errno on POSIX, GetLastError on Windows) stay opaque
+// ints; these classify them.
+bool IsNotFoundError(int error);
+
+// Cause number of the framework's file exception for a failed open
+// (0 none ... 14 endOfFile), mapped from a system error.
+int FileErrorCause(int error);
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Entries of folder `dir`, without "." and "..", in NTFS order: by name
+  // compared upper-cased, files and folders together. Returns false, with
+  // `entries` empty, when the folder does not exist or cannot be listed.
+  virtual bool ListFolder(const std::string& dir,
+                          std::vector<DirEntry>* entries) = 0;
+
+  // kAttr* bits of `path`, or kInvalidAttributes when nothing exists there.
+  // On POSIX a file is read-only when it has no owner write permission.
+  virtual std::uint32_t GetAttributes(const std::string& path) = 0;
+
+  // Sets the read-only bit as `attributes` says; other bits are ignored.
+  // Returns false on failure.
+  virtual bool SetAttributes(const std::string& path,
+                             std::uint32_t attributes) = 0;
+
+  // Creates one folder (its parent must exist). Returns false on failure,
+  // also when something already exists under that name.
+  virtual bool CreateFolder(const std::string& path) = 0;
+
+  // Copies file `from` to `to`, overwriting an existing `to`. Returns false
+  // on failure, also when `to` names a folder or its folder is missing.
+  virtual bool CopyFile(const std::string& from, const std::string& to) = 0;
+
+  // Reads the whole file. On failure returns false and sets *error to the
+  // system error (IsNotFoundError tells a missing file).
+  virtual bool ReadFile(const std::string& path, std::string* data,
+                        int* error) = 0;
+
+  // Writes `data` as a whole new file and renames it over `path`, so a crash
+  // leaves the old file or the new one, never half a file. An existing
+  // file's permissions are kept. Returns false on failure.
+  virtual bool WriteFileAtomic(const std::string& path,
+                               std::string_view data) = 0;
+
+  // True when WriteFileAtomic on `path` can be expected to succeed: the
+  // folder exists and takes new files, and an existing file is not
+  // read-only.
+  virtual bool CanWrite(const std::string& path) = 0;
+
+  // Current identity of the file at `path` (exists == false when missing).
+  virtual FileIdentity Identify(const std::string& path) = 0;
+
+  // Opens `path` without sharing in `mode`, as a stdio stream positioned at
+  // the start. On POSIX a file without owner write permission is refused for
+  // the write modes, as Windows refuses a read-only file. Returns nullptr and
+  // sets *error on failure. The caller closes the stream with fclose, which
+  // also releases the hold.
+  virtual std::FILE* OpenExclusive(const std::string& path, OpenMode mode,
+                                   int* error) = 0;
+};
+
+// The host's own file system.
+FileSystem& HostFileSystem();
+
+// The file system every module uses: the host's, unless a test installed
+// another with ScopedFileSystem.
+FileSystem& Fs();
+
+// Makes `fs` the current file system for the lifetime of this object.
+class ScopedFileSystem {
+ public:
+  explicit ScopedFileSystem(FileSystem& fs);
+  ~ScopedFileSystem();
+  ScopedFileSystem(const ScopedFileSystem&) = delete;
+  ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+
+ private:
+  FileSystem* previous_;
+};
+
+// Forwards every call to another file system. A test derives from it and
+// overrides the one call it wants to fail.
+class FileSystemWrapper : public FileSystem {
+ public:
+  explicit FileSystemWrapper(FileSystem& target) : target_(target) {}
+
+  bool ListFolder(const std::string& dir,
+                  std::vector<DirEntry>* entries) override {
+    return target_.ListFolder(dir, entries);
+  }
+  std::uint32_t GetAttributes(const std::string& path) override {
+    return target_.GetAttributes(path);
+  }
+  bool SetAttributes(const std::string& path,
+                     std::uint32_t attributes) override {
+    return target_.SetAttributes(path, attributes);
+  }
+  bool CreateFolder(const std::string& path) override {
+    return target_.CreateFolder(path);
+  }
+  bool CopyFile(const std::string& from, const std::string& to) override {
+    return target_.CopyFile(from, to);
+  }
+  bool ReadFile(const std::string& path, std::string* data,
+                int* error) override {
+    return target_.ReadFile(path, data, error);
+  }
+  bool WriteFileAtomic(const std::string& path,
+                       std::string_view data) override {
+    return target_.WriteFileAtomic(path, data);
+  }
+  bool CanWrite(const std::string& path) override {
+    return target_.CanWrite(path);
+  }
+  FileIdentity Identify(const std::string& path) override {
+    return target_.Identify(path);
+  }
+  std::FILE* OpenExclusive(const std::string& path, OpenMode mode,
+                           int* error) override {
+    return target_.OpenExclusive(path, mode, error);
+  }
+
+ protected:
+  FileSystem& target_;
+};
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for the given number
+# of seconds (default 60), starting from its seed corpus.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+scripts/install-deps.sh
+build=build-fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DINILIFTER_FUZZ=ON -DINILIFTER_TESTS=OFF -DINILIFTER_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)"
+shopt -s nullglob
+targets=("$build"/fuzz/fuzz_*)
+if [ "${#targets[@]}" -eq 0 ]; then
+  echo "no fuzz targets built"
+  exit 0
+fi
+for target in "${targets[@]}"; do
+  [ -x "$target" ] || continue
+  name="$(basename "$target")"
+  corpus="$build/corpus/$name"
+  mkdir -p "$corpus"
+  seeds="fuzz/seeds/${name#fuzz_}"
+  echo "-- $name for ${seconds}s"
+  if [ -d "$seeds" ]; then
+    "$target" -max_total_time="$seconds" -max_len=65536 "$corpus" "$seeds"
+  else
+    "$target" -max_total_time="$seconds" -max_len=65536 "$corpus"
+  fi
+done

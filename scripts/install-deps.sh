@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what the build, the tests, the fuzzers and the benchmarks need on
+# a Debian 12 machine; does nothing when all of it is there.
+set -euo pipefail
+need=()
+have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
+for pkg in cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev; do
+  have "$pkg" || need+=("$pkg")
+done
+if [ "${#need[@]}" -gt 0 ]; then
+  echo "installing: ${need[*]}"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
+fi
