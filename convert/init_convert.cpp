@@ -1,0 +1,213 @@
+#include "convert/init_convert.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "convert/path_limits.h"
+#include "platform/file_system.h"
+#include "platform/path_map.h"
+
+namespace {
+
+constexpr const char* kVersion = "2.0.0.19";
+constexpr const char* kUsage = "\n\nusage: SOURCE-PATH | DEST-PATH [| OPTION]\n\n";
+
+// The fixed paths of a run without parameters.
+constexpr const char* kDefaultSource = "h:\\convert\\initold\\";
+constexpr const char* kDefaultDest = "h:\\convert\\initnew\\";
+
+struct RunParameters {
+  std::string source;
+  std::string dest;
+  std::string option = "keine";
+  unsigned char v1 = 0;
+  int fields = 0;
+};
+
+// Appends the folder separator that a path field lacks.
+void end_with_separator(std::string& path) {
+  if (path.empty() || (path.back() != '\\' && path.back() != '/')) {
+    path += '\\';
+  }
+}
+
+bool equals_v1(const std::string& option) {
+  return option.size() == 2 && (option[0] == 'V' || option[0] == 'v') &&
+         option[1] == '1';
+}
+
+// Joins argv[1..argc-1] into the command string. Returns false, after
+// logging why, when it would not fit its buffer.
+bool build_command_string(int argc, char* argv[], std::FILE* log,
+                          std::string& command) {
+  std::fputs("CONVERT: and now we build one string of all the", log);
+  std::fputs(" parameters ...\n", log);
+  if (argc > kMaxArguments) {
+    std::fprintf(log, "CONVERT: ERROR: too many arguments (%d, at most %d)\n",
+                 argc - 1, kMaxArguments - 1);
+    return false;
+  }
+  char previous_first = '\0';
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i] ? argv[i] : "";
+    std::size_t added = std::strlen(argument);
+    bool space = i > 1 && argument[0] != '|' && previous_first != '|';
+    if (command.size() + (space ? 1 : 0) + added + 1 > kCommandStringSize) {
+      std::fprintf(log,
+                   "CONVERT: ERROR: parameters too long (more than %zu "
+                   "characters from parameter %d on)\n",
+                   kCommandStringSize - 1, i);
+      return false;
+    }
+    if (space) command += ' ';
+    previous_first = argument[0];
+    command += argument;
+    std::fprintf(log, "CONVERT: Para %d: %s\n", i, command.c_str());
+  }
+  return true;
+}
+
+// Cuts the command string into at most three fields. Returns false, after
+// logging why, when a field would not fit its buffer.
+bool cut_fields(const std::string& command, std::FILE* log,
+                RunParameters& run) {
+  std::size_t cursor = 0;
+  auto next_field = [&]() {
+    std::size_t end = command.find('|', cursor);
+    if (end == std::string::npos) end = command.size();
+    std::string field = command.substr(cursor, end - cursor);
+    cursor = end + 1;
+    return field;
+  };
+
+  run.source = next_field();
+  end_with_separator(run.source);
+  if (run.source.size() + 1 > kInitPathSize) {
+    std::fprintf(log,
+                 "CONVERT: ERROR: source path too long (at most %zu "
+                 "characters)\n",
+                 kInitPathSize - 1);
+    return false;
+  }
+  std::fprintf(log, "CONVERT: Sourcepath: %s\n", run.source.c_str());
+  run.fields = 1;
+  if (cursor >= command.size()) return true;
+
+  run.dest = next_field();
+  end_with_separator(run.dest);
+  if (run.dest.size() + 1 > kInitPathSize) {
+    std::fprintf(log,
+                 "CONVERT: ERROR: destination path too long (at most %zu "
+                 "characters)\n",
+                 kInitPathSize - 1);
+    return false;
+  }
+  std::fprintf(log, "CONVERT: Destpath: %s\n", run.dest.c_str());
+  run.fields = 2;
+  if (cursor >= command.size()) return true;
+
+  std::string option = next_field();
+  if (option.size() + 1 > kOptionWordSize) {
+    std::fprintf(log,
+                 "CONVERT: ERROR: option too long (at most %zu characters)\n",
+                 kOptionWordSize - 1);
+    return false;
+  }
+  run.option = option;
+  std::fprintf(log, "CONVERT: Option: %s\n", run.option.c_str());
+  if (equals_v1(run.option)) run.v1 = 1;
+  run.fields = 3;
+  return true;
+}
+
+// Lower-cases `path` and makes sure it names an init folder. Returns false,
+// after logging why, when the result would not fit its buffer.
+bool normalise_init_path(std::string& path, const char* label,
+                         const char* what, std::FILE* log) {
+  for (char& c : path) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (path.find("init") != std::string::npos) return true;
+  path += "init\\";
+  if (path.size() + 1 > kInitPathSize) {
+    std::fprintf(log,
+                 "CONVERT: ERROR: %s too long with \"init\\\" appended (at "
+                 "most %zu characters)\n",
+                 what, kInitPathSize - 1);
+    return false;
+  }
+  std::fprintf(log, "CONVERT: %s: %s\n", label, path.c_str());
+  return true;
+}
+
+int usage_error(std::FILE* log) {
+  std::fputs(kUsage, log);
+  std::fputs(kUsage, stdout);
+  std::fclose(log);
+  return -1;
+}
+
+}  // namespace
+
+int init_convert(int argc, char* argv[], const char* log_path) {
+  std::printf("\n\nZIRA-VEDODIRED %s\n\n", kVersion);
+
+  int error = 0;
+  std::FILE* log = platform::Fs().OpenExclusive(
+      log_path ? log_path : "", platform::OpenMode::kCreateOrEmpty, &error);
+  if (log == nullptr) {
+    std::printf("CONVERT: ERROR: opening logfile \"%s\" failed\n",
+                log_path ? log_path : "");
+    return -1;
+  }
+  std::fprintf(log, "ZIRA-VEDODIRED %s\n\n", kVersion);
+  std::fputs("CONVERT: converting ...\n\n", log);
+
+  RunParameters run;
+  if (argc == 1) {
+    run.source = kDefaultSource;
+    run.dest = kDefaultDest;
+  } else {
+    std::string command;
+    if (!build_command_string(argc, argv, log, command) ||
+        !cut_fields(command, log, run)) {
+      return usage_error(log);
+    }
+    if (run.fields < 2) return usage_error(log);
+  }
+  if (!normalise_init_path(run.source, "Sourcepath", "source path", log) ||
+      !normalise_init_path(run.dest, "Destpath", "destination path", log)) {
+    return usage_error(log);
+  }
+  std::fputs("\n", log);
+
+  bool failed = false;
+  const char* source = run.source.c_str();
+  const char* dest = run.dest.c_str();
+  if (copyoldfiles(source, dest, log, run.v1) <= 0) {
+    failed = true;
+    std::fputs("CONVERT: ERROR: copyoldfiles failed\n", log);
+  }
+  if ((hw_conv(source, dest, log) & 0xFFFF) != 0) {
+    failed = true;
+    std::fputs("CONVERT: ERROR: hw_conv failed\n", log);
+  }
+  if (!run.v1) {
+    if ((iosys_conv(source, dest, log) & 0xFFFF) != 0) {
+      failed = true;
+      std::fputs("CONVERT: ERROR: iosys_co failed\n", log);
+    }
+  }
+
+  if (!failed) {
+    std::fputs("\nCONVERT: finished successfully\n", log);
+    std::fclose(log);
+    return 0;
+  }
+  // Name the log that really holds the details, wherever it lies.
+  std::printf("ERROR: --> %s\n", platform::HostPath(log_path).c_str());
+  std::fputs("\nCONVERT: ERROR: convert failed!!!!\n", log);
+  std::fclose(log);
+  return -1;
+}
