@@ -5,6 +5,7 @@
 // is used as it is.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,9 @@ std::string HostPath(std::string_view text);
 
 // Forgets what the case-insensitive look-up has cached about folders.
 void ForgetPathCache();
+
+// How many times the look-up has read a folder listing since start-up; lets
+// tests check that the cache is used.
+std::uint64_t PathCacheScans();
 
 }  // namespace platform

@@ -1,0 +1,384 @@
+// The host file system on POSIX. Every path text is mapped with HostPath.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/path_cache.h"
+#include "platform/path_map.h"
+
+namespace platform {
+namespace {
+
+// Buffer of the plain read/write copy used where copy_file_range cannot be.
+constexpr std::size_t kCopyBufferSize = 1 << 20;
+// Largest chunk handed to one copy_file_range call.
+constexpr std::size_t kCopyChunk = 1 << 30;
+
+std::string UpperName(const std::string& name) {
+  std::string out = name;
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = c - 'a' + 'A';
+  }
+  return out;
+}
+
+bool NtfsOrder(const DirEntry& a, const DirEntry& b) {
+  std::string ua = UpperName(a.name);
+  std::string ub = UpperName(b.name);
+  if (ua != ub) return ua < ub;
+  return a.name < b.name;
+}
+
+// Folder part of a host path ("." for a bare name).
+std::string FolderOf(const std::string& path) {
+  std::string entry = path;
+  while (entry.size() > 1 && entry.back() == '/') entry.pop_back();
+  std::size_t slash = entry.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : entry.substr(0, slash);
+}
+
+bool OwnerMayWrite(const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; }
+
+// Closes `fd` keeping errno.
+void CloseQuietly(int fd) {
+  int saved = errno;
+  close(fd);
+  errno = saved;
+}
+
+// Removes `path` keeping errno.
+void UnlinkQuietly(const std::string& path) {
+  int saved = errno;
+  unlink(path.c_str());
+  errno = saved;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Copies the rest of `in` to `out` from their current offsets.
+bool CopyContents(int in, int out) {
+  for (;;) {
+    ssize_t n = copy_file_range(in, nullptr, out, nullptr, kCopyChunk, 0);
+    if (n == 0) return true;
+    if (n > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+        errno == EOPNOTSUPP || errno == EPERM) {
+      break;  // not on this pair of files: copy by hand from here
+    }
+    return false;
+  }
+  std::vector<char> buffer(kCopyBufferSize);
+  for (;;) {
+    ssize_t n = read(in, buffer.data(), buffer.size());
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(n))) {
+      return false;
+    }
+  }
+}
+
+// Creates a uniquely named empty file in `folder`, mode 0600.
+int MakeTempFile(const std::string& folder, std::string* temp_path) {
+  *temp_path = folder + "/.inilifter-XXXXXX";
+  return mkostemp(temp_path->data(), O_CLOEXEC);
+}
+
+// Opens a file for reading without blocking on a FIFO or a device.
+int OpenForReading(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    CloseQuietly(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// True when a new file may be put in place at host path `path`: its folder
+// takes new files and an existing file there is not read-only. Sets errno
+// when not. As root access() always allows, so the owner write bit decides.
+bool MayReplace(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      errno = EISDIR;
+      return false;
+    }
+    if (!OwnerMayWrite(st) || access(path.c_str(), W_OK) != 0) {
+      errno = EACCES;
+      return false;
+    }
+  } else if (errno != ENOENT) {
+    return false;
+  }
+  std::string folder = FolderOf(path);
+  if (stat(folder.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  if (!OwnerMayWrite(st) || access(folder.c_str(), W_OK) != 0) {
+    errno = EACCES;
+    return false;
+  }
+  return true;
+}
+
+class PosixFileSystem : public FileSystem {
+ public:
+  bool ListFolder(const std::string& dir,
+                  std::vector<DirEntry>* entries) override {
+    entries->clear();
+    DIR* folder = opendir(HostPath(dir).c_str());
+    if (folder == nullptr) return false;
+    int folder_fd = dirfd(folder);
+    errno = 0;
+    while (const dirent* entry = readdir(folder)) {
+      std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      bool is_directory = entry->d_type == DT_DIR;
+      if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+        struct stat st;  // follow links, as the folder walk does
+        is_directory = fstatat(folder_fd, name.c_str(), &st, 0) == 0 &&
+                       S_ISDIR(st.st_mode);
+      }
+      entries->push_back({std::move(name), is_directory});
+      errno = 0;
+    }
+    bool ok = errno == 0;
+    closedir(folder);
+    if (!ok) {
+      entries->clear();
+      return false;
+    }
+    std::sort(entries->begin(), entries->end(), NtfsOrder);
+    return true;
+  }
+
+  std::uint32_t GetAttributes(const std::string& path) override {
+    struct stat st;
+    if (stat(HostPath(path).c_str(), &st) != 0) return kInvalidAttributes;
+    if (S_ISDIR(st.st_mode)) return kAttrDirectory;
+    return OwnerMayWrite(st) ? kAttrNormal : kAttrReadOnly;
+  }
+
+  bool SetAttributes(const std::string& path,
+                     std::uint32_t attributes) override {
+    if (attributes == kInvalidAttributes) return false;
+    std::string host = HostPath(path);
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) return false;
+    mode_t mode = st.st_mode & 07777;
+    if (attributes & kAttrReadOnly) {
+      mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    } else {
+      mode |= S_IWUSR;
+    }
+    return mode == (st.st_mode & 07777) || chmod(host.c_str(), mode) == 0;
+  }
+
+  bool CreateFolder(const std::string& path) override {
+    std::string host = HostPath(path);
+    internal::PathCacheNote note(host);
+    if (mkdir(host.c_str(), 0777) != 0) return false;
+    note.Created();
+    return true;
+  }
+
+  bool CopyFile(const std::string& from, const std::string& to) override {
+    std::string source = HostPath(from);
+    std::string target = HostPath(to);
+    int in = OpenForReading(source);
+    if (in < 0) return false;
+    struct stat source_st;
+    struct stat target_st;
+    bool ok = fstat(in, &source_st) == 0;
+    if (ok && stat(target.c_str(), &target_st) == 0 &&
+        target_st.st_dev == source_st.st_dev &&
+        target_st.st_ino == source_st.st_ino) {
+      ok = false;  // a file cannot be copied onto itself
+      errno = EINVAL;
+    }
+    // A read-only target is refused, as on Windows.
+    ok = ok && MayReplace(target);
+    std::string temp;
+    int out = -1;
+    if (ok) {
+      internal::PathCacheNote note(target);
+      out = MakeTempFile(FolderOf(target), &temp);
+      ok = out >= 0 && CopyContents(in, out) &&
+           fchmod(out, source_st.st_mode & 07777) == 0;
+      if (ok) {
+        // Keep the source's modification time, as a Windows copy does.
+        const timespec times[2] = {{0, UTIME_OMIT}, source_st.st_mtim};
+        ok = futimens(out, times) == 0;
+      }
+      if (out >= 0) {
+        ok = close(out) == 0 && ok;
+        ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+        if (!ok) UnlinkQuietly(temp);
+      }
+      if (ok) note.Created();
+    }
+    CloseQuietly(in);
+    return ok;
+  }
+
+  bool ReadFile(const std::string& path, std::string* data,
+                int* error) override {
+    data->clear();
+    int fd = OpenForReading(HostPath(path));
+    if (fd < 0) {
+      *error = errno;
+      return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+      data->reserve(static_cast<std::size_t>(st.st_size));
+    }
+    char buffer[65536];
+    for (;;) {
+      ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        *error = errno;
+        data->clear();
+        CloseQuietly(fd);
+        return false;
+      }
+      data->append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return true;
+  }
+
+  bool WriteFileAtomic(const std::string& path,
+                       std::string_view data) override {
+    std::string target = HostPath(path);
+    if (!MayReplace(target)) return false;
+    mode_t mode = 0644;  // new files: no umask, as on Windows
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    internal::PathCacheNote note(target);
+    std::string temp;
+    int out = MakeTempFile(FolderOf(target), &temp);
+    if (out < 0) return false;
+    bool ok = WriteAll(out, data.data(), data.size()) && fchmod(out, mode) == 0;
+    ok = close(out) == 0 && ok;
+    ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+      UnlinkQuietly(temp);
+      return false;
+    }
+    note.Created();
+    return true;
+  }
+
+  bool CanWrite(const std::string& path) override {
+    std::string target = HostPath(path);
+    if (!target.empty() && target.back() == '/') return false;
+    return MayReplace(target);
+  }
+
+  FileIdentity Identify(const std::string& path) override {
+    FileIdentity id;
+    struct stat st;
+    if (stat(HostPath(path).c_str(), &st) != 0) return id;
+    id.exists = true;
+    id.size = static_cast<std::uint64_t>(st.st_size);
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                  st.st_mtim.tv_nsec;
+    return id;
+  }
+
+  std::FILE* OpenExclusive(const std::string& path, OpenMode mode,
+                           int* error) override {
+    std::string host = HostPath(path);
+    // Non-blocking so that a FIFO cannot hang the open; cleared below.
+    int flags = O_CLOEXEC | O_NONBLOCK |
+                (mode == OpenMode::kRead ? O_RDONLY : O_RDWR);
+    int fd = open(host.c_str(), flags);
+    bool created = false;
+    if (fd < 0 && errno == ENOENT && mode == OpenMode::kCreateOrEmpty) {
+      internal::PathCacheNote note(host);
+      fd = open(host.c_str(), flags | O_CREAT | O_EXCL, 0644);
+      if (fd < 0 && errno == EEXIST) {
+        fd = open(host.c_str(), flags);  // created by someone else meanwhile
+      } else if (fd >= 0) {
+        created = true;
+        note.Created();
+      }
+    }
+    if (fd < 0) {
+      *error = errno;
+      return nullptr;
+    }
+    auto fail = [&](int e) -> std::FILE* {
+      close(fd);
+      *error = e;
+      return nullptr;
+    };
+    struct stat st;
+    if (fstat(fd, &st) != 0) return fail(errno);
+    if (!S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? EISDIR : EACCES);
+    // Windows refuses to open a read-only file for writing.
+    if (mode != OpenMode::kRead && !created && !OwnerMayWrite(st)) {
+      return fail(EACCES);
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(errno);
+    // Emptied only once the lock is held, so a failed open never wipes a
+    // file someone else holds.
+    if (mode == OpenMode::kCreateOrEmpty && !created && ftruncate(fd, 0) != 0) {
+      return fail(errno);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, mode == OpenMode::kRead ? "r" : "r+");
+    if (file == nullptr) return fail(errno);
+    return file;
+  }
+};
+
+}  // namespace
+
+FileSystem& HostFileSystem() {
+  static PosixFileSystem* host = new PosixFileSystem;  // used until exit
+  return *host;
+}
+
+}  // namespace platform
