@@ -1,0 +1,407 @@
+#include "profile/ini_document.h"
+
+#include <cstring>
+#include <utility>
+
+namespace profile {
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+// Tombstones are swept once they are this many and outnumber live sections.
+constexpr std::size_t kCompactMinimum = 64;
+
+bool IsBlankChar(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimLeft(std::string_view s) {
+  while (!s.empty() && IsBlankChar(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+std::string_view TrimRight(std::string_view s) {
+  while (!s.empty() && IsBlankChar(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+
+bool IsBlank(std::string_view s) { return TrimLeft(s).empty(); }
+
+std::string IndexKey(std::string_view name) {
+  std::string key(Trim(name));
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return key;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Sets *name and returns true when `text` is a section header.
+bool HeaderName(std::string_view text, std::string_view* name) {
+  std::string_view t = TrimLeft(text);
+  if (t.empty() || t.front() != '[') return false;
+  std::size_t close = t.find(']');
+  if (close == std::string_view::npos) return false;
+  *name = Trim(t.substr(1, close - 1));
+  return true;
+}
+
+bool IsCommentStart(char c) { return c == ';' || c == '#'; }
+
+// Key and value of an entry line; false for blank lines, comments and lines
+// without "=".
+bool SplitEntry(std::string_view text, std::string_view* key,
+                std::string_view* value) {
+  std::string_view t = Trim(text);
+  if (t.empty() || IsCommentStart(t.front())) return false;
+  std::size_t eq = t.find('=');
+  if (eq == std::string_view::npos) return false;
+  *key = TrimRight(t.substr(0, eq));
+  *value = TrimLeft(t.substr(eq + 1));
+  return true;
+}
+
+std::string_view EndText(LineEnd end) {
+  switch (end) {
+    case LineEnd::kLf:
+      return "\n";
+    case LineEnd::kCrLf:
+      return "\r\n";
+    case LineEnd::kNone:
+      break;
+  }
+  return "";
+}
+
+void AppendLine(const IniLine& line, std::string* out) {
+  out->append(line.text);
+  out->append(EndText(line.end));
+}
+
+// Index of the first entry `key` in `lines`, or lines.size().
+std::size_t FindKey(const std::vector<IniLine>& lines, std::string_view key) {
+  std::string_view wanted = Trim(key);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string_view k, v;
+    if (SplitEntry(lines[i].text, &k, &v) && SameName(k, wanted)) return i;
+  }
+  return lines.size();
+}
+
+bool HasLineBreak(std::string_view s) {
+  return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+}  // namespace
+
+IniDocument IniDocument::Parse(std::string_view bytes) {
+  IniDocument doc;
+  if (bytes.substr(0, kBom.size()) == kBom) {
+    doc.has_bom_ = true;
+    bytes.remove_prefix(kBom.size());
+  }
+  bool end_seen = false;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    IniLine line;
+    std::size_t nl = bytes.find('\n', pos);
+    if (nl == std::string_view::npos) {
+      line.text = bytes.substr(pos);
+      pos = bytes.size();
+    } else {
+      std::size_t stop = nl;
+      line.end = LineEnd::kLf;
+      if (stop > pos && bytes[stop - 1] == '\r') {
+        --stop;
+        line.end = LineEnd::kCrLf;
+      }
+      line.text = bytes.substr(pos, stop - pos);
+      pos = nl + 1;
+      if (!end_seen) {
+        doc.line_end_ = line.end;
+        end_seen = true;
+      }
+    }
+    std::string_view name;
+    if (HeaderName(line.text, &name)) {
+      std::string owned(name);
+      doc.AddSection(std::move(line), std::move(owned));
+    } else if (doc.sections_.empty()) {
+      doc.preamble_.push_back(std::move(line));
+    } else {
+      doc.sections_.back().lines.push_back(std::move(line));
+    }
+  }
+  return doc;
+}
+
+std::string IniDocument::Serialize() const {
+  std::string out;
+  if (has_bom_) out.append(kBom);
+  for (const IniLine& line : preamble_) AppendLine(line, &out);
+  for (const Section& section : sections_) {
+    if (section.deleted) continue;
+    AppendLine(section.header, &out);
+    for (const IniLine& line : section.lines) AppendLine(line, &out);
+  }
+  return out;
+}
+
+bool IniDocument::HasSection(std::string_view name) const {
+  return Find(name) != nullptr;
+}
+
+std::string IniDocument::SectionList(std::string_view name) const {
+  std::string out;
+  const Section* section = Find(name);
+  if (section == nullptr) return out;
+  for (const IniLine& line : section->lines) {
+    std::string_view key, value;
+    if (SplitEntry(line.text, &key, &value)) {
+      out.append(key);
+      out.push_back('=');
+      out.append(value);
+    } else {
+      std::string_view t = Trim(line.text);
+      if (t.empty()) continue;
+      out.append(t);
+    }
+    out.push_back('\0');
+  }
+  return out;
+}
+
+std::string IniDocument::SectionNameList() const {
+  std::string out;
+  for (const Section& section : sections_) {
+    if (section.deleted || section.name.empty()) continue;
+    out.append(section.name);
+    out.push_back('\0');
+  }
+  return out;
+}
+
+std::string IniDocument::KeyNameList(std::string_view name) const {
+  std::string out;
+  const Section* section = Find(name);
+  if (section == nullptr) return out;
+  for (const IniLine& line : section->lines) {
+    std::string_view key, value;
+    if (!SplitEntry(line.text, &key, &value) || key.empty()) continue;
+    out.append(key);
+    out.push_back('\0');
+  }
+  return out;
+}
+
+std::optional<std::string_view> IniDocument::Value(std::string_view name,
+                                                   std::string_view key) const {
+  const Section* section = Find(name);
+  if (section == nullptr) return std::nullopt;
+  std::size_t i = FindKey(section->lines, key);
+  if (i == section->lines.size()) return std::nullopt;
+  std::string_view k, value;
+  SplitEntry(section->lines[i].text, &k, &value);
+  return value;
+}
+
+void IniDocument::ReplaceSection(std::string_view name,
+                                 const std::vector<std::string>& lines) {
+  std::vector<IniLine> body;
+  body.reserve(lines.size());
+  for (const std::string& text : lines) body.push_back(NewLine(text));
+
+  Section* section = Find(name);
+  if (section == nullptr) {
+    AppendSection(name, std::move(body));
+    return;
+  }
+  std::vector<IniLine>& old = section->lines;
+  // A body that brings its own trailing blank line replaces the separator;
+  // otherwise keeping it would make every rewrite add one more blank line.
+  if (lines.empty() || !IsBlank(lines.back())) {
+    std::size_t keep = old.size();
+    while (keep > 0 && IsBlank(old[keep - 1].text)) --keep;
+    for (std::size_t i = keep; i < old.size(); ++i) {
+      body.push_back(std::move(old[i]));
+    }
+  }
+  if (!body.empty() && section->header.end == LineEnd::kNone) {
+    EndLine(&section->header);
+  }
+  old = std::move(body);
+}
+
+bool IniDocument::DeleteSection(std::string_view name) {
+  auto it = index_.find(IndexKey(name));
+  if (it == index_.end()) return false;
+  Section& section = sections_[it->second.front()];
+  section.deleted = true;
+  section.lines = {};
+  section.header = {};
+  it->second.erase(it->second.begin());
+  if (it->second.empty()) index_.erase(it);
+  ++tombstones_;
+  if (tombstones_ >= kCompactMinimum && tombstones_ * 2 > sections_.size()) {
+    Compact();
+  }
+  return true;
+}
+
+void IniDocument::SetValue(std::string_view name, std::string_view key,
+                           std::string_view value) {
+  std::string text;
+  text.reserve(key.size() + 1 + value.size());
+  text.append(key);
+  text.push_back('=');
+  text.append(value);
+
+  Section* section = Find(name);
+  if (section == nullptr) {
+    std::vector<IniLine> body;
+    body.push_back(NewLine(std::move(text)));
+    AppendSection(name, std::move(body));
+    return;
+  }
+  std::vector<IniLine>& lines = section->lines;
+  std::size_t i = FindKey(lines, key);
+  if (i < lines.size()) {
+    lines[i].text = std::move(text);
+    return;
+  }
+  std::size_t at = lines.size();
+  while (at > 0 && IsBlank(lines[at - 1].text)) --at;
+  IniLine& before = at == 0 ? section->header : lines[at - 1];
+  if (before.end == LineEnd::kNone) EndLine(&before);
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at),
+               NewLine(std::move(text)));
+}
+
+bool IniDocument::DeleteKey(std::string_view name, std::string_view key) {
+  Section* section = Find(name);
+  if (section == nullptr) return false;
+  std::vector<IniLine>& lines = section->lines;
+  std::size_t i = FindKey(lines, key);
+  if (i == lines.size()) return false;
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+  return true;
+}
+
+const IniDocument::Section* IniDocument::Find(std::string_view name) const {
+  auto it = index_.find(IndexKey(name));
+  if (it == index_.end()) return nullptr;
+  return &sections_[it->second.front()];
+}
+
+IniDocument::Section* IniDocument::Find(std::string_view name) {
+  return const_cast<Section*>(std::as_const(*this).Find(name));
+}
+
+void IniDocument::AddSection(IniLine header, std::string name) {
+  index_[IndexKey(name)].push_back(sections_.size());
+  Section section;
+  section.header = std::move(header);
+  section.name = std::move(name);
+  sections_.push_back(std::move(section));
+}
+
+void IniDocument::AppendSection(std::string_view name,
+                                std::vector<IniLine> lines) {
+  if (IniLine* last = LastLine(); last != nullptr &&
+                                  last->end == LineEnd::kNone) {
+    EndLine(last);
+  }
+  std::string header;
+  header.reserve(name.size() + 2);
+  header.push_back('[');
+  header.append(name);
+  header.push_back(']');
+  AddSection(NewLine(std::move(header)), std::string(Trim(name)));
+  sections_.back().lines = std::move(lines);
+}
+
+void IniDocument::EndLine(IniLine* line) const {
+  line->end = line_end_;
+  if (line_end_ == LineEnd::kLf && !line->text.empty() &&
+      line->text.back() == '\r') {
+    line->text.pop_back();
+    line->end = LineEnd::kCrLf;
+  }
+}
+
+IniLine IniDocument::NewLine(std::string text) const {
+  IniLine line{std::move(text), LineEnd::kNone};
+  EndLine(&line);
+  return line;
+}
+
+IniLine* IniDocument::LastLine() {
+  for (auto it = sections_.rbegin(); it != sections_.rend(); ++it) {
+    if (it->deleted) continue;
+    return it->lines.empty() ? &it->header : &it->lines.back();
+  }
+  return preamble_.empty() ? nullptr : &preamble_.back();
+}
+
+void IniDocument::Compact() {
+  std::vector<Section> live;
+  live.reserve(sections_.size() - tombstones_);
+  for (Section& section : sections_) {
+    if (!section.deleted) live.push_back(std::move(section));
+  }
+  sections_ = std::move(live);
+  tombstones_ = 0;
+  index_.clear();
+  for (std::size_t i = 0; i < sections_.size(); ++i) {
+    index_[IndexKey(sections_[i].name)].push_back(i);
+  }
+}
+
+bool IsSectionNameWritable(std::string_view name) {
+  return !Trim(name).empty() && name.find(']') == std::string_view::npos &&
+         !HasLineBreak(name);
+}
+
+bool IsKeyWritable(std::string_view key) {
+  std::string_view t = Trim(key);
+  return !t.empty() && !IsCommentStart(t.front()) && t.front() != '[' &&
+         key.find('=') == std::string_view::npos && !HasLineBreak(key);
+}
+
+bool IsValueWritable(std::string_view value) { return !HasLineBreak(value); }
+
+bool IsBodyLineWritable(std::string_view line) {
+  std::string_view name;
+  return !HeaderName(line, &name);
+}
+
+std::vector<std::string> SplitBodyList(const char* list) {
+  std::vector<std::string> lines;
+  for (const char* s = list; *s != '\0'; s += std::strlen(s) + 1) {
+    std::string_view text(s);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      std::size_t nl = text.find('\n', pos);
+      if (nl == std::string_view::npos) {
+        lines.emplace_back(text.substr(pos));
+        break;
+      }
+      std::size_t stop = nl;
+      if (stop > pos && text[stop - 1] == '\r') --stop;
+      lines.emplace_back(text.substr(pos, stop - pos));
+      pos = nl + 1;
+    }
+  }
+  return lines;
+}
+
+}  // namespace profile

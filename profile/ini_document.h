@@ -1,0 +1,129 @@
+// One INI file in memory: parsed once, indexed by section name, edited in
+// place and written back line for line. Pure: no file access.
+//
+// Dialect: a header is "[", the name with surrounding blanks removed, "]";
+// text after "]" is ignored. Lines before the first header belong to no
+// section. Names match without regard to ASCII case; the first of two
+// same-named sections or keys is the one read and the one written. A UTF-8
+// byte-order mark is skipped and written back. Untouched lines keep their
+// bytes and their own line end; new lines take the file's line end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace profile {
+
+enum class LineEnd : std::uint8_t { kNone, kLf, kCrLf };
+
+struct IniLine {
+  std::string text;  // without its line end
+  LineEnd end = LineEnd::kNone;
+};
+
+class IniDocument {
+ public:
+  // Never fails: every byte string is some INI file.
+  static IniDocument Parse(std::string_view bytes);
+  std::string Serialize() const;
+
+  // The line end new lines get: the first one in the file, else CR LF.
+  LineEnd line_end() const { return line_end_; }
+
+  // --- Reads. Lists come as NUL-ended strings, without the closing NUL.
+
+  bool HasSection(std::string_view name) const;
+
+  // Every non-blank line of the first section `name`, in file order, trimmed
+  // at both ends; entries as key=value without the blanks around the first
+  // "=". Empty when the section is missing or has no such line.
+  std::string SectionList(std::string_view name) const;
+
+  // Names of all sections in file order (an empty name cannot be listed and
+  // is left out).
+  std::string SectionNameList() const;
+
+  // Keys of the entries of the first section `name`, in file order.
+  std::string KeyNameList(std::string_view section) const;
+
+  // Trimmed value of the first entry `key` of the first section `section`.
+  // Points into the document: valid until the next edit.
+  std::optional<std::string_view> Value(std::string_view section,
+                                        std::string_view key) const;
+
+  // --- Edits. The callers check names with the Is*Writable tests below
+  // first; a name or text that fails them would not read back.
+
+  // Replaces the body of the first section `name` by `lines`, each written
+  // as it stands. The section's trailing blank lines (the separator before
+  // the next header) stay, unless the new body ends in a blank line itself.
+  // A missing section is appended at the end as "[name]" and `lines`.
+  void ReplaceSection(std::string_view name,
+                      const std::vector<std::string>& lines);
+
+  // Removes the first section `name`, header and lines. Returns false when
+  // there was none (nothing changed).
+  bool DeleteSection(std::string_view name);
+
+  // Sets `key`: the first entry's line becomes "key=value" (keeping its line
+  // end); a missing key is inserted after the section's last non-blank line;
+  // a missing section is appended with the key.
+  void SetValue(std::string_view section, std::string_view key,
+                std::string_view value);
+
+  // Removes the line of the first entry `key`. Returns false when there was
+  // none.
+  bool DeleteKey(std::string_view section, std::string_view key);
+
+ private:
+  struct Section {
+    IniLine header;
+    std::string name;  // as the header spells it, trimmed
+    std::vector<IniLine> lines;
+    bool deleted = false;
+  };
+
+  const Section* Find(std::string_view name) const;
+  Section* Find(std::string_view name);
+  void AddSection(IniLine header, std::string name);
+  void AppendSection(std::string_view name, std::vector<IniLine> lines);
+  IniLine* LastLine();
+  void Compact();
+  // Gives `line` the file's line end. A text ending in CR before an LF
+  // would read back as a CR LF line, so it is stored as one (same bytes).
+  void EndLine(IniLine* line) const;
+  IniLine NewLine(std::string text) const;
+
+  bool has_bom_ = false;
+  LineEnd line_end_ = LineEnd::kCrLf;
+  std::vector<IniLine> preamble_;
+  // Deleted sections stay as tombstones until Compact(), so a delete never
+  // shifts the sections behind it.
+  std::vector<Section> sections_;
+  std::size_t tombstones_ = 0;
+  // Upper-cased name -> positions of the live sections of that name, in file
+  // order; front() is the one reads and writes use.
+  std::unordered_map<std::string, std::vector<std::size_t>> index_;
+};
+
+// Whether a write of this name or text reads back as written. A section name
+// must not be empty and must not hold "]" or a line break; a key must not be
+// empty, must not hold "=" or a line break, and must not begin like a
+// comment or a header; a value must not hold a line break; a line of a
+// section body must not be a header.
+bool IsSectionNameWritable(std::string_view name);
+bool IsKeyWritable(std::string_view key);
+bool IsValueWritable(std::string_view value);
+bool IsBodyLineWritable(std::string_view line);
+
+// Splits the strings of a list (NUL-ended strings, closed by an empty one)
+// into body lines: each string breaks at "\r\n" or "\n"; a break at the very
+// end of a string adds no empty line.
+std::vector<std::string> SplitBodyList(const char* list);
+
+}  // namespace profile
