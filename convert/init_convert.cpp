@@ -7,6 +7,7 @@
 #include "convert/path_limits.h"
 #include "platform/file_system.h"
 #include "platform/path_map.h"
+#include "profile/profile_cache.h"
 
 namespace {
 
@@ -199,6 +200,10 @@ int init_convert(int argc, char* argv[], const char* log_path) {
       std::fputs("CONVERT: ERROR: iosys_co failed\n", log);
     }
   }
+
+  // A step that stopped early may leave writes unflushed; they belong to the
+  // run's result, so they reach the disk before the verdict.
+  profile::FlushAll();
 
   if (!failed) {
     std::fputs("\nCONVERT: finished successfully\n", log);

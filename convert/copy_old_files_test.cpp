@@ -1,0 +1,112 @@
+// The old-file carry-over beyond the golden runs: what a tree compare cannot
+// show (permissions, results of odd folder shapes, faults).
+#include "convert/copy_old_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "convert/test_support.h"
+#include "platform/file_system.h"
+
+namespace {
+
+using convert_test::MemoryLog;
+using convert_test::ScratchFolder;
+
+bool owner_writable(const ScratchFolder& dir, const std::string& relative) {
+  struct stat st {};
+  return stat((dir.root() / relative).c_str(), &st) == 0 &&
+         (st.st_mode & S_IWUSR) != 0;
+}
+
+TEST(CopyOldFiles, MissingOrEmptyOldFolderCopiesNothingAndSucceeds) {
+  ScratchFolder dir("copy");
+  dir.write("new/init/a.ini", "x");
+  std::filesystem::create_directories(dir.root() / "empty");
+  for (const char* old : {"missing", "empty"}) {
+    MemoryLog log;
+    EXPECT_EQ(1, copyoldfiles((dir.text(old) + "\\").c_str(),
+                              (dir.text("new/init") + "\\").c_str(), log.get(),
+                              0));
+    EXPECT_EQ("", log.text());
+  }
+}
+
+TEST(CopyOldFiles, ReadOnlyFilesAreOverwrittenAndLeftWritable) {
+  ScratchFolder dir("copy");
+  dir.write("old/init/robcor.ini", "old");
+  dir.write("new/init/robcor.ini", "new");
+  chmod((dir.root() / "old/init/robcor.ini").c_str(), 0444);
+  chmod((dir.root() / "new/init/robcor.ini").c_str(), 0444);
+  MemoryLog log;
+  EXPECT_EQ(1, copyoldfiles((dir.text("old/init") + "\\").c_str(),
+                            (dir.text("new/init") + "\\").c_str(), log.get(), 0));
+  EXPECT_EQ("old", dir.read("new/init/robcor.ini"));
+  EXPECT_TRUE(owner_writable(dir, "old/init/robcor.ini"));
+  EXPECT_TRUE(owner_writable(dir, "new/init/robcor.ini"));
+}
+
+TEST(CopyOldFiles, AFileInTheWayOfASubfolderFailsEveryFileBelowIt) {
+  ScratchFolder dir("copy");
+  dir.write("old/init/user/a.dat", "a");
+  dir.write("old/init/user/b.dat", "b");
+  dir.write("old/init/z.ini", "z");
+  dir.write("new/init/user", "a file, not a folder");
+  MemoryLog log;
+  const std::string old_init = dir.text("old/init") + "\\";
+  EXPECT_EQ(0, copyoldfiles(old_init.c_str(),
+                            (dir.text("new/init") + "\\").c_str(), log.get(), 0));
+  EXPECT_EQ("COPY_OLD_FILES: Error copying '" + old_init + "user\\a.dat'!\n"
+            "COPY_OLD_FILES: Error copying '" + old_init + "user\\b.dat'!\n"
+            "COPY_OLD_FILES: File copied '" + old_init + "z.ini'\n",
+            log.text());
+  EXPECT_EQ("z", dir.read("new/init/z.ini"));
+}
+
+// Fails CreateFolder for every path.
+class NoNewFolders : public platform::FileSystemWrapper {
+ public:
+  NoNewFolders() : FileSystemWrapper(platform::HostFileSystem()) {}
+  bool CreateFolder(const std::string&) override { return false; }
+};
+
+TEST(CopyOldFiles, AFolderThatCannotBeCreatedIsSkippedAndTheWalkGoesOn) {
+  ScratchFolder dir("copy");
+  dir.write("old/init/a/inner.ini", "1");
+  dir.write("old/init/b.ini", "2");
+  NoNewFolders faulty;
+  platform::ScopedFileSystem scoped(faulty);
+  MemoryLog log;
+  const std::string new_init = dir.text("new/init") + "\\";
+  std::filesystem::create_directories(dir.root() / "new/init");
+  EXPECT_EQ(0, copyoldfiles((dir.text("old/init") + "\\").c_str(),
+                            new_init.c_str(), log.get(), 0));
+  EXPECT_EQ("COPY_OLD_FILES: Error creating '" + new_init + "a' (2)!\n"
+            "COPY_OLD_FILES: File copied '" + dir.text("old/init") +
+                "\\b.ini'\n",
+            log.text());
+  EXPECT_FALSE(dir.exists("new/init/a"));
+}
+
+TEST(CopyOldFiles, OnlyTheExactFlagOneCountsAsV1) {
+  ScratchFolder dir("copy");
+  dir.write("old/init/IOSYS.INI", "old");
+  dir.write("new/init/iosys.ini", "new");
+  for (unsigned char flag : {0, 2, 1}) {
+    MemoryLog log;
+    EXPECT_EQ(1, copyoldfiles((dir.text("old/init") + "\\").c_str(),
+                              (dir.text("new/init") + "\\").c_str(), log.get(),
+                              flag));
+    if (flag == 1) {
+      EXPECT_EQ(0u, log.text().find(
+                        "COPY_OLD_FILES: copy IOSYS.INI because of VOZAD-OPTION\n"
+                        "COPY_OLD_FILES: File copied '"));
+      EXPECT_EQ("old", dir.read("new/init/iosys.ini"));
+    } else {
+      EXPECT_EQ("COPY_OLD_FILES: IOSYS.INI not copied!\n", log.text());
+      EXPECT_EQ("new", dir.read("new/init/iosys.ini"));
+    }
+  }
+}
+
+}  // namespace

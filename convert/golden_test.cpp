@@ -1,0 +1,242 @@
+// Golden end-to-end runs: each folder under testdata/golden/ is one run of
+// init_convert on a copy of its installations, compared byte for byte with
+// the run log, standard output, result and resulting files checked in beside
+// it. See testdata/golden/README.md; scripts/regen-golden.sh rewrites the
+// expected files for review.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "convert/init_convert.h"
+#include "platform/file_system.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kCasesDir = fs::path(INILIFTER_SOURCE_DIR) / "testdata" / "golden";
+
+bool regenerating() {
+  const char* value = std::getenv("INILIFTER_REGENERATE_GOLDEN");
+  return value != nullptr && *value != '\0' && *value != '0';
+}
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void write_bytes(const fs::path& path, const std::string& data) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << data;
+}
+
+std::string replace_all(std::string text, const std::string& from,
+                        const std::string& to) {
+  if (from.empty()) return text;
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// Every file below `root`, by relative path, with its bytes. Folders show
+// through their files only: git keeps no empty folder.
+std::map<std::string, std::string> snapshot(const fs::path& root,
+                                            const fs::path& skip) {
+  std::map<std::string, std::string> tree;
+  if (!fs::exists(root)) return tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.path() == skip) continue;
+    std::string relative = fs::relative(entry.path(), root).generic_string();
+    if (!entry.is_directory()) tree[relative] = read_bytes(entry.path());
+  }
+  return tree;
+}
+
+// Fails the calls whose path contains one of the given texts.
+class FaultyFileSystem : public platform::FileSystemWrapper {
+ public:
+  FaultyFileSystem() : FileSystemWrapper(platform::HostFileSystem()) {}
+  std::map<std::string, std::vector<std::string>> faults;
+
+  bool CopyFile(const std::string& from, const std::string& to) override {
+    if (hit("copy", from) || hit("copy", to)) return false;
+    return target_.CopyFile(from, to);
+  }
+  bool CreateFolder(const std::string& path) override {
+    if (hit("mkdir", path)) return false;
+    return target_.CreateFolder(path);
+  }
+  bool CanWrite(const std::string& path) override {
+    if (hit("write", path)) return false;
+    return target_.CanWrite(path);
+  }
+  bool WriteFileAtomic(const std::string& path,
+                       std::string_view data) override {
+    if (hit("flush", path)) return false;
+    return target_.WriteFileAtomic(path, data);
+  }
+
+ private:
+  bool hit(const std::string& kind, const std::string& path) const {
+    auto found = faults.find(kind);
+    if (found == faults.end()) return false;
+    std::string lower = path;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return std::any_of(found->second.begin(), found->second.end(),
+                       [&](const std::string& text) {
+                         return lower.find(text) != std::string::npos;
+                       });
+  }
+};
+
+struct GoldenCase {
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> env;
+  std::vector<std::string> read_only;
+  std::string inputs;
+  FaultyFileSystem fs;
+};
+
+// Reads the case file: one directive a line, "#" starts a comment line.
+//   arg TEXT          one argument after the program name
+//   env NAME=VALUE    set for the run
+//   readonly PATH     a file below the root made read-only before the run
+//   fail KIND TEXT    copy / mkdir / write / flush fails for paths holding TEXT
+//   inputs CASE       take the installations from another case's tree/
+void parse_case(const fs::path& file, GoldenCase& c) {
+  std::istringstream lines(read_bytes(file));
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    std::size_t space = line.find(' ');
+    std::string word = line.substr(0, space);
+    std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+    if (word == "arg") {
+      c.args.push_back(rest);
+    } else if (word == "env") {
+      std::size_t eq = rest.find('=');
+      c.env.emplace_back(rest.substr(0, eq), rest.substr(eq + 1));
+    } else if (word == "readonly") {
+      c.read_only.push_back(rest);
+    } else if (word == "fail") {
+      std::size_t gap = rest.find(' ');
+      c.fs.faults[rest.substr(0, gap)].push_back(rest.substr(gap + 1));
+    } else if (word == "inputs") {
+      c.inputs = rest;
+    } else {
+      ADD_FAILURE() << file << ": unknown directive " << word;
+    }
+  }
+}
+
+std::vector<std::string> case_names() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(kCasesDir)) {
+    if (fs::exists(entry.path() / "case")) {
+      names.push_back(entry.path().filename().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class GoldenRun : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GoldenRun, MatchesCheckedInOutput) {
+  const fs::path case_dir = kCasesDir / GetParam();
+  GoldenCase c;
+  parse_case(case_dir / "case", c);
+
+  // Lower case only: the driver lower-cases the paths it logs.
+  static int counter = 0;
+  const fs::path root =
+      fs::temp_directory_path() / ("inilifter-golden-" +
+                                   std::to_string(getpid()) + "-" +
+                                   std::to_string(counter++));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  const fs::path inputs =
+      (c.inputs.empty() ? case_dir : kCasesDir / c.inputs) / "tree";
+  if (fs::exists(inputs)) {
+    fs::copy(inputs, root, fs::copy_options::recursive);
+  }
+  for (const std::string& path : c.read_only) {
+    ASSERT_EQ(chmod((root / path).c_str(), 0444), 0) << path;
+  }
+  const std::string root_text = root.string();
+  for (auto& [name, value] : c.env) {
+    setenv(name.c_str(), replace_all(value, "{ROOT}", root_text).c_str(), 1);
+  }
+
+  std::vector<std::string> arg_texts = {"inilifter"};
+  for (const std::string& arg : c.args) {
+    arg_texts.push_back(replace_all(arg, "{ROOT}", root_text));
+  }
+  std::vector<char*> argv;
+  for (std::string& text : arg_texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  const fs::path log_path = root / "run.log";
+
+  int result;
+  std::string out;
+  {
+    platform::ScopedFileSystem scoped(c.fs);
+    ::testing::internal::CaptureStdout();
+    result = init_convert(static_cast<int>(arg_texts.size()), argv.data(),
+                          log_path.c_str());
+    std::fflush(stdout);
+    out = ::testing::internal::GetCapturedStdout();
+  }
+  for (auto& [name, value] : c.env) unsetenv(name.c_str());
+
+  const std::string log = replace_all(read_bytes(log_path), root_text, "{ROOT}");
+  out = replace_all(out, root_text, "{ROOT}");
+  const auto tree = snapshot(root, log_path);
+  const fs::path expected = case_dir / "expected";
+
+  if (regenerating()) {
+    fs::remove_all(expected);
+    write_bytes(expected / "result", std::to_string(result) + "\n");
+    write_bytes(expected / "stdout", out);
+    write_bytes(expected / "run.log", log);
+    for (const auto& [path, bytes] : tree) {
+      write_bytes(expected / "tree" / path, bytes);
+    }
+  } else {
+    EXPECT_EQ(std::to_string(result) + "\n", read_bytes(expected / "result"));
+    EXPECT_EQ(read_bytes(expected / "stdout"), out);
+    EXPECT_EQ(read_bytes(expected / "run.log"), log);
+    EXPECT_EQ(snapshot(expected / "tree", {}), tree);
+  }
+  // Leave the files writable so the folder can be removed.
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
+  }
+  fs::remove_all(root);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GoldenRun, ::testing::ValuesIn(case_names()),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+}  // namespace

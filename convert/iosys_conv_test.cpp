@@ -1,0 +1,102 @@
+// The I/O system section transfer on small files.
+#include "convert/iosys_conv.h"
+
+#include <gtest/gtest.h>
+
+#include "convert/test_support.h"
+#include "platform/file_system.h"
+#include "profile/profile_cache.h"
+
+namespace {
+
+using convert_test::MemoryLog;
+using convert_test::ScratchFolder;
+
+class IosysConvTest : public ::testing::Test {
+ protected:
+  std::string old_init() const { return dir.text("old/init") + "\\"; }
+  std::string new_init() const { return dir.text("new/init") + "\\"; }
+  std::int16_t run() {
+    return iosys_conv(old_init().c_str(), new_init().c_str(), log.get());
+  }
+
+  ScratchFolder dir{"iosys"};
+  MemoryLog log;
+};
+
+TEST_F(IosysConvTest, CarriesSectionsKeepsTheListedOnesAndEndsWithEndSection) {
+  dir.write("old/init/iosys.ini",
+            "[Drivers]\r\nMFC=old\r\n[MFC]\r\nINW0=2,0\r\n[USER]\r\nA=1\r\n"
+            "[EMPTY]\r\n[end section]\r\nOLD=1\r\n[config]\r\nC=9\r\n");
+  dir.write("new/init/iosys.ini",
+            "[DRIVERS]\r\nMFC=new\r\n\r\n[END SECTION]\r\nMARK=1\r\n\r\n"
+            "[MFC]\r\nINW0=0,0\r\n\r\n[EMPTY]\r\nX=1\r\n\r\n[CONFIG]\r\nC=1\r\n");
+  EXPECT_EQ(0, run());
+  EXPECT_EQ("[DRIVERS]\r\nMFC=new\r\n\r\n"
+            "[MFC]\r\nINW0=2,0\r\n\r\n[EMPTY]\r\n\r\n[CONFIG]\r\nC=1\r\n"
+            "[USER]\r\nA=1\r\n[END SECTION]\r\nMARK=1\r\n",
+            dir.read("new/init/iosys.ini"));
+  EXPECT_EQ("CONVERT IO_SYS: sections found and stored\n"
+            "CONVERT IO_SYS: section [END SECTION] read\n"
+            "CONVERT IO_SYS: section [END SECTION] deleted\n"
+            "CONVERT IO_SYS: section [DRIVERS] NOT copied\n"
+            "CONVERT IO_SYS: section [MFC] read\n"
+            "CONVERT IO_SYS: section [MFC] written\n"
+            "CONVERT IO_SYS: section [USER] read\n"
+            "CONVERT IO_SYS: section [USER] written\n"
+            "CONVERT IO_SYS: no entry in section [EMPTY] found\n"
+            "CONVERT IO_SYS: section [EMPTY] written\n"
+            "CONVERT IO_SYS: section [END SECTION] NOT copied\n"
+            "CONVERT IO_SYS: section [CONFIG] NOT copied\n"
+            "CONVERT IO_SYS: section [END SECTION] created\n"
+            "CONVERT IO_SYS: finished successfully\n\n",
+            log.text());
+}
+
+TEST_F(IosysConvTest, MissingOldFileLeavesTheNewFileUntouched) {
+  const std::string before = "[MFC]\nA=1\n[END SECTION]\nX=1\n[LAST]\n";
+  dir.write("new/init/iosys.ini", before);
+  EXPECT_EQ(0, run());
+  EXPECT_EQ(before, dir.read("new/init/iosys.ini"));
+  EXPECT_EQ("CONVERT IO_SYS: no file " + old_init() + "iosys.ini or no sections "
+            "found in " + old_init() + "iosys.ini\n",
+            log.text());
+}
+
+TEST_F(IosysConvTest, CarriesAnyNumberOfSections) {
+  // Far more names than a 4000-byte name list holds.
+  std::string old_file;
+  for (int i = 0; i < 1500; ++i) {
+    old_file += "[SITE_SECTION_" + std::to_string(i) + "]\r\nV=" + std::to_string(i) + "\r\n";
+  }
+  dir.write("old/init/iosys.ini", old_file);
+  dir.write("new/init/iosys.ini", "[END SECTION]\r\n");
+  EXPECT_EQ(0, run());
+  EXPECT_EQ(old_file + "[END SECTION]\r\n", dir.read("new/init/iosys.ini"));
+}
+
+TEST_F(IosysConvTest, ASectionTooLargeStopsTheStep) {
+  std::string big = "[A]\r\nK=1\r\n[BIG]\r\n";
+  for (int i = 0; i < 3000; ++i) big += "K" + std::to_string(i) + "=0123456789\r\n";
+  dir.write("old/init/iosys.ini", big);
+  dir.write("new/init/iosys.ini", "[END SECTION]\r\nE=1\r\n");
+  EXPECT_EQ(-1, run());
+  profile::FlushAll();  // what the run does before it ends
+  EXPECT_EQ("[A]\r\nK=1\r\n", dir.read("new/init/iosys.ini"));
+  EXPECT_TRUE(log.text().ends_with(
+      "CONVERT IO_SYS: section [BIG] read\n"
+      "CONVERT IO_SYS: buffer too small for section [BIG]\n"));
+}
+
+TEST_F(IosysConvTest, AReadOnlyNewFileFailsAtTheDelete) {
+  dir.write("old/init/iosys.ini", "[A]\r\nK=1\r\n");
+  dir.write("new/init/iosys.ini", "[END SECTION]\r\n");
+  std::filesystem::permissions(dir.root() / "new/init/iosys.ini",
+                               std::filesystem::perms::owner_read);
+  EXPECT_EQ(-1, run());
+  EXPECT_EQ("[END SECTION]\r\n", dir.read("new/init/iosys.ini"));
+  EXPECT_TRUE(log.text().ends_with(
+      "CONVERT IO_SYS: ERROR: deleting section [END SECTION] failed\n"));
+}
+
+}  // namespace
