@@ -99,4 +99,36 @@ TEST_F(IosysConvTest, AReadOnlyNewFileFailsAtTheDelete) {
       "CONVERT IO_SYS: ERROR: deleting section [END SECTION] failed\n"));
 }
 
+// Refuses the n-th write call only (each write call asks CanWrite once).
+class NthWriteFails : public platform::FileSystemWrapper {
+ public:
+  explicit NthWriteFails(int n)
+      : FileSystemWrapper(platform::HostFileSystem()), n_(n) {}
+  bool CanWrite(const std::string& path) override {
+    return ++calls_ != n_ && target_.CanWrite(path);
+  }
+
+ private:
+  int n_;
+  int calls_ = 0;
+};
+
+TEST_F(IosysConvTest, ASectionThatCannotBeWrittenFailsTheStepAfterTheWalk) {
+  dir.write("old/init/iosys.ini", "[A]\r\nK=1\r\n[B]\r\nK=2\r\n");
+  dir.write("new/init/iosys.ini", "[END SECTION]\r\nE=1\r\n");
+  NthWriteFails faulty(2);  // 1: the delete of [END SECTION], 2: [A]
+  {
+    platform::ScopedFileSystem scoped(faulty);
+    EXPECT_EQ(-1, run());
+  }
+  EXPECT_EQ("[B]\r\nK=2\r\n[END SECTION]\r\nE=1\r\n",
+            dir.read("new/init/iosys.ini"));
+  EXPECT_TRUE(log.text().ends_with(
+      "CONVERT IO_SYS: writing section [A] failed\n"
+      "CONVERT IO_SYS: section [B] read\n"
+      "CONVERT IO_SYS: section [B] written\n"
+      "CONVERT IO_SYS: section [END SECTION] created\n"
+      "CONVERT IO_SYS: ERROR: 1 section(s) not written\n\n"));
+}
+
 }  // namespace
