@@ -1,0 +1,162 @@
+#include "convert/io_line.h"
+
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+namespace {
+
+constexpr std::size_t kNotFound = std::string_view::npos;
+
+std::FILE* g_log = nullptr;
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Index of the first `c` in `text` before its first line feed or its end.
+std::size_t find_in_line(const char* text, char c) {
+  for (std::size_t i = 0; text[i] != '\0' && text[i] != '\n'; ++i) {
+    if (text[i] == c) return i;
+  }
+  return kNotFound;
+}
+
+// Every number written is the signed value of its low 16 bits.
+std::int16_t low16(std::int32_t value) {
+  return static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(static_cast<std::uint32_t>(value)));
+}
+
+// Skips blanks (not tabs) at *pos, then reads the digit run there into
+// *value (0 for an empty run) and leaves *pos behind it. Returns false when
+// the run has more digits than a number may have.
+bool read_number(const char* line, std::size_t* pos, std::int32_t* value) {
+  while (line[*pos] == ' ') ++*pos;
+  std::size_t digits = 0;
+  std::int32_t number = 0;
+  for (; is_digit(line[*pos]); ++*pos, ++digits) {
+    if (digits < kMaxNumberDigits) number = number * 10 + (line[*pos] - '0');
+  }
+  *value = number;
+  return digits <= kMaxNumberDigits;
+}
+
+void warn_wrong_entry(const char* line, const char* section) {
+  if (g_log == nullptr) return;
+  std::fputs("CONVERT IO_INF: warning: wrong entry in ", g_log);
+  std::fputs("io_inf.ini\n", g_log);
+  std::fprintf(g_log, "                Section: %s\n", section);
+  std::fprintf(g_log, "                         %s\n", line);
+}
+
+}  // namespace
+
+std::int16_t char_pos(const char* text, char c) {
+  std::size_t index = find_in_line(text, c);
+  if (index == kNotFound ||
+      index >= static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) {
+    return 0;
+  }
+  return static_cast<std::int16_t>(index + 1);
+}
+
+void io_set_log(std::FILE* log) { g_log = log; }
+
+std::int16_t io_conv_line(const char* line, const char* section,
+                          std::string* out) {
+  out->clear();
+  if (line[0] == '\n') {
+    *out = "\r\n";
+    return 0;
+  }
+  if (line[0] == ';') {
+    out->append(line).append("\r\n");
+    return 0;
+  }
+  const char* digital_word;
+  const char* analog_word;
+  if (std::strncmp(line, "PORTIN", 6) == 0) {
+    digital_word = "INW";
+    analog_word = "ANIN";
+  } else if (std::strncmp(line, "PORTOUT", 7) == 0) {
+    digital_word = "OUTW";
+    analog_word = "ANOUT";
+  } else {
+    return 0;  // other entries of a driver section are dropped
+  }
+
+  bool wrong = false;
+  std::int32_t key_number = 0;
+  char type = '\0';
+  std::size_t equals = find_in_line(line, '=');
+  if (equals == kNotFound) {
+    wrong = true;  // no type letter
+  } else {
+    // Every digit of the key and its "=" joins into the key number
+    // (PORTIN1_2 is 12).
+    std::size_t digits = 0;
+    for (std::size_t i = 0; i <= equals; ++i) {
+      if (!is_digit(line[i])) continue;
+      if (digits < kMaxNumberDigits) {
+        key_number = key_number * 10 + (line[i] - '0');
+      }
+      ++digits;
+    }
+    // More digits than a number holds are refused rather than guessed at.
+    if (digits > kMaxNumberDigits) wrong = true;
+    type = line[equals + 1];
+  }
+  const bool digital = type == 'D';
+  const bool analog = type == 'A';
+  if (!digital && !analog) wrong = true;
+
+  std::int32_t first = 0;
+  std::int32_t fields[3] = {0, 0, 0};
+  std::size_t cursor = 0;
+  std::size_t comma = find_in_line(line, ',');
+  if (comma == kNotFound) {
+    // A "D" or "A" entry without any number has nothing to convert: reported
+    // as a wrong entry instead of inventing one.
+    if (digital || analog) wrong = true;
+  } else {
+    cursor = comma + 1;
+    std::int32_t value = 0;
+    if (!read_number(line, &cursor, &value)) wrong = true;
+    first = digital ? 2 * value - 2 : value;
+    if (analog) {
+      for (std::int32_t& field : fields) {
+        std::size_t next = find_in_line(line + cursor, ',');
+        if (next == kNotFound) {
+          // Fewer than four numbers: the missing ones are not made up.
+          wrong = true;
+          break;
+        }
+        cursor += next + 1;
+        if (!read_number(line, &cursor, &field)) wrong = true;
+      }
+    }
+  }
+
+  const std::int32_t key_value = 2 * key_number - 2;
+  if (wrong) {
+    warn_wrong_entry(line, section);
+  } else if (digital) {
+    out->append(digital_word)
+        .append(std::to_string(low16(first)))
+        .append("=")
+        .append(std::to_string(low16(key_value)));
+  } else {
+    out->append(analog_word)
+        .append(std::to_string(low16(first)))
+        .append("=")
+        .append(std::to_string(low16(key_value)))
+        .append(",")
+        .append(std::to_string(low16(fields[0])))
+        .append(",")
+        .append(std::to_string(low16(fields[2])));
+  }
+  // With a semicolon on the line, everything behind the last number read
+  // (the whole line when no comma was found) is carried over.
+  if (find_in_line(line, ';') != kNotFound) out->append(line + cursor);
+  out->append("\r\n");
+  return 0;
+}

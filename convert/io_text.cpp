@@ -1,0 +1,190 @@
+#include "convert/io_text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "platform/file_system.h"
+
+namespace {
+
+// A text-mode read ends the file at this byte (Ctrl-Z).
+constexpr char kEndOfFileMark = '\x1a';
+
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The file as a text-mode read delivers it: each CR LF pair as one LF, and
+// nothing from an end-of-file mark on.
+std::string cook(std::string_view raw) {
+  std::string text;
+  text.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == kEndOfFileMark) break;
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    text += raw[i];
+  }
+  return text;
+}
+
+// Index of the end of the line starting at `i`: its LF, a CR, or the end.
+std::size_t line_end(std::string_view s, std::size_t i) {
+  while (i < s.size() && s[i] != '\n' && s[i] != '\r') ++i;
+  return i;
+}
+
+// Writes the line end for a line that stops at `i` and returns where the
+// next line starts. A CR before the LF is dropped. A stray CR, one no LF
+// follows, ends the line as a LF would: the rest is the next line rather
+// than being glued onto this one.
+std::size_t end_line(std::string_view s, std::size_t i, std::string* out) {
+  if (i == s.size()) return i;
+  if (s[i] == '\r') {
+    ++i;
+    if (i < s.size() && s[i] == '\n') ++i;
+  } else {
+    ++i;
+  }
+  *out += '\n';
+  return i;
+}
+
+std::int16_t normalise_key_line(std::string_view line, std::string* out) {
+  std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return kIoTextBadKeyLine;
+  std::size_t semicolon = line.find(';');
+  // An "=" that only occurs in a comment does not make a key line.
+  if (semicolon < equals) return kIoTextBadKeyLine;
+
+  const std::size_t start = out->size();
+  std::size_t p = 0;
+  while (p < line.size() && is_blank(line[p])) ++p;
+  // A tab does not end the key.
+  for (; p < line.size() && line[p] != ' ' && line[p] != '='; ++p) {
+    *out += upper(line[p]);
+  }
+  while (p < line.size() && is_blank(line[p])) ++p;
+  if (p < line.size() && line[p] == '=') {
+    *out += '=';
+    ++p;
+    while (p < line.size() && is_blank(line[p])) ++p;
+  }
+  out->append(line.substr(p));
+  while (out->size() > start && is_blank(out->back())) out->pop_back();
+  return 0;
+}
+
+std::int16_t normalise(std::string_view s, std::string* out) {
+  // A NUL byte makes no line of text; the system's reader would have ended
+  // the file there and lost the rest without a word.
+  if (s.find('\0') != std::string_view::npos) return kIoTextBadKeyLine;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const char c = s[i];
+    if (c == '\n') {
+      *out += '\n';
+      ++i;
+      continue;
+    }
+    if (c == '\r' || c == ' ') {  // indentation, or a line of spaces
+      ++i;
+      continue;
+    }
+    const std::size_t end = line_end(s, i);
+    const std::string_view line = s.substr(i, end - i);
+    if (c == ';') {
+      out->append(line);
+    } else if (c == '[') {
+      std::size_t close = line.find(']');
+      if (close == std::string_view::npos) return kIoTextNoBracket;
+      for (std::size_t k = 0; k < close; ++k) *out += upper(line[k]);
+      *out += ']';  // the rest of a header line, a comment included, goes
+    } else {
+      std::int16_t status = normalise_key_line(line, out);
+      if (status != 0) return status;
+    }
+    i = end_line(s, end, out);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::int16_t io_normalise_text(std::string_view raw, std::string* text) {
+  text->clear();
+  try {
+    std::string normalised;
+    normalised.reserve(raw.size());
+    std::int16_t status = normalise(cook(raw), &normalised);
+    if (status != 0) return status;
+    *text = std::move(normalised);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return kIoTextNoMemory;
+  }
+}
+
+std::int16_t io_read_text(const char* path, std::string* text, int* error) {
+  text->clear();
+  *error = 0;
+  std::string raw;
+  try {
+    // The host reads the file whole, so any failure to read it shows as a
+    // failed open with the system's error.
+    if (!platform::Fs().ReadFile(path, &raw, error)) return kIoTextCannotOpen;
+  } catch (const std::bad_alloc&) {
+    return kIoTextNoMemory;
+  }
+  return io_normalise_text(raw, text);
+}
+
+std::int16_t io_find_section(const char* text, const char* name,
+                             const char** cursor) {
+  const std::size_t length = std::strlen(name);
+  // Headers stand at line starts only: a "[" inside a value is no header.
+  for (const char* p = text; *p != '\0';) {
+    if (*p == '[' && std::strncmp(p + 1, name, length) == 0 &&
+        p[1 + length] == ']') {
+      p += length + 2;
+      if (*p == '\n') ++p;
+      *cursor = p;
+      return 0;
+    }
+    const char* line_feed = std::strchr(p, '\n');
+    if (line_feed == nullptr) break;
+    p = line_feed + 1;
+  }
+  *cursor = nullptr;
+  return -1;
+}
+
+std::int16_t io_next_line(char* buffer, std::size_t size,
+                          const char** cursor) {
+  if (size == 0) return 0;
+  buffer[0] = '\0';
+  const char* p = *cursor;
+  // The next header ends the section; a "[" inside a line does not.
+  if (size < 2 || p == nullptr || *p == '\0' || *p == '[') return 0;
+  if (*p == '\n') {
+    buffer[0] = '\n';
+    buffer[1] = '\0';
+    *cursor = p + 1;
+    return 1;
+  }
+  const std::size_t limit = std::min<std::size_t>(
+      size - 1, std::numeric_limits<std::int16_t>::max());
+  std::size_t count = 0;
+  for (; p[count] != '\0' && p[count] != '\n' && count < limit; ++count) {
+    buffer[count] = p[count];
+  }
+  buffer[count] = '\0';
+  p += count;
+  while (*p != '\0' && *p != '\n') ++p;  // the part of a line over the limit
+  if (*p == '\n') ++p;
+  *cursor = p;
+  return static_cast<std::int16_t>(count);
+}
