@@ -48,12 +48,14 @@ struct Listing {
   dev_t dev = 0;
   ino_t ino = 0;
   std::int64_t mtime_ns = 0;
+  off_t size = 0;  // changes with each new entry on some file systems
   // Upper-cased name -> the name that sorts first in byte order among the
   // entries spelled that way.
   std::unordered_map<std::string, std::string> names;
 
   bool Matches(const struct stat& st) const {
-    return dev == st.st_dev && ino == st.st_ino && mtime_ns == MtimeNs(st);
+    return dev == st.st_dev && ino == st.st_ino && mtime_ns == MtimeNs(st) &&
+           size == st.st_size;
   }
   void Add(const std::string& name) {
     auto [it, inserted] = names.try_emplace(AsciiUpper(name), name);
@@ -82,6 +84,7 @@ bool ScanFolder(PathCache& cache, const std::string& folder,
   listing->dev = st.st_dev;
   listing->ino = st.st_ino;
   listing->mtime_ns = MtimeNs(st);
+  listing->size = st.st_size;
   listing->names.clear();
   errno = 0;
   while (const dirent* entry = readdir(dir)) {
@@ -281,6 +284,7 @@ void PathCacheNote::Created() {
     return;  // rescanned or replaced meanwhile
   }
   it->second.mtime_ns = MtimeNs(st);
+  it->second.size = st.st_size;
   it->second.Add(name_);
 }
 

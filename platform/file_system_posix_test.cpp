@@ -1,0 +1,247 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/path_map.h"
+#include "platform/testing/temp_dir.h"
+
+namespace platform {
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+std::string Read(const std::string& path) {
+  std::string data;
+  int error = 0;
+  EXPECT_TRUE(HostFileSystem().ReadFile(path, &data, &error)) << path;
+  return data;
+}
+
+// Names of the entries of `dir`, folders marked with a trailing "/".
+std::vector<std::string> Listing(const std::string& dir) {
+  std::vector<DirEntry> entries;
+  EXPECT_TRUE(HostFileSystem().ListFolder(dir, &entries));
+  std::vector<std::string> names;
+  for (const DirEntry& e : entries) names.push_back(e.name + (e.is_directory ? "/" : ""));
+  return names;
+}
+
+class FileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ForgetPathCache(); }
+  void TearDown() override { ForgetPathCache(); }
+
+  FileSystem& fs_ = HostFileSystem();
+  testing::TempDir tmp_;
+};
+
+TEST_F(FileSystemTest, ListFolderInNtfsOrder) {
+  for (const char* name : {"b", "A", "_x", "a.ini", "Z", "a", "~"}) {
+    tmp_.Write(std::string("d/") + name, "");
+  }
+  ASSERT_EQ(mkdir((tmp_ / "d/Sub").c_str(), 0777), 0);
+  ASSERT_EQ(symlink("Sub", (tmp_ / "d/link").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (tmp_ / "d/dangling").c_str()), 0);
+  // Upper-cased: "_" (0x5F) sorts after the letters; "A" and "a" are the
+  // same name, so plain bytes break the tie.
+  EXPECT_EQ(Listing(tmp_.path() + "\\D"),
+            (std::vector<std::string>{"A", "a", "a.ini", "b", "dangling", "link/",
+                                      "Sub/", "Z", "_x", "~"}));
+  std::vector<DirEntry> entries = {{"stale", false}};
+  EXPECT_FALSE(fs_.ListFolder(tmp_ / "missing", &entries));
+  EXPECT_TRUE(entries.empty());
+  EXPECT_FALSE(fs_.ListFolder(tmp_ / "d/b", &entries));
+}
+
+TEST_F(FileSystemTest, AttributesFollowTheOwnerWriteBit) {
+  tmp_.Write("f.ini", "x");
+  const std::string f = tmp_ / "F.INI";
+  EXPECT_EQ(fs_.GetAttributes(f), kAttrNormal);
+  EXPECT_EQ(fs_.GetAttributes(tmp_.path()), kAttrDirectory);
+  EXPECT_EQ(fs_.GetAttributes(tmp_ / "none"), kInvalidAttributes);
+
+  ASSERT_TRUE(fs_.SetAttributes(f, kAttrReadOnly | kAttrNormal));
+  EXPECT_EQ(ModeOf(tmp_ / "f.ini"), 0444u);
+  EXPECT_EQ(fs_.GetAttributes(f), kAttrReadOnly);
+
+  ASSERT_TRUE(fs_.SetAttributes(f, kAttrNormal));
+  EXPECT_EQ(ModeOf(tmp_ / "f.ini"), 0644u);
+  EXPECT_EQ(fs_.GetAttributes(f), kAttrNormal);
+
+  EXPECT_FALSE(fs_.SetAttributes(tmp_ / "none", kAttrNormal));
+}
+
+TEST_F(FileSystemTest, CreateFolder) {
+  EXPECT_TRUE(fs_.CreateFolder(tmp_ / "new\\"));
+  EXPECT_EQ(fs_.GetAttributes(tmp_ / "NEW"), kAttrDirectory);
+  EXPECT_FALSE(fs_.CreateFolder(tmp_ / "NEW"));  // exists, in any case
+  tmp_.Write("file", "");
+  EXPECT_FALSE(fs_.CreateFolder(tmp_ / "file"));
+  EXPECT_FALSE(fs_.CreateFolder(tmp_ / "a\\b"));  // parent missing
+  EXPECT_TRUE(fs_.CreateFolder(tmp_ / "Zed"));
+  EXPECT_TRUE(fs_.CreateFolder(tmp_ / "zed\\inner"));
+  EXPECT_EQ(fs_.GetAttributes(tmp_ / "Zed/inner"), kAttrDirectory);
+}
+
+TEST_F(FileSystemTest, CopyOverwritesAndKeepsModeAndTime) {
+  tmp_.Write("old/a.ini", "old version");
+  tmp_.Write("new/A.INI", "new version, longer than the old one");
+  ASSERT_EQ(chmod((tmp_ / "old/a.ini").c_str(), 0640), 0);
+  const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 123456789}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (tmp_ / "old/a.ini").c_str(), times, 0), 0);
+
+  ASSERT_TRUE(fs_.CopyFile(tmp_ / "OLD\\A.ini", tmp_ / "NEW\\a.ini"));
+  EXPECT_EQ(Read(tmp_ / "new/A.INI"), "old version");
+  EXPECT_EQ(ModeOf(tmp_ / "new/A.INI"), 0640u);
+  EXPECT_EQ(fs_.Identify(tmp_ / "new/A.INI").mtime_ns, 1000000000123456789);
+  EXPECT_EQ(Listing(tmp_ / "new"), std::vector<std::string>{"A.INI"});
+
+  // A file only in the old folder is created; an empty file copies too.
+  tmp_.Write("old/empty", "");
+  ASSERT_TRUE(fs_.CopyFile(tmp_ / "old/empty", tmp_ / "new/empty"));
+  EXPECT_EQ(Read(tmp_ / "new/empty"), "");
+}
+
+TEST_F(FileSystemTest, CopyOverReadOnlyNeedsTheBitClearedFirst) {
+  tmp_.Write("src.ini", "source");
+  tmp_.Write("dst.ini", "destination");
+  ASSERT_TRUE(fs_.SetAttributes(tmp_ / "dst.ini", kAttrReadOnly));
+  // Refused like on Windows, although root could replace it.
+  EXPECT_FALSE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / "dst.ini"));
+  EXPECT_EQ(Read(tmp_ / "dst.ini"), "destination");
+
+  ASSERT_TRUE(fs_.SetAttributes(tmp_ / "dst.ini",
+                                fs_.GetAttributes(tmp_ / "dst.ini") & ~kAttrReadOnly));
+  EXPECT_TRUE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / "dst.ini"));
+  EXPECT_EQ(Read(tmp_ / "dst.ini"), "source");
+}
+
+TEST_F(FileSystemTest, CopyFailuresLeaveNothingBehind) {
+  tmp_.Write("src.ini", "source");
+  tmp_.Write("file", "not a folder");
+  ASSERT_EQ(mkdir((tmp_ / "dir").c_str(), 0777), 0);
+  const char* targets[] = {"dir", "dir/", "missing/x.ini", "file/x.ini"};
+  for (const char* target : targets) {
+    EXPECT_FALSE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / target)) << target;
+  }
+  EXPECT_FALSE(fs_.CopyFile(tmp_ / "missing.ini", tmp_ / "x.ini"));
+  EXPECT_FALSE(fs_.CopyFile(tmp_ / "dir", tmp_ / "x.ini"));
+  EXPECT_FALSE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / "SRC.INI"));  // itself
+  EXPECT_EQ(Read(tmp_ / "src.ini"), "source");
+  EXPECT_EQ(Listing(tmp_.path()),
+            (std::vector<std::string>{"dir/", "file", "src.ini"}));
+  EXPECT_TRUE(Listing(tmp_ / "dir").empty());
+}
+
+TEST_F(FileSystemTest, CopyOfALargeFile) {
+  std::string big(3 * 1024 * 1024 + 17, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+  tmp_.Write("big", big);
+  ASSERT_TRUE(fs_.CopyFile(tmp_ / "big", tmp_ / "copy"));
+  EXPECT_TRUE(Read(tmp_ / "copy") == big);
+}
+
+TEST_F(FileSystemTest, ReadFileErrors) {
+  std::string data = "stale";
+  int error = 0;
+  EXPECT_FALSE(fs_.ReadFile(tmp_ / "missing", &data, &error));
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_TRUE(IsNotFoundError(error));
+  EXPECT_TRUE(data.empty());
+  EXPECT_FALSE(fs_.ReadFile(tmp_.path(), &data, &error));
+  EXPECT_FALSE(IsNotFoundError(error));
+  ASSERT_EQ(mkfifo((tmp_ / "fifo").c_str(), 0644), 0);
+  EXPECT_FALSE(fs_.ReadFile(tmp_ / "fifo", &data, &error));  // does not hang
+}
+
+TEST_F(FileSystemTest, WriteFileAtomicReplacesAndKeepsMode) {
+  ASSERT_TRUE(fs_.WriteFileAtomic(tmp_ / "New.ini", "first"));
+  EXPECT_EQ(ModeOf(tmp_ / "New.ini"), 0644u);
+  ASSERT_EQ(chmod((tmp_ / "New.ini").c_str(), 0600), 0);
+  const std::uint64_t inode = fs_.Identify(tmp_ / "New.ini").inode;
+
+  ASSERT_TRUE(fs_.WriteFileAtomic(tmp_ / "NEW.INI", std::string("a\0b", 3)));
+  EXPECT_EQ(Read(tmp_ / "New.ini"), std::string("a\0b", 3));
+  EXPECT_EQ(ModeOf(tmp_ / "New.ini"), 0600u);
+  EXPECT_NE(fs_.Identify(tmp_ / "New.ini").inode, inode);
+  EXPECT_EQ(Listing(tmp_.path()), std::vector<std::string>{"New.ini"});
+}
+
+TEST_F(FileSystemTest, WriteFileAtomicFailures) {
+  tmp_.Write("ro/file.ini", "kept");
+  ASSERT_EQ(chmod((tmp_ / "ro/file.ini").c_str(), 0444), 0);
+  EXPECT_FALSE(fs_.WriteFileAtomic(tmp_ / "ro/file.ini", "lost"));
+  EXPECT_EQ(Read(tmp_ / "ro/file.ini"), "kept");
+  EXPECT_FALSE(fs_.WriteFileAtomic(tmp_ / "missing/x.ini", "x"));
+  EXPECT_FALSE(fs_.WriteFileAtomic(tmp_ / "ro", "x"));
+  ASSERT_EQ(chmod((tmp_ / "ro").c_str(), 0555), 0);
+  EXPECT_FALSE(fs_.WriteFileAtomic(tmp_ / "ro/other.ini", "x"));
+  ASSERT_EQ(chmod((tmp_ / "ro").c_str(), 0755), 0);
+  EXPECT_EQ(Listing(tmp_ / "ro"), std::vector<std::string>{"file.ini"});
+}
+
+TEST_F(FileSystemTest, CanWrite) {
+  tmp_.Write("rw.ini", "");
+  tmp_.Write("ro.ini", "");
+  tmp_.Write("rodir/x.ini", "");
+  ASSERT_EQ(chmod((tmp_ / "ro.ini").c_str(), 0444), 0);
+  ASSERT_EQ(chmod((tmp_ / "rodir").c_str(), 0555), 0);
+  struct Case {
+    const char* path;
+    bool can;
+  } cases[] = {
+      {"rw.ini", true},       {"RW.INI", true},        {"new.ini", true},
+      {"ro.ini", false},      {"rodir/x.ini", false},  {"rodir/new.ini", false},
+      {"missing/x", false},   {"rw.ini/x", false},     {"rodir", false},
+      {"new/", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fs_.CanWrite(tmp_ / c.path), c.can) << c.path;
+  }
+}
+
+TEST_F(FileSystemTest, IdentifyTellsVersionsApart) {
+  EXPECT_FALSE(fs_.Identify(tmp_ / "f").exists);
+  tmp_.Write("f", "one");
+  FileIdentity first = fs_.Identify(tmp_ / "F");
+  EXPECT_TRUE(first.exists);
+  EXPECT_EQ(first.size, 3u);
+  ASSERT_TRUE(fs_.WriteFileAtomic(tmp_ / "f", "two"));
+  FileIdentity second = fs_.Identify(tmp_ / "f");
+  EXPECT_EQ(second.size, 3u);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(second, fs_.Identify(tmp_ / "f"));
+}
+
+// Fails every copy; everything else reaches the host.
+class NoCopies : public FileSystemWrapper {
+ public:
+  NoCopies() : FileSystemWrapper(HostFileSystem()) {}
+  bool CopyFile(const std::string&, const std::string&) override { return false; }
+};
+
+TEST_F(FileSystemTest, ScopedFileSystemReachesCallersThroughFs) {
+  tmp_.Write("a", "x");
+  EXPECT_EQ(&Fs(), &HostFileSystem());
+  {
+    NoCopies no_copies;
+    ScopedFileSystem scope(no_copies);
+    EXPECT_EQ(&Fs(), &no_copies);
+    EXPECT_FALSE(Fs().CopyFile(tmp_ / "a", tmp_ / "b"));
+    EXPECT_EQ(Fs().GetAttributes(tmp_ / "a"), kAttrNormal);
+  }
+  EXPECT_EQ(&Fs(), &HostFileSystem());
+  EXPECT_TRUE(Fs().CopyFile(tmp_ / "a", tmp_ / "b"));
+}
+
+}  // namespace
+}  // namespace platform

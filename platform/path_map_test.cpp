@@ -1,0 +1,173 @@
+#include "platform/path_map.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/testing/temp_dir.h"
+
+namespace platform {
+namespace {
+
+// Sets an environment variable for one scope, restoring it afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+class HostPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ForgetPathCache();
+    tmp_.Write("Init/Hw_Inf.ini", "");
+    tmp_.Write("Init/Sub Dir/io_inf.ini", "");
+    // Names that differ only in case: possible on Linux.
+    tmp_.Write("many/abc", "");
+    tmp_.Write("many/Abc", "");
+    tmp_.Write("many/ABC", "");
+  }
+  void TearDown() override { ForgetPathCache(); }
+
+  testing::TempDir tmp_;
+  ScopedEnv no_drive_c_{"INILIFTER_DRIVE_C", nullptr};
+  ScopedEnv no_drive_d_{"INILIFTER_DRIVE_D", nullptr};
+};
+
+TEST_F(HostPathTest, MapsSeparatorsAndResolvesCase) {
+  const std::string t = tmp_.path();
+  struct Case {
+    std::string text;
+    std::string host;
+  } cases[] = {
+      {t + "\\Init\\Hw_Inf.ini", t + "/Init/Hw_Inf.ini"},
+      {t + "/Init/Hw_Inf.ini", t + "/Init/Hw_Inf.ini"},
+      {t + "\\\\INIT//\\hw_inf.INI", t + "/Init/Hw_Inf.ini"},
+      {t + "\\init\\", t + "/Init/"},
+      {t + "\\init\\\\\\", t + "/Init/"},
+      {t + "\\INIT\\sub dir\\IO_INF.INI", t + "/Init/Sub Dir/io_inf.ini"},
+      // The exact spelling wins; else the match that sorts first in bytes.
+      {t + "\\many\\abc", t + "/many/abc"},
+      {t + "\\many\\Abc", t + "/many/Abc"},
+      {t + "\\many\\aBC", t + "/many/ABC"},
+      // What does not exist keeps the spelling given, and so does all after.
+      {t + "\\INIT\\New\\hw_inf.ini", t + "/Init/New/hw_inf.ini"},
+      {t + "\\INIT\\NEW.INI", t + "/Init/NEW.INI"},
+      {t + "\\Missing\\Init\\", t + "/Missing/Init/"},
+      // A file cannot have children.
+      {t + "\\init\\hw_inf.ini\\x", t + "/Init/Hw_Inf.ini/x"},
+      {"\\", "/"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HostPath(c.text), c.host) << c.text;
+  }
+}
+
+TEST_F(HostPathTest, LeadingSeparatorStartsAtRoot) {
+  // tmp_ is absolute; give it in the Windows form, all backslashes.
+  std::string t = tmp_.path();
+  std::string text = t;
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+  EXPECT_EQ(HostPath(text + "\\INIT"), t + "/Init");
+}
+
+TEST_F(HostPathTest, RelativeTextsStartAtTheWorkingDirectory) {
+  char* old = getcwd(nullptr, 0);
+  ASSERT_NE(old, nullptr);
+  ASSERT_EQ(chdir(tmp_.path().c_str()), 0);
+  EXPECT_EQ(HostPath("init\\HW_INF.INI"), "Init/Hw_Inf.ini");
+  EXPECT_EQ(HostPath("init"), "Init");
+  EXPECT_EQ(HostPath("new.ini"), "new.ini");
+  EXPECT_EQ(HostPath(".\\init\\"), "./Init/");
+  EXPECT_EQ(chdir(old), 0);
+  free(old);
+}
+
+TEST_F(HostPathTest, DriveFromEnvironment) {
+  ScopedEnv drive("INILIFTER_DRIVE_D", (tmp_.path() + "/").c_str());
+  const std::string t = tmp_.path();
+  EXPECT_EQ(HostPath("d:\\INIT\\hw_inf.ini"), t + "/Init/Hw_Inf.ini");
+  EXPECT_EQ(HostPath("D:/init/"), t + "/Init/");
+  EXPECT_EQ(HostPath("d:init"), t + "/Init");
+  EXPECT_EQ(HostPath("d:"), t);
+  EXPECT_EQ(HostPath("D:\\"), t + "/");
+}
+
+TEST_F(HostPathTest, DefaultDriveFolderIsCreatedUnderXdgDataHome) {
+  ScopedEnv xdg("XDG_DATA_HOME", (tmp_ / "xdg").c_str());
+  const std::string root = tmp_ / "xdg/inilifter/drive_c";
+  EXPECT_EQ(HostPath("C:\\ZTC\\Roboter\\init\\"), root + "/ZTC/Roboter/init/");
+  EXPECT_TRUE(IsFolder(root));
+  EXPECT_FALSE(IsFolder(root + "/ZTC"));
+}
+
+TEST_F(HostPathTest, DefaultDriveFolderFallsBackToHome) {
+  ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+  ScopedEnv home("HOME", (tmp_ / "home").c_str());
+  EXPECT_EQ(HostPath("c:\\log.txt"),
+            tmp_ / "home/.local/share/inilifter/drive_c/log.txt");
+  EXPECT_TRUE(IsFolder(tmp_ / "home/.local/share/inilifter/drive_c"));
+}
+
+TEST_F(HostPathTest, SeesEntriesMadeBehindItsBack) {
+  const std::string t = tmp_.path();
+  EXPECT_EQ(HostPath(t + "\\init\\NEW.INI"), t + "/Init/NEW.INI");
+  tmp_.Write("Init/new.ini", "");
+  EXPECT_EQ(HostPath(t + "\\init\\NEW.INI"), t + "/Init/new.ini");
+  ASSERT_EQ(unlink((tmp_ / "Init/new.ini").c_str()), 0);
+  EXPECT_EQ(HostPath(t + "\\init\\NEW.INI"), t + "/Init/NEW.INI");
+}
+
+TEST_F(HostPathTest, GrowingFolderIsNotRescannedPerFile) {
+  FileSystem& fs = HostFileSystem();
+  const std::string t = tmp_.path();
+  ASSERT_TRUE(fs.CreateFolder(t + "\\Out"));
+  tmp_.Write("source.ini", "x");
+  const std::uint64_t before = PathCacheScans();
+  constexpr int kFiles = 2000;
+  for (int i = 0; i < kFiles; ++i) {
+    // Upper-case texts: every name is looked up case-insensitively.
+    ASSERT_TRUE(fs.CopyFile(t + "\\SOURCE.INI",
+                            t + "\\OUT\\FILE" + std::to_string(i) + ".INI"));
+  }
+  EXPECT_LE(PathCacheScans() - before, 5u);
+  // The cache still answers correctly for names in other spellings.
+  EXPECT_EQ(HostPath(t + "\\out\\file1999.ini"), t + "/Out/FILE1999.INI");
+  std::vector<DirEntry> entries;
+  ASSERT_TRUE(fs.ListFolder(t + "/out", &entries));
+  EXPECT_EQ(entries.size(), static_cast<std::size_t>(kFiles));
+}
+
+}  // namespace
+}  // namespace platform
