@@ -316,8 +316,8 @@ void IniDocument::AddSection(IniLine header, std::string name) {
 
 void IniDocument::AppendSection(std::string_view name,
                                 std::vector<IniLine> lines) {
-  if (IniLine* last = LastLine(); last != nullptr &&
-                                  last->end == LineEnd::kNone) {
+  if (IniLine* last = LastLine();
+      last != nullptr && last->end == LineEnd::kNone) {
     EndLine(last);
   }
   std::string header;

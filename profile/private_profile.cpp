@@ -86,8 +86,7 @@ std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
   if (key == nullptr) return CopyList(doc.KeyNameList(section), buffer, size);
   std::optional<std::string_view> value = doc.Value(section, key);
   if (value) return CopyValue(*value, buffer, size);
-  return CopyValue(default_value != nullptr ? default_value : "", buffer,
-                   size);
+  return CopyValue(default_value != nullptr ? default_value : "", buffer, size);
 }
 
 std::uint32_t GetPrivateProfileSectionA(const char* section, char* buffer,
