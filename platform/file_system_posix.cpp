@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,10 @@ int OpenForReading(const std::string& path) {
 // takes new files and an existing file there is not read-only. Sets errno
 // when not. As root access() always allows, so the owner write bit decides.
 bool MayReplace(const std::string& path) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
   struct stat st;
   if (stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
@@ -156,6 +161,30 @@ bool MayReplace(const std::string& path) {
     return false;
   }
   return true;
+}
+
+// The file a replacement of host path `path` must put in place: a symbolic
+// link is followed, so that replacing a linked file keeps the link.
+std::string ReplacementTarget(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;  // dangling: the link itself is replaced
+  std::string out = real;
+  free(real);
+  return out;
+}
+
+// Gives the new file `fd` the owner of the file it replaces (best effort:
+// only root may give a file away).
+void KeepOwner(int fd, const std::string& replaced) {
+  struct stat st;
+  if (stat(replaced.c_str(), &st) == 0 &&
+      (st.st_uid != geteuid() || st.st_gid != getegid())) {
+    if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+      // Not ours to give: the file now belongs to whoever runs us.
+    }
+  }
 }
 
 class PosixFileSystem : public FileSystem {
@@ -221,7 +250,7 @@ class PosixFileSystem : public FileSystem {
 
   bool CopyFile(const std::string& from, const std::string& to) override {
     std::string source = HostPath(from);
-    std::string target = HostPath(to);
+    std::string target = ReplacementTarget(HostPath(to));
     int in = OpenForReading(source);
     if (in < 0) return false;
     struct stat source_st;
@@ -240,6 +269,7 @@ class PosixFileSystem : public FileSystem {
     if (ok) {
       internal::PathCacheNote note(target);
       out = MakeTempFile(FolderOf(target), &temp);
+      if (out >= 0) KeepOwner(out, target);
       ok = out >= 0 && CopyContents(in, out) &&
            fchmod(out, source_st.st_mode & 07777) == 0;
       if (ok) {
@@ -289,7 +319,7 @@ class PosixFileSystem : public FileSystem {
 
   bool WriteFileAtomic(const std::string& path,
                        std::string_view data) override {
-    std::string target = HostPath(path);
+    std::string target = ReplacementTarget(HostPath(path));
     if (!MayReplace(target)) return false;
     mode_t mode = 0644;  // new files: no umask, as on Windows
     struct stat st;
@@ -298,6 +328,7 @@ class PosixFileSystem : public FileSystem {
     std::string temp;
     int out = MakeTempFile(FolderOf(target), &temp);
     if (out < 0) return false;
+    KeepOwner(out, target);
     bool ok = WriteAll(out, data.data(), data.size()) && fchmod(out, mode) == 0;
     ok = close(out) == 0 && ok;
     ok = ok && rename(temp.c_str(), target.c_str()) == 0;

@@ -8,6 +8,7 @@
 
 #include "platform/file_system.h"
 #include "platform/path_map.h"
+#include "platform/testing/fault_file_system.h"
 #include "platform/testing/temp_dir.h"
 
 namespace platform {
@@ -176,6 +177,27 @@ TEST_F(FileSystemTest, WriteFileAtomicReplacesAndKeepsMode) {
   EXPECT_EQ(Listing(tmp_.path()), std::vector<std::string>{"New.ini"});
 }
 
+TEST_F(FileSystemTest, ReplacementKeepsLinksAndOwner) {
+  tmp_.Write("shared/iosys.ini", "shared");
+  tmp_.Write("src.ini", "copied");
+  ASSERT_EQ(mkdir((tmp_ / "init").c_str(), 0777), 0);
+  ASSERT_EQ(symlink("../shared/iosys.ini", (tmp_ / "init/iosys.ini").c_str()), 0);
+  ASSERT_TRUE(fs_.WriteFileAtomic(tmp_ / "init/IOSYS.INI", "written"));
+  EXPECT_EQ(Read(tmp_ / "shared/iosys.ini"), "written");
+  ASSERT_TRUE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / "init/iosys.ini"));
+  EXPECT_EQ(Read(tmp_ / "shared/iosys.ini"), "copied");
+  EXPECT_EQ(Listing(tmp_ / "init"), std::vector<std::string>{"iosys.ini"});
+  EXPECT_EQ(Listing(tmp_ / "shared"), std::vector<std::string>{"iosys.ini"});
+
+  if (geteuid() != 0) GTEST_SKIP() << "giving files away needs root";
+  ASSERT_EQ(chown((tmp_ / "shared/iosys.ini").c_str(), 4321, 4322), 0);
+  ASSERT_TRUE(fs_.WriteFileAtomic(tmp_ / "shared/iosys.ini", "again"));
+  struct stat st;
+  ASSERT_EQ(stat((tmp_ / "shared/iosys.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 4322u);
+}
+
 TEST_F(FileSystemTest, WriteFileAtomicFailures) {
   tmp_.Write("ro/file.ini", "kept");
   ASSERT_EQ(chmod((tmp_ / "ro/file.ini").c_str(), 0444), 0);
@@ -204,6 +226,7 @@ TEST_F(FileSystemTest, CanWrite) {
       {"missing/x", false},   {"rw.ini/x", false},     {"rodir", false},
       {"new/", false},
   };
+  EXPECT_FALSE(fs_.CanWrite(""));
   for (const Case& c : cases) {
     EXPECT_EQ(fs_.CanWrite(tmp_ / c.path), c.can) << c.path;
   }
@@ -241,6 +264,25 @@ TEST_F(FileSystemTest, ScopedFileSystemReachesCallersThroughFs) {
   }
   EXPECT_EQ(&Fs(), &HostFileSystem());
   EXPECT_TRUE(Fs().CopyFile(tmp_ / "a", tmp_ / "b"));
+}
+
+TEST_F(FileSystemTest, FaultFileSystemFailsTheChosenCalls) {
+  tmp_.Write("a.ini", "x");
+  testing::FaultFileSystem faults;
+  faults.FailCopyTo("\\HW_INF.INI");
+  faults.FailCreateFolder("\\sub");
+  faults.FailWrite("iosys");
+  ScopedFileSystem scope(faults);
+  EXPECT_FALSE(Fs().CopyFile(tmp_ / "a.ini", tmp_.path() + "\\hw_inf.ini"));
+  EXPECT_TRUE(Fs().CopyFile(tmp_ / "a.ini", tmp_.path() + "\\serial.ini"));
+  EXPECT_FALSE(Fs().CreateFolder(tmp_.path() + "\\Sub"));
+  EXPECT_TRUE(Fs().CreateFolder(tmp_.path() + "/sub"));
+  EXPECT_FALSE(Fs().WriteFileAtomic(tmp_ / "IOSYS.INI", "x"));
+  EXPECT_EQ(faults.failed(),
+            (std::vector<std::string>{tmp_.path() + "\\hw_inf.ini",
+                                      tmp_.path() + "\\Sub", tmp_ / "IOSYS.INI"}));
+  EXPECT_EQ(Listing(tmp_.path()),
+            (std::vector<std::string>{"a.ini", "serial.ini", "sub/"}));
 }
 
 }  // namespace

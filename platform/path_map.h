@@ -22,7 +22,8 @@ namespace platform {
 // - Each existing component is found without regard to ASCII case: the exact
 //   spelling first, else the case-insensitive match that sorts first.
 //   Components that do not exist keep the spelling given.
-// A trailing separator is kept as one "/".
+// A trailing separator is kept as one "/". A text holding a NUL maps to ""
+// (no file), so that it never names a shorter path.
 std::string HostPath(std::string_view text);
 
 // Forgets what the case-insensitive look-up has cached about folders.

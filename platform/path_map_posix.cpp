@@ -191,6 +191,8 @@ bool Exists(const std::string& path) {
 }  // namespace
 
 std::string HostPath(std::string_view text) {
+  // A NUL would cut the host path short and name another file.
+  if (text.find('\0') != std::string_view::npos) return {};
   std::string base;  // host folder the components hang from
   bool relative = false;
   std::string_view rest = text;

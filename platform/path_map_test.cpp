@@ -86,6 +86,7 @@ TEST_F(HostPathTest, MapsSeparatorsAndResolvesCase) {
       {t + "\\init\\hw_inf.ini\\x", t + "/Init/Hw_Inf.ini/x"},
       {"\\", "/"},
       {"", ""},
+      {t + std::string("\\Init\0\\x", 9), ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HostPath(c.text), c.host) << c.text;

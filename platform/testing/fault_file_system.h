@@ -1,0 +1,95 @@
+// A file system for tests that fails chosen calls and passes the rest to the
+// host. Install it with ScopedFileSystem:
+//
+//   FaultFileSystem faults;
+//   faults.FailCopyTo("hw_inf.ini");
+//   ScopedFileSystem scope(faults);
+//
+// A call fails when its path text contains one of the fragments given for
+// that call, compared without regard to ASCII case (path texts are
+// Windows-style, so "\sub\" matches only backslash texts).
+#pragma once
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace platform::testing {
+
+class FaultFileSystem : public FileSystemWrapper {
+ public:
+  FaultFileSystem() : FileSystemWrapper(HostFileSystem()) {}
+  explicit FaultFileSystem(FileSystem& target) : FileSystemWrapper(target) {}
+
+  void FailCopyTo(std::string fragment) { copy_to_.push_back(std::move(fragment)); }
+  void FailCreateFolder(std::string fragment) {
+    create_folder_.push_back(std::move(fragment));
+  }
+  void FailWrite(std::string fragment) { write_.push_back(std::move(fragment)); }
+  void FailRead(std::string fragment) { read_.push_back(std::move(fragment)); }
+  void FailOpen(std::string fragment) { open_.push_back(std::move(fragment)); }
+
+  // Path texts of the calls that were made to fail, in order.
+  const std::vector<std::string>& failed() const { return failed_; }
+
+  bool CopyFile(const std::string& from, const std::string& to) override {
+    if (Hit(copy_to_, to)) return false;
+    return target_.CopyFile(from, to);
+  }
+  bool CreateFolder(const std::string& path) override {
+    if (Hit(create_folder_, path)) return false;
+    return target_.CreateFolder(path);
+  }
+  bool WriteFileAtomic(const std::string& path, std::string_view data) override {
+    if (Hit(write_, path)) return false;
+    return target_.WriteFileAtomic(path, data);
+  }
+  bool ReadFile(const std::string& path, std::string* data, int* error) override {
+    if (Hit(read_, path)) {
+      data->clear();
+      *error = EIO;
+      return false;
+    }
+    return target_.ReadFile(path, data, error);
+  }
+  std::FILE* OpenExclusive(const std::string& path, OpenMode mode,
+                           int* error) override {
+    if (Hit(open_, path)) {
+      *error = EACCES;
+      return nullptr;
+    }
+    return target_.OpenExclusive(path, mode, error);
+  }
+
+ private:
+  static std::string Upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+  }
+  bool Hit(const std::vector<std::string>& fragments, const std::string& path) {
+    const std::string upper = Upper(path);
+    for (const std::string& fragment : fragments) {
+      if (upper.find(Upper(fragment)) != std::string::npos) {
+        failed_.push_back(path);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::vector<std::string> copy_to_;
+  std::vector<std::string> create_folder_;
+  std::vector<std::string> write_;
+  std::vector<std::string> read_;
+  std::vector<std::string> open_;
+  std::vector<std::string> failed_;
+};
+
+}  // namespace platform::testing
