@@ -1,0 +1,204 @@
+#include "convert/io_conv.h"
+
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert/io_line.h"
+#include "convert/io_text.h"
+#include "convert/path_limits.h"
+#include "platform/file_system.h"
+#include "profile/private_profile.h"
+
+namespace {
+
+// Path buffers of the step: 255 characters and the terminator.
+constexpr std::size_t kPathSize = 256;
+constexpr std::uint32_t kValueSize = 255;
+
+constexpr const char* kDrivers = "DRIVERS";
+constexpr const char* kEndSection = "END SECTION";
+constexpr const char* kRouting = "ROUTING";
+// A section text without lines: the empty string and the list's closing
+// terminator.
+constexpr char kEmptySection[2] = {'\0', '\0'};
+
+struct Driver {
+  const char* new_name;  // key in [DRIVERS] and section in iosys.ini
+  const char* old_name;  // section in io_inf.ini
+};
+
+constexpr Driver kDriverTable[] = {
+    {"MFC", "MFC"},       {"INTERBUS", "INTERBUS"}, {"DEVNET", "CAN"},
+    {"LIBO", "SENSOR"},   {"FIPIO", "FIPIO"},       {"SBIP", "SBIP"},
+};
+
+// State of one io_conv call.
+std::FILE* g_log = nullptr;
+std::string g_old_file;
+std::string g_new_file;
+std::vector<const char*> g_sections;  // old names of the listed drivers
+bool g_old_file_missing = false;
+
+std::int16_t flush_new_file() {
+  if (profile::WritePrivateProfileStringA(nullptr, nullptr, nullptr,
+                                          g_new_file.c_str()) != 0) {
+    std::fputs("CONVERT IO_INF: ERROR: flushing WritePrivate... failed\n",
+               g_log);
+    return -1;
+  }
+  return 0;
+}
+
+const char* new_section_name(const char* old_name) {
+  for (const Driver& driver : kDriverTable) {
+    if (std::string_view(driver.old_name) == old_name) return driver.new_name;
+  }
+  return old_name;
+}
+
+}  // namespace
+
+std::int16_t io_conv(const char* source, const char* dest, int /*option*/,
+                     std::FILE* log) {
+  g_log = log;
+  io_set_log(log);
+  std::int16_t result = -1;
+  try {
+    std::optional<std::string> old_file =
+        join_path(source, "io_inf.ini", kPathSize);
+    std::optional<std::string> new_file =
+        join_path(dest, "iosys.ini", kPathSize);
+    if (!old_file || !new_file) {
+      std::fprintf(log,
+                   "CONVERT IO_INF: ERROR: path too long (at most %zu "
+                   "characters): %s%s\n",
+                   kPathSize - 1, old_file ? dest : source,
+                   old_file ? "iosys.ini" : "io_inf.ini");
+    } else if (io_conv_file(old_file->c_str(), new_file->c_str()) == 0) {
+      std::fputs("CONVERT IO_INF: finished successfully\n", log);
+      result = 0;
+    } else if (g_old_file_missing) {
+      // Old installations without io_inf.ini are normal: nothing to convert.
+      result = 0;
+    }
+  } catch (const std::bad_alloc&) {
+    std::fputs("CONVERT IO_INF: ERROR: out of memory\n", log);
+  }
+  io_set_log(nullptr);
+  g_log = nullptr;
+  g_sections.clear();
+  return result;
+}
+
+std::int16_t io_conv_file(const char* old_file, const char* new_file) {
+  g_old_file = old_file;
+  g_new_file = new_file;
+  g_old_file_missing = false;
+
+  std::string text;
+  int error = 0;
+  std::int16_t status = io_read_text(old_file, &text, &error);
+  if (status == kIoTextCannotOpen) {
+    std::fprintf(g_log, "CONVERT IO_INF: ERROR: opening %s failed", old_file);
+    g_old_file_missing = platform::IsNotFoundError(error);
+    std::fputs(g_old_file_missing ? ", file not found\n" : "\n", g_log);
+    return -1;
+  }
+  if (status != 0) {
+    std::fprintf(g_log, "CONVERT IO_INF: ERROR: reading %s failed %d\n",
+                 old_file, status);
+    return -1;
+  }
+
+  std::fprintf(g_log, "\nCONVERT IO_INF: convert file \"%s\" to", old_file);
+  std::fprintf(g_log, "\"%s\"\n\n", new_file);
+  if (io_select_drivers() != 0) {
+    std::fprintf(g_log, "CONVERT IO_INF: ERROR: analysing section [%s] failed\n",
+                 kDrivers);
+    return -1;
+  }
+  if (io_conv_sections(text.c_str()) != 0) {
+    std::fprintf(g_log, "CONVERT IO_INF: ERROR: creating section [%s] ",
+                 kRouting);
+    std::fputs("failed (fprintf failed)\n", g_log);
+    return -1;
+  }
+  text.clear();
+
+  if (profile::WritePrivateProfileSectionA(kEndSection, kEmptySection,
+                                           new_file) == 0) {
+    std::fprintf(g_log, "CONVERT IO_INF: ERROR: writing section %s failed\n",
+                 kEndSection);
+    return -1;
+  }
+  std::fprintf(g_log, "CONVERT IO_INF: section %s created\n", kEndSection);
+  return flush_new_file();
+}
+
+std::int16_t io_select_drivers() {
+  g_sections.clear();
+  for (const Driver& driver : kDriverTable) {
+    char value[kValueSize];
+    std::uint32_t found = profile::GetPrivateProfileStringA(
+        kDrivers, driver.new_name, "", value, kValueSize, g_new_file.c_str());
+    if (found != 0) {
+      std::fprintf(g_log, "CONVERT IO_INF: new entry %d: %s found %d\n",
+                   static_cast<int>(g_sections.size()), driver.new_name,
+                   static_cast<int>(found));
+      g_sections.push_back(driver.old_name);
+    } else {
+      std::fprintf(g_log, "CONVERT IO_INF: new entry %s not found\n",
+                   driver.new_name);
+    }
+  }
+
+  if (profile::WritePrivateProfileSectionA(kEndSection, nullptr,
+                                           g_new_file.c_str()) == 0) {
+    std::fprintf(g_log,
+                 "CONVERT IO_INF: ERROR: deleting new section %s failed\n",
+                 kEndSection);
+    return -1;
+  }
+  std::fprintf(g_log, "CONVERT IO_INF: new section %s deleted\n", kEndSection);
+  return flush_new_file();
+}
+
+std::int16_t io_conv_sections(const char* text) {
+  std::fprintf(g_log, "CONVERT IO_INF: Sections to Convert: %d\n",
+               static_cast<int>(g_sections.size()));
+  // Built whole however many port lines a section has: a large installation
+  // outgrows the system's 32,768-byte section text, and a cut section would
+  // lose assignments.
+  std::string section;
+  std::string out;
+  char line[kIoLineSize + 1];
+  for (const char* old_name : g_sections) {
+    std::fprintf(g_log, "CONVERT IO_INF: Section to Convert: %s\n", old_name);
+    section.clear();
+    const char* new_name = new_section_name(old_name);
+    const char* cursor = nullptr;
+    if (io_find_section(text, old_name, &cursor) != 0) {
+      std::fprintf(g_log, "CONVERT IO_INF: warning: Section [%s] not found in %s\n",
+                   old_name, g_old_file.c_str());
+      continue;
+    }
+    while (io_next_line(line, kIoLineSize, &cursor) > 0) {
+      if (io_conv_line(line, old_name, &out) == -1) {
+        std::fputs("CONVERT IO_INF: ERROR could not convert ", g_log);
+        std::fprintf(g_log, "entries of section %s\n", old_name);
+        return -1;
+      }
+      section += out;
+    }
+    section += '\0';  // with the terminator of c_str(), the list end
+    if (profile::WritePrivateProfileSectionA(new_name, section.c_str(),
+                                             g_new_file.c_str()) == 0) {
+      std::fprintf(g_log, "CONVERT IO_INF: writing section %s failed\n",
+                   new_name);
+      return -1;
+    }
+  }
+  return 0;
+}
