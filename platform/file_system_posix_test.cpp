@@ -46,17 +46,17 @@ class FileSystemTest : public ::testing::Test {
 };
 
 TEST_F(FileSystemTest, ListFolderInNtfsOrder) {
-  for (const char* name : {"b", "A", "_x", "a.ini", "Z", "a", "~"}) {
+  for (const char* name : {"b", "A", "_x", "\xC3\xA4", "a.ini", "Z", "a", "~"}) {
     tmp_.Write(std::string("d/") + name, "");
   }
   ASSERT_EQ(mkdir((tmp_ / "d/Sub").c_str(), 0777), 0);
   ASSERT_EQ(symlink("Sub", (tmp_ / "d/link").c_str()), 0);
   ASSERT_EQ(symlink("nowhere", (tmp_ / "d/dangling").c_str()), 0);
   // Upper-cased: "_" (0x5F) sorts after the letters; "A" and "a" are the
-  // same name, so plain bytes break the tie.
+  // same name, so plain bytes break the tie; bytes above 0x7F come last.
   EXPECT_EQ(Listing(tmp_.path() + "\\D"),
             (std::vector<std::string>{"A", "a", "a.ini", "b", "dangling", "link/",
-                                      "Sub/", "Z", "_x", "~"}));
+                                      "Sub/", "Z", "_x", "~", "\xC3\xA4"}));
   std::vector<DirEntry> entries = {{"stale", false}};
   EXPECT_FALSE(fs_.ListFolder(tmp_ / "missing", &entries));
   EXPECT_TRUE(entries.empty());
