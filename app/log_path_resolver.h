@@ -1,0 +1,51 @@
+// Where the run log lies: the log folder of the installation named in the
+// registry, else the root of drive c:.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+// Bytes the registry value of the installation folder may take with its
+// terminator; a longer value is not found.
+inline constexpr std::size_t kInstallationDirValueSize = 260;
+// Characters a folder path may have and still be tested.
+inline constexpr std::size_t kMaxFolderPathLength = 260;
+
+// Turns a bare file name into a full path.
+class CPathResolver {
+ public:
+  virtual ~CPathResolver() = default;
+  // Replaces `name` by its full path and returns it.
+  virtual std::string Resolve(std::string& name) = 0;
+  // Forgets every name resolved so far.
+  virtual void ClearCache() = 0;
+};
+
+// Places names in the log folder. One object serves one call site; it
+// remembers the names it has resolved.
+class CLogPathResolver : public CPathResolver {
+ public:
+  ~CLogPathResolver() override;
+  std::string Resolve(std::string& name) override;
+  void ClearCache() override;
+
+  // The installation's "Log" folder, else its "Roboter\Log" folder, else
+  // "c:", always followed by "\".
+  void GetLogFolder(std::string& folder);
+  // True when the registry names the installation folder; `dir` then holds
+  // it, trimmed and ending in "\".
+  bool ReadInstallationDir(std::string& dir);
+  // True when `path` (at most 260 characters) names an existing folder.
+  bool IsExistingFolder(const std::string& path);
+
+ private:
+  std::unordered_map<std::string, std::string> m_cache;
+};
+
+// The installation folder made from the registry's raw value: trimmed, and
+// followed by "\" unless it ends with one. Nothing for a missing or blank
+// value.
+std::optional<std::string> installation_dir_from_value(
+    const std::optional<std::string>& value);

@@ -1,0 +1,45 @@
+#include "app/reporter.h"
+
+#include "app/named_paths.h"
+#include "platform/file_system.h"
+
+CReporter* g_pReporter = nullptr;
+
+CFileReporter::CFileReporter(const std::string& file) {
+  int error = 0;
+  // Locked before it is emptied: a run log held by another run is never
+  // wiped, and while this one is held the conversion cannot open it.
+  m_pFile = platform::Fs().OpenExclusive(
+      file, platform::OpenMode::kCreateOrEmpty, &error);
+}
+
+CFileReporter::~CFileReporter() {
+  if (m_pFile != nullptr) std::fclose(m_pFile);
+}
+
+void CFileReporter::Report(std::string text) {
+  if (m_pFile == nullptr) return;
+  std::fwrite(text.data(), 1, text.size(), m_pFile);
+}
+
+void CMessageBoxReporter::Report(std::string text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+CReporter* GetReporter() {
+  if (g_pReporter == nullptr) {
+    if (!g_strReporterFile.empty()) {
+      g_pReporter = new CFileReporter(g_strReporterFile);
+    } else {
+      g_pReporter = new CMessageBoxReporter;
+    }
+  }
+  return g_pReporter;
+}
+
+void SetReporterFile(const std::string& file) { g_strReporterFile = file; }
+
+void DeleteReporter() {
+  delete g_pReporter;
+  g_pReporter = nullptr;
+}

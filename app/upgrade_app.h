@@ -1,0 +1,41 @@
+// The application object: start-up, the mode chosen by the command tail,
+// the one conversion run and the exit code.
+#pragma once
+
+#include <string>
+
+// Runs the conversion with the run log "inilifter.log" in the log folder and
+// returns its result (0 or -1).
+int RunConversion(int argc, char* argv[]);
+
+class CUpgradeApp {
+ public:
+  // Resolves g_strLogFile to its full path in the log folder. `help_file_path`
+  // lies beside the executable: its folder is the program's own.
+  CUpgradeApp(std::string app_name, std::string command_tail,
+              std::string help_file_path);
+
+  // Runs the mode the command tail chooses. Returns false in every case: the
+  // program ends right afterwards.
+  bool InitInstance();
+  // Destroys the reporter and returns the exit code: 0 after a successful
+  // run or none, -1 after a failed one.
+  int ExitInstance();
+
+  // Result of the conversion run, 0 when none ran.
+  int m_nConvertResult;
+
+ private:
+  void RunDialog();
+  void UpdateProgressFile();
+  // True when all three files could be opened; otherwise the first failure
+  // is reported and the rest are not tried.
+  bool CanOpenFiles(const std::string& old_progress,
+                    const std::string& new_progress,
+                    const std::string& list_file);
+  bool CanOpenForReading(const std::string& path);
+
+  std::string m_strAppName;
+  std::string m_strCmdLine;
+  std::string m_strHelpFilePath;
+};
