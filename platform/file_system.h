@@ -74,8 +74,11 @@ class FileSystem {
   // also when something already exists under that name.
   virtual bool CreateFolder(const std::string& path) = 0;
 
-  // Copies file `from` to `to`, overwriting an existing `to`. Returns false
-  // on failure, also when `to` names a folder or its folder is missing.
+  // Copies file `from` to `to`, overwriting an existing `to`, and gives the
+  // copy the permissions and modification time of `from`. Returns false on
+  // failure, also when `to` names a folder, its folder is missing or an
+  // existing `to` is read-only (as on Windows); a failed copy leaves `to` as
+  // it was.
   virtual bool CopyFile(const std::string& from, const std::string& to) = 0;
 
   // Reads the whole file. On failure returns false and sets *error to the
@@ -85,7 +88,8 @@ class FileSystem {
 
   // Writes `data` as a whole new file and renames it over `path`, so a crash
   // leaves the old file or the new one, never half a file. An existing
-  // file's permissions are kept. Returns false on failure.
+  // file's permissions are kept. Returns false on failure, also when
+  // CanWrite(path) is false.
   virtual bool WriteFileAtomic(const std::string& path,
                                std::string_view data) = 0;
 
