@@ -2,6 +2,7 @@
 // replaces it in the new iosys.ini section.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>

@@ -44,6 +44,7 @@ std::int16_t io_find_section(const char* text, const char* name,
 // and a terminator; the rest of a longer line is skipped) and moves *cursor
 // to the next line. Returns the characters copied, 1 for an empty line
 // (buffer "\n"), 0 at a header, at the end of the text or for a null cursor,
-// which then stays where it is. REQUIRES: 2 <= size <= 32768.
+// which then stays where it is. A size below 2 holds no line (returns 0);
+// at most 32767 characters are copied, whatever the size.
 std::int16_t io_next_line(char* buffer, std::size_t size,
                           const char** cursor);
