@@ -1,0 +1,273 @@
+// The inilifter executable run unattended, as a user runs it: drive C: and
+// the registry file point into a fresh folder, and the program is copied
+// there so that no key-list file beside the build output interferes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/testing/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::TempDir;
+
+const char kRegistryKey[] = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarkwerk\\Version]\n";
+const char kNoSeparator[] = "No | separator found in commandline argument.";
+
+std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      out += "'\\''";
+    } else {
+      out += c;
+    }
+  }
+  return out + "'";
+}
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class Program : public ::testing::Test {
+ protected:
+  Program() {
+    fs::create_directories(dir_ / "bin");
+    fs::create_directories(dir_ / "c");
+    fs::create_directories(dir_ / "home");
+    fs::copy_file(INILIFTER_EXE, dir_ / "bin/inilifter");
+  }
+
+  Result Run(const std::vector<std::string>& args) {
+    std::string command = "cd " + Quoted(dir_.path()) + " && env -i";
+    for (const char* pass : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(pass)) {
+        command += std::string(" ") + pass + "=" + Quoted(value);
+      }
+    }
+    command += " HOME=" + Quoted(dir_ / "home") +
+               " XDG_CONFIG_HOME=" + Quoted(dir_ / "home/.config") +
+               " XDG_DATA_HOME=" + Quoted(dir_ / "home/.local/share") +
+               " INILIFTER_DRIVE_C=" + Quoted(dir_ / "c") +
+               " INILIFTER_REGISTRY=" + Quoted(dir_ / "registry.ini") + " " +
+               Quoted(dir_ / "bin/inilifter");
+    for (const std::string& arg : args) command += " " + Quoted(arg);
+    command += " >" + Quoted(dir_ / "stdout") + " 2>" + Quoted(dir_ / "stderr");
+    Result result;
+    int status = std::system(command.c_str());
+    if (status != -1 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    result.out = Contents(dir_ / "stdout");
+    result.err = Contents(dir_ / "stderr");
+    fs::remove(dir_ / "stdout");
+    fs::remove(dir_ / "stderr");
+    return result;
+  }
+
+  // Host path of a file on drive C:.
+  std::string C(const std::string& relative) const { return dir_ / ("c/" + relative); }
+
+  void SetInstallationDir(const std::string& value) {
+    dir_.Write("registry.ini", kRegistryKey + ("InstallationDir=" + value + "\n"));
+  }
+
+  // The example installations: old in C:\ZTC_OLDINST, new in C:\ZTC\ROBOTER,
+  // the key list in C:\ZTC\CONVERT.
+  void InstallExamples() {
+    const fs::path examples = fs::path(INILIFTER_SOURCE_DIR) / "examples";
+    fs::create_directories(C("ZTC/CONVERT"));
+    fs::copy(examples / "old", C("ZTC_OLDINST"), fs::copy_options::recursive);
+    fs::copy(examples / "new", C("ZTC/ROBOTER"), fs::copy_options::recursive);
+    fs::copy_file(examples / "PROGRESS.UPG", C("ZTC/CONVERT/PROGRESS.UPG"));
+  }
+
+  // A pair of installations with nothing but their progress files.
+  void InstallProgressFiles() {
+    dir_.Write("c/OLD/INIT/PROGRESS.INI", "[P]\r\nA=old a\r\nB=old b\r\n");
+    dir_.Write("c/NEW/INIT/PROGRESS.INI", "[P]\r\nA=new a\r\nB=new b\r\n");
+    dir_.Write("c/ZTC/CONVERT/PROGRESS.UPG", "[P]\r\nA\r\n");
+  }
+
+  // Every file below drive C: named like the run log, whatever its case.
+  std::vector<std::string> RunLogs() const {
+    std::vector<std::string> logs;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_ / "c")) {
+      std::string name = entry.path().filename().string();
+      for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      if (name == "inilifter.log") {
+        logs.push_back(entry.path().string().substr(C("").size()));
+      }
+    }
+    return logs;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(Program, CarriesProgressSettingsAndConvertsTheExamples) {
+  InstallExamples();
+  dir_.Write("registry.ini", Contents(fs::path(INILIFTER_SOURCE_DIR) /
+                                      "examples/registry.ini"));
+  fs::create_directories(C("ZTC/ROBOTER/Log"));
+  Result run = Run({"C:\\ZTC_OLDINST | C:\\ZTC\\ROBOTER"});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.err, "");
+
+  ASSERT_EQ(RunLogs(), std::vector<std::string>{"ZTC/ROBOTER/Log/inilifter.log"});
+  std::string log = Contents(C("ZTC/ROBOTER/Log/inilifter.log"));
+  EXPECT_EQ(log.rfind("ZIRA-VEDODIRED 2.0.0.19\n\n", 0), 0u) << log;
+  EXPECT_NE(log.find("CONVERT: Para 1: C:\\ZTC_OLDINST|C:\\ZTC\\ROBOTER\n"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(log.ends_with("\nCONVERT: finished successfully\n")) << log;
+
+  // Listed keys carried, values empty in neither file untouched, unlisted
+  // keys and sections left as the new installation has them.
+  EXPECT_EQ(Contents(C("ZTC/ROBOTER/INIT/PROGRESS.INI")),
+            "[PROGRESS]\r\nPROGRAM=CELL4_MAIN\r\nSTEP=17\r\nCYCLE_COUNT=48213\r\n"
+            "LAST_ERROR=\r\n\r\n[TOOL]\r\nTOOL_NO=3\r\nTCP_CHECKED=1\r\n\r\n"
+            "[SERVICE]\r\nLAST_SERVICE=\r\n");
+  // The old progress file and the key list are only read.
+  EXPECT_EQ(Contents(C("ZTC_OLDINST/INIT/PROGRESS.INI")),
+            Contents(fs::path(INILIFTER_SOURCE_DIR) / "examples/old/INIT/PROGRESS.INI"));
+}
+
+TEST_F(Program, RunLogInLogThenRoboterLogThenTheDriveRoot) {
+  struct Case {
+    const char* registry;  // InstallationDir, or nullptr for no registry file
+    std::vector<const char*> folders;
+    const char* log;
+  };
+  const Case cases[] = {
+      {nullptr, {"ZTC/Log"}, "inilifter.log"},
+      {"C:\\ZTC", {}, "inilifter.log"},
+      {"  C:\\ZTC\\  ", {"ZTC/Roboter/Log"}, "ZTC/Roboter/Log/inilifter.log"},
+      {"C:\\ZTC", {"ZTC/Roboter/Log", "ZTC/Log"}, "ZTC/Log/inilifter.log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.log);
+    fs::remove_all(C(""));
+    fs::remove(dir_ / "registry.ini");
+    InstallProgressFiles();
+    if (c.registry) SetInstallationDir(c.registry);
+    for (const char* folder : c.folders) fs::create_directories(C(folder));
+    Result run = Run({"C:\\OLD|C:\\NEW"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(RunLogs(), std::vector<std::string>{c.log});
+    EXPECT_NE(Contents(C(c.log)).find("CONVERT: Para 1: C:\\OLD|C:\\NEW\n"),
+              std::string::npos);
+  }
+}
+
+TEST_F(Program, FailedPreStepLeavesOnlyItsTextInTheRunLog) {
+  struct Case {
+    const char* what;
+    std::string tail;
+    const char* read_only;  // file made read-only, or nullptr
+    const char* removed;    // file removed, or nullptr
+    std::string text;
+  };
+  const Case cases[] = {
+      {"no separator", "C:\\OLD", nullptr, nullptr, kNoSeparator},
+      {"new progress file read-only", "C:\\OLD | C:\\NEW",
+       "NEW/INIT/PROGRESS.INI", nullptr,
+       "Zugriff auf C:\\NEW\\INIT\\PROGRESS.INI wurde verwehrt."},
+      {"old progress file missing", " C:\\OLD\\ |C:\\NEW | V1", nullptr,
+       "OLD/INIT/PROGRESS.INI",
+       "C:\\OLD\\INIT\\PROGRESS.INI wurde nicht gefunden."},
+      {"key list missing everywhere", "C:\\OLD|C:\\NEW", nullptr,
+       "ZTC/CONVERT/PROGRESS.UPG",
+       "C:\\ZTC\\CONVERT\\PROGRESS.UPG wurde nicht gefunden."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(C(""));
+    InstallProgressFiles();
+    // The run log of an earlier run, under the other spelling: it is the
+    // same file, emptied by the reporter.
+    SetInstallationDir("C:\\ZTC");
+    dir_.Write("c/ZTC/Log/inilifter.log", "earlier run\n");
+    if (c.read_only) fs::permissions(C(c.read_only), fs::perms(0444));
+    if (c.removed) fs::remove(C(c.removed));
+    std::string new_progress = Contents(C("NEW/INIT/PROGRESS.INI"));
+
+    Result run = Run({c.tail});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_NE(run.out.find("CONVERT: ERROR: opening logfile "
+                           "\"C:\\ZTC\\Log\\inilifter.log\" failed\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(RunLogs(), std::vector<std::string>{"ZTC/Log/inilifter.log"});
+    EXPECT_EQ(Contents(C("ZTC/Log/inilifter.log")), c.text);
+    EXPECT_EQ(Contents(C("NEW/INIT/PROGRESS.INI")), new_progress);
+  }
+}
+
+TEST_F(Program, KeyListBesideTheProgramElseInTheDefaultFolder) {
+  InstallProgressFiles();  // C:\ZTC\CONVERT lists A
+  dir_.Write("bin/PROGRESS.UPG", "[P]\r\nB\r\n");
+  Result beside = Run({"C:\\OLD|C:\\NEW"});
+  EXPECT_EQ(beside.status, 0) << beside.out;
+  EXPECT_EQ(Contents(C("NEW/INIT/PROGRESS.INI")), "[P]\r\nA=new a\r\nB=old b\r\n");
+
+  fs::remove(dir_ / "bin/PROGRESS.UPG");
+  Result fallback = Run({"C:\\OLD|C:\\NEW"});
+  EXPECT_EQ(fallback.status, 0) << fallback.out;
+  EXPECT_EQ(Contents(C("NEW/INIT/PROGRESS.INI")), "[P]\r\nA=old a\r\nB=old b\r\n");
+}
+
+TEST_F(Program, TailTrimmedAroundTheFirstTwoSeparators) {
+  InstallProgressFiles();
+  // Separate arguments are joined by single blanks.
+  Result run = Run({"C:\\OLD\\ ", "|", "\tC:\\NEW ", "|", " v1 "});
+  EXPECT_EQ(run.status, 0) << run.out;
+  std::string log = Contents(C("inilifter.log"));
+  EXPECT_NE(log.find("CONVERT: Para 1: C:\\OLD\\|C:\\NEW|v1\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("CONVERT: Option: v1\n"), std::string::npos) << log;
+  EXPECT_EQ(Contents(C("NEW/INIT/PROGRESS.INI")), "[P]\r\nA=old a\r\nB=new b\r\n");
+}
+
+TEST_F(Program, WithoutTailNothingRunsAndNoRunLogIsWritten) {
+  Result run = Run({});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("dialog is not available"), std::string::npos) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+  EXPECT_TRUE(RunLogs().empty());
+}
+
+TEST_F(Program, HelpAndVersion) {
+  Result version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "2.0.0.19\n");
+  for (const char* option : {"-h", "--help"}) {
+    Result help = Run({option});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("OLD-INSTALLATION | NEW-INSTALLATION [| V1]"),
+              std::string::npos);
+    EXPECT_NE(help.out.find("INILIFTER_DRIVE_<L>"), std::string::npos);
+    EXPECT_NE(help.out.find("INILIFTER_REGISTRY"), std::string::npos);
+  }
+  EXPECT_TRUE(RunLogs().empty());
+}
+
+}  // namespace
