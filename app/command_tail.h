@@ -8,22 +8,22 @@
 // blanks, so `inilifter "/a/old | /a/new"` and `inilifter /a/old '|' /a/new`
 // give the same text. Blanks and tabs at its start are skipped, as they are
 // after the program's name on Windows. Empty without arguments.
-std::string join_command_tail(int argc, const char* const argv[]);
+std::string JoinCommandTail(int argc, const char* const argv[]);
 
 // `text` without white space (blank, tab, line ends, vertical tab, form feed)
 // at either end.
-std::string trim_white_space(std::string_view text);
+std::string TrimWhiteSpace(std::string_view text);
 
 // The text handed to the conversion: white space removed around the first
 // and then the second "|" of `tail`, each only when it is not the last
 // character; the rest of the tail stays as it is.
-std::string make_command_text(const std::string& tail);
+std::string MakeCommandText(const std::string& tail);
 
 // One installation-folder field of the tail, trimmed, followed by "\" unless
 // it ends with one, followed by `relative`. Only a backslash counts.
-std::string path_in_installation(std::string_view field,
+std::string PathInInstallation(std::string_view field,
                                  const std::string& relative);
 
 // The folder part of `program_path`: everything up to and including its last
 // separator; empty when it has none.
-std::string program_folder(const std::string& program_path);
+std::string ProgramFolder(const std::string& program_path);

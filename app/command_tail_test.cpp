@@ -21,7 +21,7 @@ TEST(CommandTail, ArgumentsJoinedByBlanksWithLeadingBlanksSkipped) {
       {{"inilifter", "C:\\Program", "Files\\Old|x "}, "C:\\Program Files\\Old|x "},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(join_command_tail(static_cast<int>(c.args.size()), c.args.data()),
+    EXPECT_EQ(JoinCommandTail(static_cast<int>(c.args.size()), c.args.data()),
               c.tail);
   }
 }
@@ -44,7 +44,7 @@ TEST(CommandTail, CommandTextTrimmedAroundTheFirstTwoSeparators) {
       {"A |\r\n B", "A|B"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(make_command_text(c.tail), c.text) << c.tail;
+    EXPECT_EQ(MakeCommandText(c.tail), c.text) << c.tail;
   }
 }
 
@@ -60,14 +60,14 @@ TEST(CommandTail, PathInInstallationTakesOnlyABackslashAsSeparator) {
       {"  ", "\\INIT\\PROGRESS.INI"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(path_in_installation(c.field, "INIT\\PROGRESS.INI"), c.path);
+    EXPECT_EQ(PathInInstallation(c.field, "INIT\\PROGRESS.INI"), c.path);
   }
 }
 
 TEST(CommandTail, ProgramFolderKeepsItsLastSeparator) {
-  EXPECT_EQ(program_folder("/opt/inilifter/bin/inilifter"), "/opt/inilifter/bin/");
-  EXPECT_EQ(program_folder("C:\\ZTC\\CONVERT\\inilifter.hlp"), "C:\\ZTC\\CONVERT\\");
-  EXPECT_EQ(program_folder("inilifter"), "");
+  EXPECT_EQ(ProgramFolder("/opt/inilifter/bin/inilifter"), "/opt/inilifter/bin/");
+  EXPECT_EQ(ProgramFolder("C:\\ZTC\\CONVERT\\inilifter.hlp"), "C:\\ZTC\\CONVERT\\");
+  EXPECT_EQ(ProgramFolder("inilifter"), "");
 }
 
 }  // namespace

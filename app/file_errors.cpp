@@ -34,7 +34,7 @@ constexpr std::string_view kUnnamedFile = "eine unbenannte Datei";
 
 }  // namespace
 
-std::string file_error_text(int cause, const std::string& path) {
+std::string FileErrorText(int cause, const std::string& path) {
   if (cause < 0 || cause >= static_cast<int>(kTexts.size())) {
     cause = kGenericCause;
   }

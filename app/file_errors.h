@@ -11,4 +11,4 @@ inline constexpr std::size_t kFileErrorTextSize = 4096;
 // The text for file-error cause `cause` (0 none ... 14 endOfFile) naming
 // `path`, "eine unbenannte Datei" when `path` is empty. An unknown cause
 // gets the generic text.
-std::string file_error_text(int cause, const std::string& path);
+std::string FileErrorText(int cause, const std::string& path);

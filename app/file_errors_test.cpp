@@ -29,21 +29,21 @@ TEST(FileErrors, TextsNameTheFile) {
       {-1, "Ein unbekannter Fehler ist beim Zugriff auf C:\\A.INI aufgetreten."},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(file_error_text(c.cause, "C:\\A.INI"), c.text) << c.cause;
+    EXPECT_EQ(FileErrorText(c.cause, "C:\\A.INI"), c.text) << c.cause;
   }
 }
 
 TEST(FileErrors, EmptyNameIsAnUnnamedFile) {
-  EXPECT_EQ(file_error_text(5, ""), "Zugriff auf eine unbenannte Datei wurde verwehrt.");
+  EXPECT_EQ(FileErrorText(5, ""), "Zugriff auf eine unbenannte Datei wurde verwehrt.");
 }
 
 TEST(FileErrors, TextCutToItsBuffer) {
   // "%1 wurde nicht gefunden." adds 23 bytes to the name.
   const std::string suffix = " wurde nicht gefunden.";
   std::string fits(kFileErrorTextSize - 1 - suffix.size(), 'p');
-  EXPECT_EQ(file_error_text(2, fits), fits + suffix);
+  EXPECT_EQ(FileErrorText(2, fits), fits + suffix);
   std::string longer = fits + "pp";
-  std::string cut = file_error_text(2, longer);
+  std::string cut = FileErrorText(2, longer);
   EXPECT_EQ(cut.size(), kFileErrorTextSize - 1);
   EXPECT_EQ(cut, (longer + suffix).substr(0, kFileErrorTextSize - 1));
 }

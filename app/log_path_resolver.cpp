@@ -17,10 +17,10 @@ constexpr std::array<const char*, 2> kLogSubfolders = {"Log", "Roboter\\Log"};
 
 }  // namespace
 
-std::optional<std::string> installation_dir_from_value(
+std::optional<std::string> InstallationDirFromValue(
     const std::optional<std::string>& value) {
   if (!value) return std::nullopt;
-  std::string dir = trim_white_space(*value);
+  std::string dir = TrimWhiteSpace(*value);
   if (dir.empty()) return std::nullopt;
   if (dir.back() != '\\') dir += '\\';
   return dir;
@@ -60,7 +60,7 @@ void CLogPathResolver::GetLogFolder(std::string& folder) {
 
 bool CLogPathResolver::ReadInstallationDir(std::string& dir) {
   std::optional<std::string> found =
-      installation_dir_from_value(platform::ReadLocalMachineString(
+      InstallationDirFromValue(platform::ReadLocalMachineString(
           kInstallationKey, kInstallationValue, kInstallationDirValueSize));
   if (!found) return false;
   dir = *found;

@@ -47,5 +47,5 @@ class CLogPathResolver : public CPathResolver {
 // The installation folder made from the registry's raw value: trimmed, and
 // followed by "\" unless it ends with one. Nothing for a missing or blank
 // value.
-std::optional<std::string> installation_dir_from_value(
+std::optional<std::string> InstallationDirFromValue(
     const std::optional<std::string>& value);

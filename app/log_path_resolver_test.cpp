@@ -80,10 +80,10 @@ TEST_F(LogFolder, AFileNamedLogIsNoLogFolder) {
 }
 
 TEST(InstallationDirFromValue, TrimmedWithOneTrailingBackslash) {
-  EXPECT_EQ(installation_dir_from_value(" \tD:\\Robot \r\n"), "D:\\Robot\\");
-  EXPECT_EQ(installation_dir_from_value("D:\\Robot\\"), "D:\\Robot\\");
-  EXPECT_EQ(installation_dir_from_value(" \t "), std::nullopt);
-  EXPECT_EQ(installation_dir_from_value(std::nullopt), std::nullopt);
+  EXPECT_EQ(InstallationDirFromValue(" \tD:\\Robot \r\n"), "D:\\Robot\\");
+  EXPECT_EQ(InstallationDirFromValue("D:\\Robot\\"), "D:\\Robot\\");
+  EXPECT_EQ(InstallationDirFromValue(" \t "), std::nullopt);
+  EXPECT_EQ(InstallationDirFromValue(std::nullopt), std::nullopt);
 }
 
 TEST_F(LogFolder, ValueFoundOnlyWhenItFitsTheRegistryBuffer) {

@@ -40,7 +40,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  std::string tail = join_command_tail(argc, argv);
+  std::string tail = JoinCommandTail(argc, argv);
   if (tail == "-h" || tail == "--help") {
     std::fputs(kUsage, stdout);
     return 0;

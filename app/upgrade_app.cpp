@@ -33,17 +33,17 @@ struct FileCloser {
 using HeldFile = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens `path` without sharing; on failure reports the file-error text.
-HeldFile open_or_report(const std::string& path, platform::OpenMode mode) {
+HeldFile OpenOrReport(const std::string& path, platform::OpenMode mode) {
   int error = 0;
   HeldFile file(platform::Fs().OpenExclusive(path, mode, &error));
   if (!file) {
     GetReporter()->Report(
-        file_error_text(platform::FileErrorCause(error), path));
+        FileErrorText(platform::FileErrorCause(error), path));
   }
   return file;
 }
 
-int run_with_command_text(const std::string& app_name,
+int RunWithCommandText(const std::string& app_name,
                           const std::string& command_text) {
   std::string name = app_name;
   std::string text = command_text;
@@ -82,7 +82,7 @@ bool CUpgradeApp::InitInstance() {
   }
   UpdateProgressFile();
   m_nConvertResult =
-      run_with_command_text(m_strAppName, make_command_text(m_strCmdLine));
+      RunWithCommandText(m_strAppName, MakeCommandText(m_strCmdLine));
   return false;
 }
 
@@ -105,15 +105,15 @@ void CUpgradeApp::UpdateProgressFile() {
     GetReporter()->Report(kNoSeparator);
     return;
   }
-  std::string old_progress = path_in_installation(
+  std::string old_progress = PathInInstallation(
       std::string_view(tail).substr(0, first), g_strProgressIni);
   std::size_t second = tail.find('|', first + 1);
   std::size_t new_length =
       second == std::string::npos ? std::string::npos : second - first - 1;
-  std::string new_progress = path_in_installation(
+  std::string new_progress = PathInInstallation(
       std::string_view(tail).substr(first + 1, new_length), g_strProgressIni);
 
-  std::string list_file = program_folder(m_strHelpFilePath) + g_strProgressList;
+  std::string list_file = ProgramFolder(m_strHelpFilePath) + g_strProgressList;
   if (!CanOpenForReading(list_file)) {
     list_file = g_strDefaultListDir + "\\" + g_strProgressList;
   }
@@ -126,12 +126,12 @@ bool CUpgradeApp::CanOpenFiles(const std::string& old_progress,
                                const std::string& new_progress,
                                const std::string& list_file) {
   // All three are held together and closed on return.
-  HeldFile old_file = open_or_report(old_progress, platform::OpenMode::kRead);
+  HeldFile old_file = OpenOrReport(old_progress, platform::OpenMode::kRead);
   if (!old_file) return false;
   HeldFile new_file =
-      open_or_report(new_progress, platform::OpenMode::kReadWrite);
+      OpenOrReport(new_progress, platform::OpenMode::kReadWrite);
   if (!new_file) return false;
-  HeldFile list = open_or_report(list_file, platform::OpenMode::kRead);
+  HeldFile list = OpenOrReport(list_file, platform::OpenMode::kRead);
   return list != nullptr;
 }
 
