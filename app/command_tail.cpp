@@ -46,7 +46,7 @@ std::string MakeCommandText(const std::string& tail) {
 }
 
 std::string PathInInstallation(std::string_view field,
-                                 const std::string& relative) {
+                               const std::string& relative) {
   std::string path = TrimWhiteSpace(field);
   if (path.empty() || path.back() != '\\') path += '\\';
   return path + relative;

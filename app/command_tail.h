@@ -22,7 +22,7 @@ std::string MakeCommandText(const std::string& tail);
 // One installation-folder field of the tail, trimmed, followed by "\" unless
 // it ends with one, followed by `relative`. Only a backslash counts.
 std::string PathInInstallation(std::string_view field,
-                                 const std::string& relative);
+                               const std::string& relative);
 
 // The folder part of `program_path`: everything up to and including its last
 // separator; empty when it has none.

@@ -18,7 +18,8 @@ TEST(CommandTail, ArgumentsJoinedByBlanksWithLeadingBlanksSkipped) {
       {{"inilifter", "/a/old", "|", "/a/new"}, "/a/old | /a/new"},
       {{"inilifter", "", "C:\\Old|C:\\New"}, "C:\\Old|C:\\New"},
       {{"inilifter", " \t"}, ""},
-      {{"inilifter", "C:\\Program", "Files\\Old|x "}, "C:\\Program Files\\Old|x "},
+      {{"inilifter", "C:\\Program", "Files\\Old|x "},
+       "C:\\Program Files\\Old|x "},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(JoinCommandTail(static_cast<int>(c.args.size()), c.args.data()),
@@ -34,11 +35,11 @@ TEST(CommandTail, CommandTextTrimmedAroundTheFirstTwoSeparators) {
   const Case cases[] = {
       {"C:\\ZTC_OLDINST | C:\\ZTC\\ROBOTER | V1",
        "C:\\ZTC_OLDINST|C:\\ZTC\\ROBOTER|V1"},
-      {"C:\\Old", "C:\\Old"},                     // no separator: unchanged
-      {" C:\\Old |", " C:\\Old |"},               // separator last: unchanged
-      {" A\t|\tB ", "A|B"},                       // both ends trimmed too
-      {"A | B |", "A|B |"},                       // second separator last
-      {"A | B | V1 | x y ", "A|B|V1 | x y"},      // a third stays as it is
+      {"C:\\Old", "C:\\Old"},                 // no separator: unchanged
+      {" C:\\Old |", " C:\\Old |"},           // separator last: unchanged
+      {" A\t|\tB ", "A|B"},                   // both ends trimmed too
+      {"A | B |", "A|B |"},                   // second separator last
+      {"A | B | V1 | x y ", "A|B|V1 | x y"},  // a third stays as it is
       {"A||B", "A||B"},
       {" | B", "|B"},
       {"A |\r\n B", "A|B"},
@@ -65,8 +66,10 @@ TEST(CommandTail, PathInInstallationTakesOnlyABackslashAsSeparator) {
 }
 
 TEST(CommandTail, ProgramFolderKeepsItsLastSeparator) {
-  EXPECT_EQ(ProgramFolder("/opt/inilifter/bin/inilifter"), "/opt/inilifter/bin/");
-  EXPECT_EQ(ProgramFolder("C:\\ZTC\\CONVERT\\inilifter.hlp"), "C:\\ZTC\\CONVERT\\");
+  EXPECT_EQ(ProgramFolder("/opt/inilifter/bin/inilifter"),
+            "/opt/inilifter/bin/");
+  EXPECT_EQ(ProgramFolder("C:\\ZTC\\CONVERT\\inilifter.hlp"),
+            "C:\\ZTC\\CONVERT\\");
   EXPECT_EQ(ProgramFolder("inilifter"), "");
 }
 

@@ -11,8 +11,10 @@ constexpr std::array<std::string_view, 15> kTexts = {
     "Ein unbekannter Fehler ist beim Zugriff auf %1 aufgetreten.",
     "%1 wurde nicht gefunden.",
     "%1 enth\xC3\xA4lt eine ung\xC3\xBCltige Pfadangabe.",
-    "%1 konnte nicht ge\xC3\xB6" "ffnet werden, da zu viele Dateien "
-    "ge\xC3\xB6" "ffnet sind.",
+    "%1 konnte nicht ge\xC3\xB6"
+    "ffnet werden, da zu viele Dateien "
+    "ge\xC3\xB6"
+    "ffnet sind.",
     "Zugriff auf %1 wurde verwehrt.",
     "Eine ung\xC3\xBCltige Dateikennung war mit %1 verbunden.",
     "Das Verzeichnis %1 konnte nicht entfernt werden, da es das aktuelle "

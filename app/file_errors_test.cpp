@@ -15,18 +15,24 @@ TEST(FileErrors, TextsNameTheFile) {
       {0, "Kein Fehler aufgetreten."},
       {2, "C:\\A.INI wurde nicht gefunden."},
       {3, "C:\\A.INI enthält eine ungültige Pfadangabe."},
-      {4, "C:\\A.INI konnte nicht geöffnet werden, da zu viele Dateien "
-          "geöffnet sind."},
+      {4,
+       "C:\\A.INI konnte nicht geöffnet werden, da zu viele Dateien "
+       "geöffnet sind."},
       {5, "Zugriff auf C:\\A.INI wurde verwehrt."},
-      {7, "Das Verzeichnis C:\\A.INI konnte nicht entfernt werden, da es das "
-          "aktuelle Verzeichnis ist. "},
-      {11, "Eine Zugriffsverletzung ist während des Zugriffs auf C:\\A.INI "
-           "aufgetreten."},
+      {7,
+       "Das Verzeichnis C:\\A.INI konnte nicht entfernt werden, da es das "
+       "aktuelle Verzeichnis ist. "},
+      {11,
+       "Eine Zugriffsverletzung ist während des Zugriffs auf C:\\A.INI "
+       "aufgetreten."},
       {13, "Beim Zugriff auf C:\\A.INI wurde ein voller Datenträger gemeldet."},
-      {14, "Es wurde versucht, auf eine Stelle hinter dem Ende von C:\\A.INI "
-           "zuzugreifen."},
-      {99, "Ein unbekannter Fehler ist beim Zugriff auf C:\\A.INI aufgetreten."},
-      {-1, "Ein unbekannter Fehler ist beim Zugriff auf C:\\A.INI aufgetreten."},
+      {14,
+       "Es wurde versucht, auf eine Stelle hinter dem Ende von C:\\A.INI "
+       "zuzugreifen."},
+      {99,
+       "Ein unbekannter Fehler ist beim Zugriff auf C:\\A.INI aufgetreten."},
+      {-1,
+       "Ein unbekannter Fehler ist beim Zugriff auf C:\\A.INI aufgetreten."},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FileErrorText(c.cause, "C:\\A.INI"), c.text) << c.cause;
@@ -34,7 +40,8 @@ TEST(FileErrors, TextsNameTheFile) {
 }
 
 TEST(FileErrors, EmptyNameIsAnUnnamedFile) {
-  EXPECT_EQ(FileErrorText(5, ""), "Zugriff auf eine unbenannte Datei wurde verwehrt.");
+  EXPECT_EQ(FileErrorText(5, ""),
+            "Zugriff auf eine unbenannte Datei wurde verwehrt.");
 }
 
 TEST(FileErrors, TextCutToItsBuffer) {

@@ -34,8 +34,7 @@ void CIniEntry::Write(const std::string& file, const std::string& section) {
                                            file.c_str()) == 0) {
     return;
   }
-  Profile().WritePrivateProfileStringA(nullptr, nullptr, nullptr,
-                                       file.c_str());
+  Profile().WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());
 }
 
 CIniSection::CIniSection(std::string list_file, std::string name)

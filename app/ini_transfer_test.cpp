@@ -32,7 +32,8 @@ class IniTransferFiles : public ::testing::Test {
     out << in.rdbuf();
     return out.str();
   }
-  void Transfer(const char* source = "old.ini", const char* target = "new.ini") {
+  void Transfer(const char* source = "old.ini",
+                const char* target = "new.ini") {
     CIniTransfer transfer(dir_ / "list.upg", dir_ / source, dir_ / target);
   }
 
@@ -40,9 +41,10 @@ class IniTransferFiles : public ::testing::Test {
 };
 
 TEST_F(IniTransferFiles, CarriesOnlyListedBareKeysWithValues) {
-  dir_.Write("list.upg",
-             "[PROGRESS]\r\nSTEP\r\nCYCLE=1\r\n; a comment line names no key\r\n"
-             "[TOOL]\r\nTOOL_NO\r\nMISSING\r\nEMPTY\r\n");
+  dir_.Write(
+      "list.upg",
+      "[PROGRESS]\r\nSTEP\r\nCYCLE=1\r\n; a comment line names no key\r\n"
+      "[TOOL]\r\nTOOL_NO\r\nMISSING\r\nEMPTY\r\n");
   dir_.Write("old.ini",
              "[PROGRESS]\r\nSTEP=7\r\nCYCLE=12\r\nOTHER=5\r\n"
              "[TOOL]\r\nTOOL_NO=3\r\nEMPTY=\r\n");
@@ -79,8 +81,8 @@ TEST_F(IniTransferFiles, ValueCarriedWholeUpToTheCutMark) {
     dir_.Write("old.ini", "[S]\nLONG=" + value + "\nSHORT=1\n");
     dir_.Write("new.ini", "[S]\nLONG=old\n");
     Transfer();
-    EXPECT_EQ(Read("new.ini"), "[S]\nLONG=" + (c.carried ? value : "old") +
-                                   "\nSHORT=1\n");
+    EXPECT_EQ(Read("new.ini"),
+              "[S]\nLONG=" + (c.carried ? value : "old") + "\nSHORT=1\n");
   }
 }
 
@@ -101,7 +103,8 @@ TEST_F(IniTransferFiles, SectionNamesThatDoNotFitCarryNothing) {
 
 TEST_F(IniTransferFiles, SectionThatDoesNotFitCarriesNothingOthersDo) {
   std::string big = "[BIG]\nKEY\n";
-  for (int i = 0; i < 1000; ++i) big += "FILLER_" + std::to_string(1000 + i) + "\n";
+  for (int i = 0; i < 1000; ++i)
+    big += "FILLER_" + std::to_string(1000 + i) + "\n";
   dir_.Write("list.upg", big + "[SMALL]\nKEY\n");
   dir_.Write("old.ini", "[BIG]\nKEY=1\n[SMALL]\nKEY=2\n");
   dir_.Write("new.ini", "[BIG]\nKEY=0\n[SMALL]\nKEY=0\n");
@@ -128,13 +131,13 @@ TEST_F(IniTransferFiles, SourceAndTargetTheSameFileStayUnchanged) {
 // Answers from a fixed model and records every call in order.
 class RecordingProfile : public ProfileAccess {
  public:
-  std::vector<std::string> names;                           // section names
-  std::map<std::string, std::vector<std::string>> lists;    // key lists
-  std::map<std::string, std::string> values;                // "S/K" -> value
+  std::vector<std::string> names;                         // section names
+  std::map<std::string, std::vector<std::string>> lists;  // key lists
+  std::map<std::string, std::string> values;              // "S/K" -> value
   // Forced returns by "S/K" (value read), "S" (section read) or kNamesRead.
   std::map<std::string, std::uint32_t> returns;
   static constexpr const char* kNamesRead = "<names>";
-  std::string failing_write;                                // "S/K"
+  std::string failing_write;  // "S/K"
   std::vector<std::string> calls;
 
   std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
@@ -199,13 +202,11 @@ TEST(IniTransferCalls, ReadsAllBeforeWritingAndFlushesEachSuccessfulWrite) {
   ScopedProfileAccess scope(fake);
   CIniTransfer transfer("list", "src", "dst");
   const std::vector<std::string> expected = {
-      "names list",
-      "names? list", "section A list",
-      "names? list", "section B list",
-      "read A/k1 src", "read A/k2 src", "read A/k3 src", "read B/k4 src",
+      "names list",       "names? list",   "section A list",   "names? list",
+      "section B list",   "read A/k1 src", "read A/k2 src",    "read A/k3 src",
+      "read B/k4 src",
       "write A/k1=1 dst",  // fails: no flush, the next is written as usual
-      "write A/k3=3 dst", "flush dst",
-      "write B/k4=4 dst", "flush dst",
+      "write A/k3=3 dst", "flush dst",     "write B/k4=4 dst", "flush dst",
   };
   EXPECT_EQ(fake.calls, expected);
 }

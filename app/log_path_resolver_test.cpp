@@ -34,7 +34,8 @@ class LogFolder : public ::testing::Test {
   }
 
   void SetInstallationDir(const std::string& value) {
-    dir_.Write("registry.ini", kKeyHeader + ("InstallationDir=" + value + "\n"));
+    dir_.Write("registry.ini",
+               kKeyHeader + ("InstallationDir=" + value + "\n"));
   }
   void MakeFolder(const std::string& host_relative) {
     std::filesystem::create_directories(dir_ / ("c/" + host_relative));
@@ -57,7 +58,7 @@ TEST_F(LogFolder, NoRegistryFileMeansTheDriveRoot) {
 TEST_F(LogFolder, LogThenRoboterLogThenTheDriveRoot) {
   SetInstallationDir("C:\\ZTC");
   EXPECT_EQ(LogFolderText(), "c:\\");  // neither subfolder exists
-  MakeFolder("ZTC/ROBOTER/LOG");         // found whatever its case on disk
+  MakeFolder("ZTC/ROBOTER/LOG");       // found whatever its case on disk
   EXPECT_EQ(LogFolderText(), "C:\\ZTC\\Roboter\\Log\\");
   MakeFolder("ZTC/log");
   EXPECT_EQ(LogFolderText(), "C:\\ZTC\\Log\\");
@@ -68,7 +69,8 @@ TEST_F(LogFolder, ValueTrimmedAndEndedWithOneBackslash) {
   for (const char* value : {"C:\\ZTC\\", "\"C:\\ZTC\"", "  C:\\ZTC  "}) {
     SetInstallationDir(value);
     // A quoted value names no folder: quotes are part of the value.
-    EXPECT_EQ(LogFolderText(), value[0] == '"' ? "c:\\" : "C:\\ZTC\\Roboter\\Log\\")
+    EXPECT_EQ(LogFolderText(),
+              value[0] == '"' ? "c:\\" : "C:\\ZTC\\Roboter\\Log\\")
         << value;
   }
 }
@@ -146,7 +148,8 @@ TEST(RegistryFile, NamedByTheVariableElseUnderTheConfigFolder) {
   EXPECT_EQ(platform::RegistryFilePath(), "/cfg/inilifter/registry.ini");
   setenv("XDG_CONFIG_HOME", "relative", 1);  // invalid by the XDG rules
   setenv("HOME", "/home/u", 1);
-  EXPECT_EQ(platform::RegistryFilePath(), "/home/u/.config/inilifter/registry.ini");
+  EXPECT_EQ(platform::RegistryFilePath(),
+            "/home/u/.config/inilifter/registry.ini");
   unsetenv("XDG_CONFIG_HOME");
   if (home != nullptr) {
     setenv("HOME", saved_home.c_str(), 1);

@@ -10,12 +10,9 @@ class ProfileAccess {
  public:
   virtual ~ProfileAccess() = default;
 
-  virtual std::uint32_t GetPrivateProfileStringA(const char* section,
-                                                 const char* key,
-                                                 const char* default_value,
-                                                 char* buffer,
-                                                 std::uint32_t size,
-                                                 const char* file) {
+  virtual std::uint32_t GetPrivateProfileStringA(
+      const char* section, const char* key, const char* default_value,
+      char* buffer, std::uint32_t size, const char* file) {
     return profile::GetPrivateProfileStringA(section, key, default_value,
                                              buffer, size, file);
   }

@@ -20,7 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using platform::testing::TempDir;
 
-const char kRegistryKey[] = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarkwerk\\Version]\n";
+const char kRegistryKey[] =
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarkwerk\\Version]\n";
 const char kNoSeparator[] = "No | separator found in commandline argument.";
 
 std::string Contents(const fs::path& path) {
@@ -83,10 +84,13 @@ class Program : public ::testing::Test {
   }
 
   // Host path of a file on drive C:.
-  std::string C(const std::string& relative) const { return dir_ / ("c/" + relative); }
+  std::string C(const std::string& relative) const {
+    return dir_ / ("c/" + relative);
+  }
 
   void SetInstallationDir(const std::string& value) {
-    dir_.Write("registry.ini", kRegistryKey + ("InstallationDir=" + value + "\n"));
+    dir_.Write("registry.ini",
+               kRegistryKey + ("InstallationDir=" + value + "\n"));
   }
 
   // The example installations: old in C:\ZTC_OLDINST, new in C:\ZTC\ROBOTER,
@@ -111,7 +115,8 @@ class Program : public ::testing::Test {
     std::vector<std::string> logs;
     for (const auto& entry : fs::recursive_directory_iterator(dir_ / "c")) {
       std::string name = entry.path().filename().string();
-      for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      for (char& ch : name)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
       if (name == "inilifter.log") {
         logs.push_back(entry.path().string().substr(C("").size()));
       }
@@ -131,7 +136,8 @@ TEST_F(Program, CarriesProgressSettingsAndConvertsTheExamples) {
   EXPECT_EQ(run.status, 0) << run.out;
   EXPECT_EQ(run.err, "");
 
-  ASSERT_EQ(RunLogs(), std::vector<std::string>{"ZTC/ROBOTER/Log/inilifter.log"});
+  ASSERT_EQ(RunLogs(),
+            std::vector<std::string>{"ZTC/ROBOTER/Log/inilifter.log"});
   std::string log = Contents(C("ZTC/ROBOTER/Log/inilifter.log"));
   EXPECT_EQ(log.rfind("ZIRA-VEDODIRED 2.0.0.19\n\n", 0), 0u) << log;
   EXPECT_NE(log.find("CONVERT: Para 1: C:\\ZTC_OLDINST|C:\\ZTC\\ROBOTER\n"),
@@ -141,13 +147,15 @@ TEST_F(Program, CarriesProgressSettingsAndConvertsTheExamples) {
 
   // Listed keys carried, values empty in neither file untouched, unlisted
   // keys and sections left as the new installation has them.
-  EXPECT_EQ(Contents(C("ZTC/ROBOTER/INIT/PROGRESS.INI")),
-            "[PROGRESS]\r\nPROGRAM=CELL4_MAIN\r\nSTEP=17\r\nCYCLE_COUNT=48213\r\n"
-            "LAST_ERROR=\r\n\r\n[TOOL]\r\nTOOL_NO=3\r\nTCP_CHECKED=1\r\n\r\n"
-            "[SERVICE]\r\nLAST_SERVICE=\r\n");
+  EXPECT_EQ(
+      Contents(C("ZTC/ROBOTER/INIT/PROGRESS.INI")),
+      "[PROGRESS]\r\nPROGRAM=CELL4_MAIN\r\nSTEP=17\r\nCYCLE_COUNT=48213\r\n"
+      "LAST_ERROR=\r\n\r\n[TOOL]\r\nTOOL_NO=3\r\nTCP_CHECKED=1\r\n\r\n"
+      "[SERVICE]\r\nLAST_SERVICE=\r\n");
   // The old progress file and the key list are only read.
   EXPECT_EQ(Contents(C("ZTC_OLDINST/INIT/PROGRESS.INI")),
-            Contents(fs::path(INILIFTER_SOURCE_DIR) / "examples/old/INIT/PROGRESS.INI"));
+            Contents(fs::path(INILIFTER_SOURCE_DIR) /
+                     "examples/old/INIT/PROGRESS.INI"));
 }
 
 TEST_F(Program, RunLogInLogThenRoboterLogThenTheDriveRoot) {
@@ -226,12 +234,14 @@ TEST_F(Program, KeyListBesideTheProgramElseInTheDefaultFolder) {
   dir_.Write("bin/PROGRESS.UPG", "[P]\r\nB\r\n");
   Result beside = Run({"C:\\OLD|C:\\NEW"});
   EXPECT_EQ(beside.status, 0) << beside.out;
-  EXPECT_EQ(Contents(C("NEW/INIT/PROGRESS.INI")), "[P]\r\nA=new a\r\nB=old b\r\n");
+  EXPECT_EQ(Contents(C("NEW/INIT/PROGRESS.INI")),
+            "[P]\r\nA=new a\r\nB=old b\r\n");
 
   fs::remove(dir_ / "bin/PROGRESS.UPG");
   Result fallback = Run({"C:\\OLD|C:\\NEW"});
   EXPECT_EQ(fallback.status, 0) << fallback.out;
-  EXPECT_EQ(Contents(C("NEW/INIT/PROGRESS.INI")), "[P]\r\nA=old a\r\nB=old b\r\n");
+  EXPECT_EQ(Contents(C("NEW/INIT/PROGRESS.INI")),
+            "[P]\r\nA=old a\r\nB=old b\r\n");
 }
 
 TEST_F(Program, TailTrimmedAroundTheFirstTwoSeparators) {
@@ -240,17 +250,20 @@ TEST_F(Program, TailTrimmedAroundTheFirstTwoSeparators) {
   Result run = Run({"C:\\OLD\\ ", "|", "\tC:\\NEW ", "|", " v1 "});
   EXPECT_EQ(run.status, 0) << run.out;
   std::string log = Contents(C("inilifter.log"));
-  EXPECT_NE(log.find("CONVERT: Para 1: C:\\OLD\\|C:\\NEW|v1\n"), std::string::npos)
+  EXPECT_NE(log.find("CONVERT: Para 1: C:\\OLD\\|C:\\NEW|v1\n"),
+            std::string::npos)
       << log;
   EXPECT_NE(log.find("CONVERT: Option: v1\n"), std::string::npos) << log;
-  EXPECT_EQ(Contents(C("NEW/INIT/PROGRESS.INI")), "[P]\r\nA=old a\r\nB=new b\r\n");
+  EXPECT_EQ(Contents(C("NEW/INIT/PROGRESS.INI")),
+            "[P]\r\nA=old a\r\nB=new b\r\n");
 }
 
 TEST_F(Program, WithoutTailNothingRunsAndNoRunLogIsWritten) {
   Result run = Run({});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
-  EXPECT_NE(run.err.find("dialog is not available"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("dialog is not available"), std::string::npos)
+      << run.err;
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
   EXPECT_TRUE(RunLogs().empty());
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,14 +38,13 @@ HeldFile OpenOrReport(const std::string& path, platform::OpenMode mode) {
   int error = 0;
   HeldFile file(platform::Fs().OpenExclusive(path, mode, &error));
   if (!file) {
-    GetReporter()->Report(
-        FileErrorText(platform::FileErrorCause(error), path));
+    GetReporter()->Report(FileErrorText(platform::FileErrorCause(error), path));
   }
   return file;
 }
 
 int RunWithCommandText(const std::string& app_name,
-                          const std::string& command_text) {
+                       const std::string& command_text) {
   std::string name = app_name;
   std::string text = command_text;
   char* argv[] = {name.data(), text.data(), nullptr};
