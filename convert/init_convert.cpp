@@ -195,6 +195,10 @@ int init_convert(int argc, char* argv[], const char* log_path) {
     std::fputs("CONVERT: ERROR: hw_conv failed\n", log);
   }
   if (!run.v1) {
+    if ((io_conv(source, dest, 0, log) & 0xFFFF) != 0) {
+      failed = true;
+      std::fputs("CONVERT: ERROR: io_conv failed\n", log);
+    }
     if ((iosys_conv(source, dest, log) & 0xFFFF) != 0) {
       failed = true;
       std::fputs("CONVERT: ERROR: iosys_co failed\n", log);
