@@ -333,7 +333,6 @@ void IniDocument::EndLine(IniLine* line) const {
   line->end = line_end_;
   if (line_end_ == LineEnd::kLf && !line->text.empty() &&
       line->text.back() == '\r') {
-    line->text.pop_back();
     line->end = LineEnd::kCrLf;
   }
 }

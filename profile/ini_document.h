@@ -94,8 +94,8 @@ class IniDocument {
   void AppendSection(std::string_view name, std::vector<IniLine> lines);
   IniLine* LastLine();
   void Compact();
-  // Gives `line` the file's line end. A text ending in CR before an LF
-  // would read back as a CR LF line, so it is stored as one (same bytes).
+  // Gives `line` the file's line end. A text ending in CR takes CR LF even
+  // in an LF file: its CR and a bare LF would read back as a line end.
   void EndLine(IniLine* line) const;
   IniLine NewLine(std::string text) const;
 
