@@ -1,0 +1,130 @@
+// How the I/O system transfer's time grows with the old iosys.ini's number
+// of sections: iosys_conv on generated files of 250, 1,000 and 4,000
+// sections, fresh files before every run, median of several runs each.
+//
+//   iosys_bench [--runs N] [WORK-FOLDER]
+//
+// WORK-FOLDER (default: a new folder under $TMPDIR or /tmp) receives
+// old/INIT and new/INIT; it is removed afterwards when it was made here.
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/install_gen.h"
+#include "convert/iosys_conv.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr std::array<int, 3> kSectionCounts = {250, 1000, 4000};
+constexpr int kDefaultRuns = 7;
+// What linear growth from the smallest to the largest size would give, and
+// the most the transfer may take.
+constexpr double kLinearGrowth = 4000.0 / 250.0;
+constexpr double kGrowthTarget = 20.0;
+
+// Replaces `path` by a new file (new inode), so that no cached copy of the
+// previous run's file can be taken for it.
+void ReplaceFile(const fs::path& path, const std::string& data) {
+  fs::path temp = path;
+  temp += ".tmp";
+  bench::WriteFile(temp, data);
+  fs::rename(temp, path);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  int runs = kDefaultRuns;
+  fs::path work;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
+      runs = std::max(1, std::atoi(argv[++i]));
+    } else if (argv[i][0] != '-' && work.empty()) {
+      work = argv[i];
+    } else {
+      std::fputs("usage: iosys_bench [--runs N] [WORK-FOLDER]\n", stderr);
+      return 2;
+    }
+  }
+  bool made_work = work.empty();
+  if (made_work) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") +
+                          "/iosys_bench.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::perror("iosys_bench: mkdtemp");
+      return 1;
+    }
+    work = pattern;
+  }
+  const fs::path old_init = work / "old/INIT";
+  const fs::path new_init = work / "new/INIT";
+  fs::create_directories(old_init);
+  fs::create_directories(new_init);
+  // Init paths as the driver hands them over: ending in a separator.
+  const std::string source = old_init.string() + "/";
+  const std::string dest = new_init.string() + "/";
+  std::FILE* log = std::fopen((work / "iosys_bench.log").c_str(), "w");
+  if (log == nullptr) {
+    std::perror("iosys_bench: log");
+    return 1;
+  }
+
+  std::printf("%10s %12s %16s %12s\n", "sections", "median ms",
+              "us per section", "old file KB");
+  std::vector<double> medians;
+  bool all_ok = true;
+  for (int sections : kSectionCounts) {
+    bench::Rng rng(static_cast<std::uint64_t>(sections));
+    const std::string old_text = bench::OldIosysIni(sections, rng);
+    const std::string new_text = bench::NewIosysIni(rng);
+    std::vector<double> times;
+    // One unmeasured run first: page cache and allocator warm.
+    for (int run = 0; run <= runs; ++run) {
+      ReplaceFile(old_init / "iosys.ini", old_text);
+      ReplaceFile(new_init / "iosys.ini", new_text);
+      std::rewind(log);
+      auto start = std::chrono::steady_clock::now();
+      std::int16_t status = iosys_conv(source.c_str(), dest.c_str(), log);
+      auto stop = std::chrono::steady_clock::now();
+      if (status != 0) all_ok = false;
+      if (run > 0) {
+        times.push_back(
+            std::chrono::duration<double, std::milli>(stop - start).count());
+      }
+    }
+    double median = Median(times);
+    medians.push_back(median);
+    std::printf("%10d %12.2f %16.2f %12.1f\n", sections, median,
+                median * 1000.0 / sections,
+                static_cast<double>(old_text.size()) / 1024.0);
+  }
+  std::fclose(log);
+
+  double growth = medians.back() / medians.front();
+  std::printf("growth %d/%d sections: %.1fx (linear %.0fx, target <= %.0fx): %s\n",
+              kSectionCounts.back(), kSectionCounts.front(), growth,
+              kLinearGrowth, kGrowthTarget,
+              growth <= kGrowthTarget ? "met" : "MISSED");
+  if (!all_ok) {
+    std::printf("iosys_conv reported failure; see %s\n",
+                (work / "iosys_bench.log").c_str());
+  }
+  if (made_work && all_ok) fs::remove_all(work);
+  return all_ok ? 0 : 1;
+}
