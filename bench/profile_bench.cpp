@@ -34,8 +34,8 @@ std::string MakeIni(int sections) {
     int keys = 3 + s % 4;
     for (int k = 0; k < keys; ++k) {
       out += "INW" + std::to_string(k + 1) + " = " + std::to_string(s % 64) +
-             "," + std::to_string(k * 2) + ",16   ; slot " +
-             std::to_string(k) + "\r\n";
+             "," + std::to_string(k * 2) + ",16   ; slot " + std::to_string(k) +
+             "\r\n";
     }
     out += "\r\n";
   }
@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
   double per_section[2] = {0, 0};
   for (std::size_t i = 0; i < std::size(kSectionCounts); ++i) {
     int count = kSectionCounts[i];
-    std::string from = (dir / ("src" + std::to_string(count) + ".ini")).string();
+    std::string from =
+        (dir / ("src" + std::to_string(count) + ".ini")).string();
     std::string to = (dir / ("dst" + std::to_string(count) + ".ini")).string();
     std::string bytes = MakeIni(count);
     std::ofstream(from, std::ios::binary) << bytes;

@@ -200,8 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (const std::string& name : names) {
     std::string keys = CheckList(
         [&](char* b, std::uint32_t n) {
-          return profile::GetPrivateProfileStringA(name.c_str(), nullptr, "",
-                                                   b, n, file);
+          return profile::GetPrivateProfileStringA(name.c_str(), nullptr, "", b,
+                                                   n, file);
         },
         limit);
     std::vector<std::string> key_list = Split(keys);
@@ -282,9 +282,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
 
   // --- The flushed file reads exactly as the cache did.
-  Check(profile::WritePrivateProfileStringA(nullptr, nullptr, nullptr, file) ==
-            0,
-        "flush failed");
+  Check(
+      profile::WritePrivateProfileStringA(nullptr, nullptr, nullptr, file) == 0,
+      "flush failed");
   profile::DropCacheForTesting();
   Snapshot reread = ReadAll(limit);
   Check(reread.names == deleted.names, "names differ after the flush");
