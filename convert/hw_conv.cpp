@@ -57,18 +57,17 @@ std::int16_t hw_copyserial(const char* old_file, const char* new_file,
 }
 
 std::int16_t hw_conv(const char* source, const char* dest, std::FILE* log) {
-  std::optional<std::string> old_hw = join_path(source, "hw_inf.ini", kPathSize);
-  std::optional<std::string> new_hw = join_path(dest, "hw_inf.ini", kPathSize);
-  std::optional<std::string> new_serial =
-      join_path(dest, "serial.ini", kPathSize);
   std::fputs("\nCONVERT HW_INF: working on hw_inf.ini ...\n", log);
-  if (!old_hw || !new_hw || !new_serial) {
-    std::fprintf(log,
-                 "CONVERT HW_INF: ERROR: init path too long for its file names "
-                 "(at most %zu characters in all): %s\n",
-                 kPathSize - 1, old_hw ? dest : source);
-    return -1;
-  }
+  const char* tag = "CONVERT HW_INF";
+  std::optional<std::string> old_hw =
+      join_path_or_log(log, tag, source, "hw_inf.ini", kPathSize);
+  if (!old_hw) return -1;
+  std::optional<std::string> new_hw =
+      join_path_or_log(log, tag, dest, "hw_inf.ini", kPathSize);
+  if (!new_hw) return -1;
+  std::optional<std::string> new_serial =
+      join_path_or_log(log, tag, dest, "serial.ini", kPathSize);
+  if (!new_serial) return -1;
 
   if (hw_copyserial(old_hw->c_str(), new_hw->c_str(), log) != 0) return -1;
   std::fputs("CONVERT HW_INF: finished successfully\n", log);

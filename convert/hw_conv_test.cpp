@@ -88,7 +88,10 @@ TEST_F(HwConvTest, AReadOnlyNewFileFailsTheStepAtTheWrite) {
 TEST_F(HwConvTest, APathTooLongForItsFileNameFailsTheStep) {
   const std::string source = std::string(245, 'a') + "\\";  // + hw_inf.ini = 256
   EXPECT_EQ(-1, hw_conv(source.c_str(), new_init().c_str(), log.get()));
-  EXPECT_NE(std::string::npos, log.text().find("CONVERT HW_INF: ERROR: init path too long"));
+  EXPECT_EQ("\nCONVERT HW_INF: working on hw_inf.ini ...\n"
+            "CONVERT HW_INF: ERROR: path too long (at most 254 characters): " +
+                source + "hw_inf.ini\n",
+            log.text());
 }
 
 }  // namespace

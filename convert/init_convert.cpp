@@ -82,30 +82,23 @@ bool cut_fields(const std::string& command, std::FILE* log,
     return field;
   };
 
-  run.source = next_field();
-  end_with_separator(run.source);
-  if (run.source.size() + 1 > kInitPathSize) {
-    std::fprintf(log,
-                 "CONVERT: ERROR: source path too long (at most %zu "
-                 "characters)\n",
-                 kInitPathSize - 1);
-    return false;
-  }
-  std::fprintf(log, "CONVERT: Sourcepath: %s\n", run.source.c_str());
-  run.fields = 1;
-  if (cursor >= command.size()) return true;
+  // A path field ends in a separator and must fit its buffer.
+  auto take_path = [&](std::string& path, const char* label, const char* what) {
+    path = next_field();
+    end_with_separator(path);
+    if (path.size() + 1 > kInitPathSize) {
+      std::fprintf(log, "CONVERT: ERROR: %s too long (at most %zu characters)\n",
+                   what, kInitPathSize - 1);
+      return false;
+    }
+    std::fprintf(log, "CONVERT: %s: %s\n", label, path.c_str());
+    ++run.fields;
+    return true;
+  };
 
-  run.dest = next_field();
-  end_with_separator(run.dest);
-  if (run.dest.size() + 1 > kInitPathSize) {
-    std::fprintf(log,
-                 "CONVERT: ERROR: destination path too long (at most %zu "
-                 "characters)\n",
-                 kInitPathSize - 1);
-    return false;
-  }
-  std::fprintf(log, "CONVERT: Destpath: %s\n", run.dest.c_str());
-  run.fields = 2;
+  if (!take_path(run.source, "Sourcepath", "source path")) return false;
+  if (cursor >= command.size()) return true;
+  if (!take_path(run.dest, "Destpath", "destination path")) return false;
   if (cursor >= command.size()) return true;
 
   std::string option = next_field();

@@ -67,15 +67,13 @@ std::int16_t io_conv(const char* source, const char* dest, int /*option*/,
   std::int16_t result = -1;
   try {
     std::optional<std::string> old_file =
-        join_path(source, "io_inf.ini", kPathSize);
+        join_path_or_log(log, "CONVERT IO_INF", source, "io_inf.ini", kPathSize);
     std::optional<std::string> new_file =
-        join_path(dest, "iosys.ini", kPathSize);
+        old_file ? join_path_or_log(log, "CONVERT IO_INF", dest, "iosys.ini",
+                                    kPathSize)
+                 : std::nullopt;
     if (!old_file || !new_file) {
-      std::fprintf(log,
-                   "CONVERT IO_INF: ERROR: path too long (at most %zu "
-                   "characters): %s%s\n",
-                   kPathSize - 1, old_file ? dest : source,
-                   old_file ? "iosys.ini" : "io_inf.ini");
+      // Logged by join_path_or_log; the step fails.
     } else if (io_conv_file(old_file->c_str(), new_file->c_str()) == 0) {
       std::fputs("CONVERT IO_INF: finished successfully\n", log);
       result = 0;

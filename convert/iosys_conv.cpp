@@ -57,6 +57,27 @@ std::int16_t flush(const char* file) {
   return 0;
 }
 
+// Reads section `name` of `file` into `buffer` (an empty list when it has no
+// entries). Returns -1 when the section did not fit.
+std::int16_t read_section(const char* name, std::vector<char>& buffer,
+                          const char* file) {
+  std::uint32_t count = profile::GetPrivateProfileSectionA(
+      name, buffer.data(), kSectionSize, file);
+  if (count == 0) {
+    std::fprintf(g_log, "CONVERT IO_SYS: no entry in section [%s] found\n",
+                 name);
+    buffer[0] = buffer[1] = '\0';
+    return 0;
+  }
+  std::fprintf(g_log, "CONVERT IO_SYS: section [%s] read\n", name);
+  if (count == kSectionCut) {
+    std::fprintf(g_log, "CONVERT IO_SYS: buffer too small for section [%s]\n",
+                 name);
+    return -1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::int16_t iosys_readnames(const char* old_file) {
@@ -100,20 +121,7 @@ std::int16_t iosys_copysections(const char* old_file, const char* new_file) {
       std::fprintf(g_log, "CONVERT IO_SYS: section [%s] NOT copied\n", kept);
       continue;
     }
-    std::uint32_t count = profile::GetPrivateProfileSectionA(
-        name, section.data(), kSectionSize, old_file);
-    if (count != 0) {
-      std::fprintf(g_log, "CONVERT IO_SYS: section [%s] read\n", name);
-      if (count == kSectionCut) {
-        std::fprintf(g_log, "CONVERT IO_SYS: buffer too small for section [%s]\n",
-                     name);
-        return -1;
-      }
-    } else {
-      std::fprintf(g_log, "CONVERT IO_SYS: no entry in section [%s] found\n",
-                   name);
-      section[0] = section[1] = '\0';
-    }
+    if (read_section(name, section, old_file) != 0) return -1;
     if (profile::WritePrivateProfileSectionA(name, section.data(), new_file) !=
         0) {
       std::fprintf(g_log, "CONVERT IO_SYS: section [%s] written\n", name);
@@ -128,33 +136,17 @@ std::int16_t iosys_copysections(const char* old_file, const char* new_file) {
 std::int16_t iosys_conv(const char* source, const char* dest, std::FILE* log) {
   g_log = log;
   g_failed_writes = 0;
-  std::optional<std::string> old_file = join_path(source, "iosys.ini", kPathSize);
-  std::optional<std::string> new_file = join_path(dest, "iosys.ini", kPathSize);
-  if (!old_file || !new_file) {
-    std::fprintf(log,
-                 "CONVERT IO_SYS: ERROR: init path too long for its file names "
-                 "(at most %zu characters in all): %s\n",
-                 kPathSize - 1, old_file ? dest : source);
-    return -1;
-  }
+  std::optional<std::string> old_file =
+      join_path_or_log(log, "CONVERT IO_SYS", source, "iosys.ini", kPathSize);
+  if (!old_file) return -1;
+  std::optional<std::string> new_file =
+      join_path_or_log(log, "CONVERT IO_SYS", dest, "iosys.ini", kPathSize);
+  if (!new_file) return -1;
 
   if (iosys_readnames(old_file->c_str()) != 0) return 0;
 
   std::vector<char> end_section(kSectionSize, '\0');
-  std::uint32_t count = profile::GetPrivateProfileSectionA(
-      kEndSection, end_section.data(), kSectionSize, new_file->c_str());
-  if (count != 0) {
-    std::fprintf(log, "CONVERT IO_SYS: section [%s] read\n", kEndSection);
-    if (count == kSectionCut) {
-      std::fprintf(log, "CONVERT IO_SYS: buffer too small for section [%s]\n",
-                   kEndSection);
-      return -1;
-    }
-  } else {
-    std::fprintf(log, "CONVERT IO_SYS: no entry in section [%s] found\n",
-                 kEndSection);
-    end_section[0] = end_section[1] = '\0';
-  }
+  if (read_section(kEndSection, end_section, new_file->c_str()) != 0) return -1;
 
   if (iosys_copysections(old_file->c_str(), new_file->c_str()) != 0) return -1;
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,5 +22,21 @@ inline std::optional<std::string> join_path(std::string_view dir,
   std::string path;
   path.reserve(dir.size() + name.size());
   path.append(dir).append(name);
+  return path;
+}
+
+// join_path that logs "<tag>: ERROR: path too long (at most N characters):
+// <dir><name>" when the path would not fit.
+inline std::optional<std::string> join_path_or_log(std::FILE* log,
+                                                   const char* tag,
+                                                   std::string_view dir,
+                                                   std::string_view name,
+                                                   std::size_t buffer_size) {
+  std::optional<std::string> path = join_path(dir, name, buffer_size);
+  if (!path) {
+    std::fprintf(log, "%s: ERROR: path too long (at most %zu characters): %.*s%.*s\n",
+                 tag, buffer_size - 1, static_cast<int>(dir.size()), dir.data(),
+                 static_cast<int>(name.size()), name.data());
+  }
   return path;
 }
