@@ -32,13 +32,24 @@ void Check(bool ok, const char* what) {
   }
 }
 
+std::filesystem::path& Folder() {
+  static std::filesystem::path folder;
+  return folder;
+}
+
+void RemoveFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(Folder(), ignored);
+}
+
 const std::string& FilePath() {
   static const std::string path = [] {
     std::random_device random;
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("inilifter-fuzz-" + std::to_string(random()));
-    std::filesystem::create_directories(dir);
-    return (dir / "f.ini").string();
+    Folder() = std::filesystem::temp_directory_path() /
+               ("inilifter-fuzz-" + std::to_string(random()));
+    std::filesystem::create_directories(Folder());
+    std::atexit(RemoveFolder);
+    return (Folder() / "f.ini").string();
   }();
   return path;
 }
