@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/path_cache.h"
@@ -26,6 +27,7 @@ namespace {
 // Beyond this many cached folders the whole cache is dropped; a run touches
 // a few hundred folders at most.
 constexpr std::size_t kMaxCachedFolders = 4096;
+constexpr std::size_t kMaxCachedResolutions = 16384;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -44,28 +46,80 @@ std::int64_t MtimeNs(const struct stat& st) {
          st.st_mtim.tv_nsec;
 }
 
-struct Listing {
+// What a stat() of a path saw; equal identities of a folder mean an
+// unchanged listing.
+struct Identity {
+  bool exists = false;
+  bool is_directory = false;
   dev_t dev = 0;
   ino_t ino = 0;
   std::int64_t mtime_ns = 0;
-  off_t size = 0;  // changes with each new entry on some file systems
+  off_t size = 0;  // of a folder: changes with each new entry on some file
+                   // systems
+  bool operator==(const Identity&) const = default;
+};
+
+Identity StatIdentity(const std::string& path) {
+  Identity id;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return id;
+  id.exists = true;
+  id.is_directory = S_ISDIR(st.st_mode);
+  id.dev = st.st_dev;
+  id.ino = st.st_ino;
+  id.mtime_ns = MtimeNs(st);
+  id.size = st.st_size;
+  return id;
+}
+
+struct Listing {
+  Identity seen;  // of the folder when the names were read
   // Upper-cased name -> the name that sorts first in byte order among the
   // entries spelled that way.
   std::unordered_map<std::string, std::string> names;
+  std::unordered_set<std::string> exact;  // every name as spelled
 
   bool Matches(const struct stat& st) const {
-    return dev == st.st_dev && ino == st.st_ino && mtime_ns == MtimeNs(st) &&
-           size == st.st_size;
+    return seen.dev == st.st_dev && seen.ino == st.st_ino &&
+           seen.mtime_ns == MtimeNs(st) && seen.size == st.st_size;
   }
   void Add(const std::string& name) {
+    exact.insert(name);
     auto [it, inserted] = names.try_emplace(AsciiUpper(name), name);
     if (!inserted && name < it->second) it->second = name;
   }
+  // The spelling of the entry `name` names: itself when it exists as
+  // spelled, else the case-insensitive match that sorts first.
+  std::optional<std::string> Find(const std::string& name) const {
+    if (exact.count(name) != 0) return name;
+    auto found = names.find(AsciiUpper(name));
+    if (found == names.end()) return {};
+    return found->second;
+  }
+};
+
+// A folder whose listing decided how a component of a path text was spelled
+// (or that it does not exist), with what stat() saw of it then.
+struct FolderCheck {
+  std::string folder;
+  Identity seen;
+};
+
+// How the folder part of one path text maps. It stays right while every
+// checked folder looks as it did and, when complete, the host folder still
+// exists: components taken as spelled need only exist, and stat() of the
+// host folder walks them all.
+struct Resolution {
+  std::string host;  // host folder; after a missing component, as given
+  bool complete = true;
+  std::vector<FolderCheck> checks;
 };
 
 struct PathCache {
   std::mutex mutex;
   std::unordered_map<std::string, Listing> folders;  // by host folder path
+  // By path-text key (see ResolutionKey).
+  std::unordered_map<std::string, Resolution> resolutions;
   std::set<std::string> drive_roots_made;
   std::uint64_t scans = 0;
 };
@@ -77,15 +131,13 @@ PathCache& Cache() {
 
 // Reads folder `folder` into `listing`. Caller holds the mutex.
 bool ScanFolder(PathCache& cache, const std::string& folder,
-                const struct stat& st, Listing* listing) {
+                const Identity& id, Listing* listing) {
   ++cache.scans;
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return false;
-  listing->dev = st.st_dev;
-  listing->ino = st.st_ino;
-  listing->mtime_ns = MtimeNs(st);
-  listing->size = st.st_size;
+  listing->seen = id;
   listing->names.clear();
+  listing->exact.clear();
   errno = 0;
   while (const dirent* entry = readdir(dir)) {
     std::string_view name = entry->d_name;
@@ -96,27 +148,22 @@ bool ScanFolder(PathCache& cache, const std::string& folder,
   return ok;
 }
 
-// The actual spelling of the entry of `folder` that equals `name` without
-// regard to ASCII case, or nothing.
-std::optional<std::string> FindCaseInsensitive(const std::string& folder,
-                                               std::string_view name) {
-  PathCache& cache = Cache();
-  std::lock_guard lock(cache.mutex);
-  struct stat st;
-  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+// The listing of `folder`, whose identity `id` was just taken; read again
+// when the cached one is older. Null when it cannot be listed. Caller holds
+// the mutex.
+const Listing* CurrentListing(PathCache& cache, const std::string& folder,
+                              const Identity& id) {
+  if (!id.is_directory) return nullptr;
   auto it = cache.folders.find(folder);
-  if (it == cache.folders.end() || !it->second.Matches(st)) {
-    Listing listing;
-    if (!ScanFolder(cache, folder, st, &listing)) {
-      if (it != cache.folders.end()) cache.folders.erase(it);
-      return {};
-    }
-    if (cache.folders.size() >= kMaxCachedFolders) cache.folders.clear();
-    it = cache.folders.insert_or_assign(folder, std::move(listing)).first;
+  if (it != cache.folders.end() && it->second.seen == id) return &it->second;
+  Listing listing;
+  if (!ScanFolder(cache, folder, id, &listing)) {
+    if (it != cache.folders.end()) cache.folders.erase(it);
+    return nullptr;
   }
-  auto found = it->second.names.find(AsciiUpper(name));
-  if (found == it->second.names.end()) return {};
-  return found->second;
+  if (cache.folders.size() >= kMaxCachedFolders) cache.folders.clear();
+  return &(cache.folders.insert_or_assign(folder, std::move(listing))
+               .first->second);
 }
 
 std::string HomeFolder() {
@@ -179,13 +226,66 @@ std::string Join(const std::string& base, bool relative,
     if (!out.empty() && out.back() != '/') out += '/';
     out += parts[i];
   }
-  if (out.empty()) out = relative ? "." : "/";
+  if (out.empty()) out.push_back(relative ? '.' : '/');
   return out;
 }
 
 bool Exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
+}
+
+// Key of the first `count` components of a path text hanging from `base`.
+std::string ResolutionKey(const std::string& base, bool relative,
+                          const std::vector<std::string>& parts,
+                          std::size_t count) {
+  std::string key = relative ? "r" : "a";
+  key += base;
+  for (std::size_t i = 0; i < count; ++i) {
+    key += '\0';  // never inside a component
+    key += parts[i];
+  }
+  return key;
+}
+
+// Maps the first `count` components from scratch. A component that exists
+// as spelled is taken without reading its folder. Caller holds the mutex.
+Resolution Resolve(PathCache& cache, const std::string& base, bool relative,
+                   const std::vector<std::string>& parts, std::size_t count) {
+  Resolution r;
+  std::vector<std::string> host_parts(parts.begin(), parts.begin() + count);
+  std::string folder = Join(base, relative, host_parts, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string candidate = Join(base, relative, host_parts, i + 1);
+    if (Exists(candidate)) {
+      folder = std::move(candidate);
+      continue;
+    }
+    Identity id = StatIdentity(folder);
+    r.checks.push_back({folder, id});
+    const Listing* listing = CurrentListing(cache, folder, id);
+    std::optional<std::string> actual =
+        listing ? listing->Find(host_parts[i]) : std::nullopt;
+    if (!actual) {  // the rest does not exist: keep it as given
+      r.complete = false;
+      break;
+    }
+    host_parts[i] = std::move(*actual);
+    folder = Join(base, relative, host_parts, i + 1);
+  }
+  r.host = Join(base, relative, host_parts, count);
+  return r;
+}
+
+// Whether `r` still maps as it did; when complete, *folder gets what stat()
+// sees of the host folder now.
+bool StillValid(const Resolution& r, Identity* folder) {
+  for (const FolderCheck& check : r.checks) {
+    if (!(StatIdentity(check.folder) == check.seen)) return false;
+  }
+  if (!r.complete) return true;
+  *folder = StatIdentity(r.host);
+  return folder->exists;
 }
 
 }  // namespace
@@ -218,22 +318,42 @@ std::string HostPath(std::string_view text) {
   }
   bool trailing = !rest.empty() && IsSeparator(rest.back());
 
-  // The longest prefix that exists as spelled needs no look-up: the exact
-  // spelling of each of its components wins. Usually the whole path or all
-  // but its last component.
-  std::size_t exact = parts.size();
-  while (exact > 0 && !Exists(Join(base, relative, parts, exact))) --exact;
-  for (std::size_t i = exact; i < parts.size(); ++i) {
-    if (i > exact && Exists(Join(base, relative, parts, i + 1))) continue;
-    std::optional<std::string> actual =
-        FindCaseInsensitive(Join(base, relative, parts, i), parts[i]);
-    if (!actual) break;  // the rest does not exist: keep it as given
-    parts[i] = std::move(*actual);
+  std::string out;
+  if (parts.empty()) {
+    out = relative ? std::string() : Join(base, relative, parts, 0);
+  } else {
+    // The folder part is mapped once and then only re-checked: a run maps
+    // thousands of paths in the same few folders. The last component is
+    // looked up in its folder's cached listing.
+    const std::size_t folder_count = parts.size() - 1;
+    PathCache& cache = Cache();
+    std::lock_guard lock(cache.mutex);
+    std::string key = ResolutionKey(base, relative, parts, folder_count);
+    Identity folder;
+    auto it = cache.resolutions.find(key);
+    if (it == cache.resolutions.end() || !StillValid(it->second, &folder)) {
+      Resolution r = Resolve(cache, base, relative, parts, folder_count);
+      if (r.complete) folder = StatIdentity(r.host);
+      if (cache.resolutions.size() >= kMaxCachedResolutions) {
+        cache.resolutions.clear();
+      }
+      it = cache.resolutions.insert_or_assign(std::move(key), std::move(r))
+               .first;
+    }
+    const Resolution& r = it->second;
+    std::string leaf = std::move(parts.back());
+    if (r.complete) {
+      if (const Listing* listing = CurrentListing(cache, r.host, folder)) {
+        if (std::optional<std::string> actual = listing->Find(leaf)) {
+          leaf = std::move(*actual);
+        }
+      }
+    }
+    out = r.host;
+    if (folder_count == 0 && relative) out.clear();  // not "./name"
+    if (!out.empty() && out.back() != '/') out += '/';
+    out += leaf;
   }
-
-  std::string out = relative && parts.empty()
-                        ? std::string()
-                        : Join(base, relative, parts, parts.size());
   if (trailing && (out.empty() || out.back() != '/')) out += '/';
   return out;
 }
@@ -242,6 +362,7 @@ void ForgetPathCache() {
   PathCache& cache = Cache();
   std::lock_guard lock(cache.mutex);
   cache.folders.clear();
+  cache.resolutions.clear();
   cache.drive_roots_made.clear();
 }
 
@@ -257,10 +378,10 @@ PathCacheNote::PathCacheNote(const std::string& path) {
   std::string entry = WithoutTrailingSlashes(path);
   std::size_t slash = entry.rfind('/');
   if (slash == std::string::npos) {
-    folder_ = ".";
+    folder_.push_back('.');  // not = ".": a false -Wrestrict in GCC 12
     name_ = entry;
   } else {
-    folder_ = slash == 0 ? "/" : entry.substr(0, slash);
+    folder_ = entry.substr(0, slash == 0 ? 1 : slash);
     name_ = entry.substr(slash + 1);
   }
   if (name_.empty() || name_ == "." || name_ == "..") return;
@@ -270,7 +391,7 @@ PathCacheNote::PathCacheNote(const std::string& path) {
   struct stat st;
   current_ = it != cache.folders.end() && stat(folder_.c_str(), &st) == 0 &&
              it->second.Matches(st);
-  if (current_) mtime_ns_ = it->second.mtime_ns;
+  if (current_) mtime_ns_ = it->second.seen.mtime_ns;
 }
 
 void PathCacheNote::Created() {
@@ -281,12 +402,12 @@ void PathCacheNote::Created() {
   auto it = cache.folders.find(folder_);
   struct stat st;
   if (it == cache.folders.end() || stat(folder_.c_str(), &st) != 0 ||
-      it->second.dev != st.st_dev || it->second.ino != st.st_ino ||
-      it->second.mtime_ns != mtime_ns_) {
+      it->second.seen.dev != st.st_dev || it->second.seen.ino != st.st_ino ||
+      it->second.seen.mtime_ns != mtime_ns_) {
     return;  // rescanned or replaced meanwhile
   }
-  it->second.mtime_ns = MtimeNs(st);
-  it->second.size = st.st_size;
+  it->second.seen.mtime_ns = MtimeNs(st);
+  it->second.seen.size = st.st_size;
   it->second.Add(name_);
 }
 

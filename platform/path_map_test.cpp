@@ -150,6 +150,27 @@ TEST_F(HostPathTest, SeesEntriesMadeBehindItsBack) {
   EXPECT_EQ(HostPath(t + "\\init\\NEW.INI"), t + "/Init/NEW.INI");
 }
 
+// The folder part of a text is mapped once and then re-checked; each change
+// below must show in the very next mapping.
+TEST_F(HostPathTest, FolderPartFollowsChangesBehindItsBack) {
+  const std::string t = tmp_.path();
+  const std::string text = t + "\\INIT\\SUB DIR\\IO_INF.INI";
+  EXPECT_EQ(HostPath(text), t + "/Init/Sub Dir/io_inf.ini");
+  // The matched folder goes; one spelled exactly as the text appears.
+  ASSERT_EQ(rename((tmp_ / "Init").c_str(), (tmp_ / "Old").c_str()), 0);
+  tmp_.Write("INIT/Sub Dir/other.ini", "");
+  EXPECT_EQ(HostPath(text), t + "/INIT/Sub Dir/IO_INF.INI");
+  // A spelling that sorts before the one matched so far.
+  tmp_.Write("INIT/SUB Dir/io_inf.ini", "");
+  EXPECT_EQ(HostPath(text), t + "/INIT/SUB Dir/io_inf.ini");
+  // An exact component disappears: the rest is kept as given.
+  ASSERT_EQ(rename((tmp_ / "INIT").c_str(), (tmp_ / "Gone").c_str()), 0);
+  EXPECT_EQ(HostPath(text), t + "/INIT/SUB DIR/IO_INF.INI");
+  // And comes back as a file: it has no children.
+  tmp_.Write("init", "");
+  EXPECT_EQ(HostPath(text), t + "/init/SUB DIR/IO_INF.INI");
+}
+
 TEST_F(HostPathTest, GrowingFolderIsNotRescannedPerFile) {
   FileSystem& fs = HostFileSystem();
   const std::string t = tmp_.path();
