@@ -20,8 +20,10 @@
 namespace platform {
 namespace {
 
-// Buffer of the plain read/write copy used where copy_file_range cannot be.
+// Buffer of the plain read/write copy used where copy_file_range cannot be:
+// the file's size within these bounds.
 constexpr std::size_t kCopyBufferSize = 1 << 20;
+constexpr std::size_t kMinCopyBufferSize = 1 << 16;
 // Largest chunk handed to one copy_file_range call.
 constexpr std::size_t kCopyChunk = 1 << 30;
 
@@ -83,12 +85,21 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// Copies the rest of `in` to `out` from their current offsets.
-bool CopyContents(int in, int out) {
+// Copies `in` to `out` from their current offsets, to the end of `in`.
+// `expected` is its size as fstat() gave it: once that many bytes are
+// copied the copy ends without the usual extra call that returns 0, so a
+// file that grows meanwhile is copied as it was when opened. 0 (which some
+// special files report) copies to the end.
+bool CopyContents(int in, int out, std::uint64_t expected) {
+  std::uint64_t copied = 0;
   for (;;) {
     ssize_t n = copy_file_range(in, nullptr, out, nullptr, kCopyChunk, 0);
     if (n == 0) return true;
-    if (n > 0) continue;
+    if (n > 0) {
+      copied += static_cast<std::uint64_t>(n);
+      if (expected != 0 && copied >= expected) return true;
+      continue;
+    }
     if (errno == EINTR) continue;
     if (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
         errno == EOPNOTSUPP || errno == EPERM) {
@@ -96,7 +107,9 @@ bool CopyContents(int in, int out) {
     }
     return false;
   }
-  std::vector<char> buffer(kCopyBufferSize);
+  // Sized to the file: a small file need not pay for a large buffer.
+  std::vector<char> buffer(static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(expected, kMinCopyBufferSize, kCopyBufferSize)));
   for (;;) {
     ssize_t n = read(in, buffer.data(), buffer.size());
     if (n == 0) return true;
@@ -116,11 +129,13 @@ int MakeTempFile(const std::string& folder, std::string* temp_path) {
   return mkostemp(temp_path->data(), O_CLOEXEC);
 }
 
-// Opens a file for reading without blocking on a FIFO or a device.
-int OpenForReading(const std::string& path) {
+// Opens a file for reading without blocking on a FIFO or a device; *st gets
+// what fstat() saw of it.
+int OpenForReading(const std::string& path, struct stat* st_out = nullptr) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -1;
-  struct stat st;
+  struct stat local;
+  struct stat& st = st_out ? *st_out : local;
   if (fstat(fd, &st) != 0) {
     CloseQuietly(fd);
     return -1;
@@ -134,38 +149,45 @@ int OpenForReading(const std::string& path) {
   return fd;
 }
 
-// True when a new file may be put in place at host path `path`: its folder
-// takes new files and an existing file there is not read-only. Sets errno
-// when not. As root access() always allows, so the owner write bit decides.
+// True when a new file may be put in place at host path `path`, whose stat()
+// is `existing` (null: nothing there): its folder `folder` takes new files
+// and an existing file is not read-only. Sets errno when not; *folder_st
+// gets what stat() saw of the folder. As root access() always allows, so
+// the owner write bit decides.
+bool MayReplace(const std::string& path, const struct stat* existing,
+                const std::string& folder, struct stat* folder_st) {
+  if (existing != nullptr) {
+    if (S_ISDIR(existing->st_mode)) {
+      errno = EISDIR;
+      return false;
+    }
+    if (!OwnerMayWrite(*existing) || access(path.c_str(), W_OK) != 0) {
+      errno = EACCES;
+      return false;
+    }
+  }
+  if (stat(folder.c_str(), folder_st) != 0) return false;
+  if (!S_ISDIR(folder_st->st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  if (!OwnerMayWrite(*folder_st) || access(folder.c_str(), W_OK) != 0) {
+    errno = EACCES;
+    return false;
+  }
+  return true;
+}
+
 bool MayReplace(const std::string& path) {
   if (path.empty()) {
     errno = ENOENT;
     return false;
   }
   struct stat st;
-  if (stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) {
-      errno = EISDIR;
-      return false;
-    }
-    if (!OwnerMayWrite(st) || access(path.c_str(), W_OK) != 0) {
-      errno = EACCES;
-      return false;
-    }
-  } else if (errno != ENOENT) {
-    return false;
-  }
-  std::string folder = FolderOf(path);
-  if (stat(folder.c_str(), &st) != 0) return false;
-  if (!S_ISDIR(st.st_mode)) {
-    errno = ENOTDIR;
-    return false;
-  }
-  if (!OwnerMayWrite(st) || access(folder.c_str(), W_OK) != 0) {
-    errno = EACCES;
-    return false;
-  }
-  return true;
+  bool exists = stat(path.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return false;
+  struct stat folder_st;
+  return MayReplace(path, exists ? &st : nullptr, FolderOf(path), &folder_st);
 }
 
 // The file a replacement of host path `path` must put in place: a symbolic
@@ -180,16 +202,19 @@ std::string ReplacementTarget(const std::string& path) {
   return out;
 }
 
-// Gives the new file `fd` the owner of the file it replaces (best effort:
-// only root may give a file away).
-void KeepOwner(int fd, const std::string& replaced) {
-  struct stat st;
-  if (stat(replaced.c_str(), &st) == 0 &&
-      (st.st_uid != geteuid() || st.st_gid != getegid())) {
+// Gives the new file `fd` the owner of the file it replaces, whose stat() is
+// `st` (best effort: only root may give a file away).
+void KeepOwner(int fd, const struct stat& st) {
+  if (st.st_uid != geteuid() || st.st_gid != getegid()) {
     if (fchown(fd, st.st_uid, st.st_gid) != 0) {
       // Not ours to give: the file now belongs to whoever runs us.
     }
   }
+}
+
+void KeepOwner(int fd, const std::string& replaced) {
+  struct stat st;
+  if (stat(replaced.c_str(), &st) == 0) KeepOwner(fd, st);
 }
 
 class PosixFileSystem : public FileSystem {
@@ -254,28 +279,56 @@ class PosixFileSystem : public FileSystem {
   }
 
   bool CopyFile(const std::string& from, const std::string& to) override {
-    std::string source = HostPath(from);
-    std::string target = ReplacementTarget(HostPath(to));
-    int in = OpenForReading(source);
-    if (in < 0) return false;
-    struct stat source_st;
+    return CopyHostFile(HostPath(from), HostPath(to));
+  }
+
+ private:
+  static bool CopyHostFile(const std::string& source, std::string target) {
+    // One look at the target serves the link test, the same-file test, the
+    // read-only test and the owner: a copy is a handful of system calls.
     struct stat target_st;
-    bool ok = fstat(in, &source_st) == 0;
-    if (ok && stat(target.c_str(), &target_st) == 0 &&
-        target_st.st_dev == source_st.st_dev &&
+    bool target_exists = lstat(target.c_str(), &target_st) == 0;
+    if (target_exists && S_ISLNK(target_st.st_mode)) {
+      target = ReplacementTarget(target);
+      target_exists = stat(target.c_str(), &target_st) == 0;
+    }
+    if (!target_exists && errno != ENOENT) return false;
+    struct stat source_st;
+    int in = OpenForReading(source, &source_st);
+    if (in < 0) return false;
+    bool ok = true;
+    if (target_exists && target_st.st_dev == source_st.st_dev &&
         target_st.st_ino == source_st.st_ino) {
       ok = false;  // a file cannot be copied onto itself
       errno = EINVAL;
     }
     // A read-only target is refused, as on Windows.
-    ok = ok && MayReplace(target);
-    std::string temp;
-    int out = -1;
+    const std::string folder = FolderOf(target);
+    struct stat folder_st;
+    ok = ok && MayReplace(target, target_exists ? &target_st : nullptr, folder,
+                          &folder_st);
     if (ok) {
-      internal::PathCacheNote note(target);
-      out = MakeTempFile(FolderOf(target), &temp);
-      if (out >= 0) KeepOwner(out, target);
-      ok = out >= 0 && CopyContents(in, out) &&
+      internal::PathCacheNote note(target, folder_st);
+      // A new file is written in place and removed again if the copy fails;
+      // only an existing one needs a temporary file renamed over it.
+      std::string temp;
+      int out = -1;
+      if (!target_exists) {
+        out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                   0600);
+      }
+      if (out < 0 && (target_exists || errno == EEXIST)) {
+        out = MakeTempFile(folder, &temp);
+        if (out >= 0) {
+          if (target_exists) {
+            KeepOwner(out, target_st);
+          } else {
+            KeepOwner(out, target);  // appeared meanwhile
+          }
+        }
+      }
+      ok = out >= 0 &&
+           CopyContents(in, out, static_cast<std::uint64_t>(source_st.st_size)) &&
            fchmod(out, source_st.st_mode & 07777) == 0;
       if (ok) {
         // Keep the source's modification time, as a Windows copy does.
@@ -284,8 +337,12 @@ class PosixFileSystem : public FileSystem {
       }
       if (out >= 0) {
         ok = close(out) == 0 && ok;
-        ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-        if (!ok) UnlinkQuietly(temp);
+        if (!temp.empty()) {
+          ok = ok && rename(temp.c_str(), target.c_str()) == 0;
+          if (!ok) UnlinkQuietly(temp);
+        } else if (!ok) {
+          UnlinkQuietly(target);
+        }
       }
       if (ok) note.Created();
     }
@@ -293,6 +350,7 @@ class PosixFileSystem : public FileSystem {
     return ok;
   }
 
+ public:
   bool ReadFile(const std::string& path, std::string* data,
                 int* error) override {
     data->clear();

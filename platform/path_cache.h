@@ -2,6 +2,8 @@
 // listings in step with the entries this process creates itself.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 
@@ -15,9 +17,18 @@ namespace platform::internal {
 class PathCacheNote {
  public:
   explicit PathCacheNote(const std::string& path);
+  // The same, where `folder_st` is what stat() just saw of the folder that
+  // will hold the entry (saves looking again).
+  PathCacheNote(const std::string& path, const struct stat& folder_st);
   void Created();
 
  private:
+  // Splits `path` into folder_ and name_; false when the name is none.
+  bool Split(const std::string& path);
+  // Whether the folder's cached listing is current, judged by `folder_st`
+  // or, when null, by a stat() of its own.
+  void Look(const struct stat* folder_st);
+
   std::string folder_;
   std::string name_;
   bool current_ = false;

@@ -374,7 +374,7 @@ std::uint64_t PathCacheScans() {
 
 namespace internal {
 
-PathCacheNote::PathCacheNote(const std::string& path) {
+bool PathCacheNote::Split(const std::string& path) {
   std::string entry = WithoutTrailingSlashes(path);
   std::size_t slash = entry.rfind('/');
   if (slash == std::string::npos) {
@@ -384,14 +384,30 @@ PathCacheNote::PathCacheNote(const std::string& path) {
     folder_ = entry.substr(0, slash == 0 ? 1 : slash);
     name_ = entry.substr(slash + 1);
   }
-  if (name_.empty() || name_ == "." || name_ == "..") return;
+  return !(name_.empty() || name_ == "." || name_ == "..");
+}
+
+void PathCacheNote::Look(const struct stat* folder_st) {
   PathCache& cache = Cache();
   std::lock_guard lock(cache.mutex);
   auto it = cache.folders.find(folder_);
+  if (it == cache.folders.end()) return;
   struct stat st;
-  current_ = it != cache.folders.end() && stat(folder_.c_str(), &st) == 0 &&
-             it->second.Matches(st);
+  if (folder_st == nullptr) {
+    if (stat(folder_.c_str(), &st) != 0) return;
+    folder_st = &st;
+  }
+  current_ = it->second.Matches(*folder_st);
   if (current_) mtime_ns_ = it->second.seen.mtime_ns;
+}
+
+PathCacheNote::PathCacheNote(const std::string& path) {
+  if (Split(path)) Look(nullptr);
+}
+
+PathCacheNote::PathCacheNote(const std::string& path,
+                             const struct stat& folder_st) {
+  if (Split(path)) Look(&folder_st);
 }
 
 void PathCacheNote::Created() {
