@@ -1,6 +1,5 @@
 #include "convert/copy_old_files.h"
 
-#include <cstdint>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -50,15 +49,7 @@ std::string with_one_trailing_backslash(std::string path) {
 // Copies one file over its destination, clearing the read-only bit of both
 // first so that an old read-only file can be replaced.
 bool copy_over(const std::string& from, const std::string& to) {
-  platform::FileSystem& fs = platform::Fs();
-  for (const std::string* path : {&from, &to}) {
-    std::uint32_t attributes = fs.GetAttributes(*path);
-    if (attributes != platform::kInvalidAttributes &&
-        (attributes & platform::kAttrReadOnly) != 0) {
-      fs.SetAttributes(*path, attributes & ~platform::kAttrReadOnly);
-    }
-  }
-  return fs.CopyFile(from, to);
+  return platform::Fs().ClearReadOnlyAndCopy(from, to);
 }
 
 }  // namespace

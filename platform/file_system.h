@@ -81,6 +81,15 @@ class FileSystem {
   // it was.
   virtual bool CopyFile(const std::string& from, const std::string& to) = 0;
 
+  // Clears the read-only bit of `from`, then of `to` where it exists, and
+  // copies as CopyFile does; returns what the copy returns (the attribute
+  // changes are not checked: the copy tells the outcome). `from` keeps the
+  // change. The default makes exactly those calls, so FileSystemWrapper
+  // does not forward this one: an override of any of them sees it. A host
+  // may do it in fewer system calls.
+  virtual bool ClearReadOnlyAndCopy(const std::string& from,
+                                    const std::string& to);
+
   // Reads the whole file. On failure returns false and sets *error to the
   // system error (IsNotFoundError tells a missing file).
   virtual bool ReadFile(const std::string& path, std::string* data,

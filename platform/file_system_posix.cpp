@@ -282,10 +282,34 @@ class PosixFileSystem : public FileSystem {
     return CopyHostFile(HostPath(from), HostPath(to));
   }
 
+  // Each path is mapped once, not once per call of the default.
+  bool ClearReadOnlyAndCopy(const std::string& from,
+                            const std::string& to) override {
+    std::string source = HostPath(from);
+    ClearReadOnly(source);
+    return CopyHostFile(source, HostPath(to), /*clear_target=*/true);
+  }
+
  private:
-  static bool CopyHostFile(const std::string& source, std::string target) {
-    // One look at the target serves the link test, the same-file test, the
-    // read-only test and the owner: a copy is a handful of system calls.
+  // What SetAttributes does for a file that GetAttributes calls read-only.
+  static void ClearReadOnly(const std::string& host) {
+    struct stat st;
+    if (stat(host.c_str(), &st) == 0) ClearReadOnly(host, &st);
+  }
+  static void ClearReadOnly(const std::string& host, struct stat* st) {
+    if (!S_ISDIR(st->st_mode) && !OwnerMayWrite(*st) &&
+        chmod(host.c_str(), (st->st_mode & 07777) | S_IWUSR) == 0) {
+      st->st_mode |= S_IWUSR;
+    }
+  }
+
+  // Copies as CopyFile does; with `clear_target`, first clears the
+  // read-only bit of an existing target as ClearReadOnly does.
+  static bool CopyHostFile(const std::string& source, std::string target,
+                           bool clear_target = false) {
+    // One look at the target serves the link test, the read-only bit, the
+    // same-file test, the read-only test and the owner: a copy is a handful
+    // of system calls.
     struct stat target_st;
     bool target_exists = lstat(target.c_str(), &target_st) == 0;
     if (target_exists && S_ISLNK(target_st.st_mode)) {
@@ -293,6 +317,7 @@ class PosixFileSystem : public FileSystem {
       target_exists = stat(target.c_str(), &target_st) == 0;
     }
     if (!target_exists && errno != ENOENT) return false;
+    if (target_exists && clear_target) ClearReadOnly(target, &target_st);
     struct stat source_st;
     int in = OpenForReading(source, &source_st);
     if (in < 0) return false;

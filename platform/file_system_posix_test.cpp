@@ -126,6 +126,56 @@ TEST_F(FileSystemTest, CopyOverReadOnlyNeedsTheBitClearedFirst) {
   EXPECT_EQ(Read(tmp_ / "dst.ini"), "source");
 }
 
+// The host's one-pass version must do what the default's separate calls do.
+TEST_F(FileSystemTest, ClearReadOnlyAndCopyDoesWhatTheSeparateCallsDo) {
+  struct Case {
+    const char* name;
+    mode_t source_mode;
+    int target_mode;  // -1: no target file; 0: a folder in the way
+    bool copied;
+  } cases[] = {
+      {"plain", 0644, 0644, true},
+      {"both read-only", 0444, 0444, true},
+      {"read-only target", 0640, 0440, true},
+      {"new target", 0400, -1, true},
+      {"folder in the way", 0644, 0, false},
+  };
+  FileSystemWrapper by_calls(fs_);  // the default: one call at a time
+  for (const Case& c : cases) {
+    for (FileSystem* fs : {static_cast<FileSystem*>(&fs_),
+                           static_cast<FileSystem*>(&by_calls)}) {
+      const std::string dir = std::string(c.name) + (fs == &fs_ ? "1" : "2");
+      tmp_.Write(dir + "/old/A.ini", "old");
+      ASSERT_EQ(chmod((tmp_ / (dir + "/old/A.ini")).c_str(), c.source_mode), 0);
+      if (c.target_mode == 0) {
+        ASSERT_EQ(mkdir((tmp_ / (dir + "/new")).c_str(), 0777), 0);
+        ASSERT_EQ(mkdir((tmp_ / (dir + "/new/a.ini")).c_str(), 0777), 0);
+      } else if (c.target_mode > 0) {
+        tmp_.Write(dir + "/new/a.ini", "new");
+        ASSERT_EQ(chmod((tmp_ / (dir + "/new/a.ini")).c_str(),
+                        static_cast<mode_t>(c.target_mode)), 0);
+      } else {
+        ASSERT_EQ(mkdir((tmp_ / (dir + "/new")).c_str(), 0777), 0);
+      }
+      EXPECT_EQ(fs->ClearReadOnlyAndCopy(tmp_ / (dir + "\\OLD\\a.ini"),
+                                         tmp_ / (dir + "\\NEW\\A.INI")),
+                c.copied)
+          << dir;
+      EXPECT_EQ(ModeOf(tmp_ / (dir + "/old/A.ini")),
+                static_cast<unsigned>(c.source_mode | S_IWUSR))
+          << dir;
+      if (c.copied) {
+        std::string copy = c.target_mode > 0 ? "/new/a.ini" : "/new/A.INI";
+        EXPECT_EQ(Read(tmp_ / (dir + copy)), "old") << dir;
+        EXPECT_EQ(ModeOf(tmp_ / (dir + copy)),
+                  static_cast<unsigned>(c.source_mode | S_IWUSR))
+            << dir;
+        EXPECT_EQ(Listing(tmp_ / (dir + "/new")).size(), 1u) << dir;
+      }
+    }
+  }
+}
+
 TEST_F(FileSystemTest, CopyFailuresLeaveNothingBehind) {
   tmp_.Write("src.ini", "source");
   tmp_.Write("file", "not a folder");
