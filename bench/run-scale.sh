@@ -76,7 +76,14 @@ log="$new_install/Log/inilifter.log"
 export INILIFTER_DRIVE_C="$pair/c"
 export INILIFTER_REGISTRY="$pair/registry.ini"
 tail_text='C:\ZTC_OLDINST | C:\ZTC\ROBOTER'
-fresh_new="rm -rf '$new_install' && cp -a '$template' '$new_install' && sync"
+# The prepare steps move the previous run's folder aside instead of deleting
+# it: on ext4, files created right after thousands were deleted cost far
+# more (the allocator skips recently freed inodes), which would load either
+# side with work of the benchmark's own making. The trash goes at the end.
+trash="$scratch/trash"
+mkdir -p "$trash"
+aside() { echo "if [ -e '$1' ]; then mv '$1' \"\$(mktemp -d '$trash/XXXXXX')\"; fi"; }
+fresh_new="$(aside "$new_install") && cp -a '$template' '$new_install' && sync"
 
 # One run first: it must succeed, or the times mean nothing.
 sh -c "$fresh_new"
@@ -94,7 +101,7 @@ echo
 echo "== whole conversion against cp -a ($runs runs each)"
 hyperfine --style basic --runs "$runs" --warmup 1 \
   --export-csv "$scratch/times.csv" \
-  -n floor --prepare "rm -rf '$floor_dest' && sync" "cp -a '$old_init' '$floor_dest'" \
+  -n floor --prepare "$(aside "$floor_dest") && sync" "cp -a '$old_init' '$floor_dest'" \
   -n inilifter --prepare "$fresh_new" "'$program' '$tail_text' >/dev/null"
 median() { awk -F, -v name="$1" '$1 == name { print $4 }' "$scratch/times.csv"; }
 floor_s=$(median floor)
@@ -106,7 +113,7 @@ if [ "$overwrite_floor" -eq 1 ]; then
   echo "== context: cp -a of the old init folder over a fresh copy of the new one"
   hyperfine --style basic --runs 3 \
     --export-csv "$scratch/over.csv" \
-    -n overwrite --prepare "rm -rf '$over_dest' && cp -a '$template' '$over_dest' && sync" \
+    -n overwrite --prepare "$(aside "$over_dest") && cp -a '$template' '$over_dest' && sync" \
     "cp -a '$old_init/.' '$over_dest/INIT/'"
   over_s=$(awk -F, '$1 == "overwrite" { print $4 }' "$scratch/over.csv")
 fi
