@@ -4,8 +4,9 @@
 //
 //   iosys_bench [--runs N] [WORK-FOLDER]
 //
-// WORK-FOLDER (default: a new folder under $TMPDIR or /tmp) receives
-// old/INIT and new/INIT; it is removed afterwards when it was made here.
+// WORK-FOLDER (default: a new folder under $TMPDIR or /tmp) receives an
+// old/INIT and new/INIT pair per size; it is removed afterwards when it was
+// made here.
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::array<int, 3> kSectionCounts = {250, 1000, 4000};
-constexpr int kDefaultRuns = 7;
+constexpr int kDefaultRuns = 15;
 // What linear growth from the smallest to the largest size would give, and
 // the most the transfer may take.
 constexpr double kLinearGrowth = 4000.0 / 250.0;
@@ -72,47 +73,70 @@ int main(int argc, char* argv[]) {
     }
     work = pattern;
   }
-  const fs::path old_init = work / "old/INIT";
-  const fs::path new_init = work / "new/INIT";
-  fs::create_directories(old_init);
-  fs::create_directories(new_init);
-  // Init paths as the driver hands them over: ending in a separator.
-  const std::string source = old_init.string() + "/";
-  const std::string dest = new_init.string() + "/";
   std::FILE* log = std::fopen((work / "iosys_bench.log").c_str(), "w");
   if (log == nullptr) {
     std::perror("iosys_bench: log");
     return 1;
   }
 
-  std::printf("%10s %12s %16s %12s\n", "sections", "median ms",
-              "us per section", "old file KB");
-  std::vector<double> medians;
-  bool all_ok = true;
+  // Each size has its own pair of init folders, so that no run finds (and
+  // has to free) the cached documents of another size.
+  struct Size {
+    int sections;
+    std::string old_text;
+    std::string new_text;
+    fs::path old_init;
+    fs::path new_init;
+    // Init paths as the driver hands them over: ending in a separator.
+    std::string source;
+    std::string dest;
+    std::vector<double> times;
+  };
+  std::vector<Size> sizes;
   for (int sections : kSectionCounts) {
     bench::Rng rng(static_cast<std::uint64_t>(sections));
-    const std::string old_text = bench::OldIosysIni(sections, rng);
-    const std::string new_text = bench::NewIosysIni(rng);
-    std::vector<double> times;
-    // One unmeasured run first: page cache and allocator warm.
-    for (int run = 0; run <= runs; ++run) {
-      ReplaceFile(old_init / "iosys.ini", old_text);
-      ReplaceFile(new_init / "iosys.ini", new_text);
+    Size size;
+    size.sections = sections;
+    size.old_text = bench::OldIosysIni(sections, rng);
+    size.new_text = bench::NewIosysIni(rng);
+    const fs::path pair = work / std::to_string(sections);
+    size.old_init = pair / "old/INIT";
+    size.new_init = pair / "new/INIT";
+    fs::create_directories(size.old_init);
+    fs::create_directories(size.new_init);
+    size.source = size.old_init.string() + "/";
+    size.dest = size.new_init.string() + "/";
+    sizes.push_back(std::move(size));
+  }
+  bool all_ok = true;
+  // Rounds take every size in turn, so that a slow spell of the machine
+  // weighs on all sizes alike; round 0 (page cache, allocator) is not kept.
+  for (int round = 0; round <= runs; ++round) {
+    for (Size& size : sizes) {
+      ReplaceFile(size.old_init / "iosys.ini", size.old_text);
+      ReplaceFile(size.new_init / "iosys.ini", size.new_text);
       std::rewind(log);
       auto start = std::chrono::steady_clock::now();
-      std::int16_t status = iosys_conv(source.c_str(), dest.c_str(), log);
+      std::int16_t status =
+          iosys_conv(size.source.c_str(), size.dest.c_str(), log);
       auto stop = std::chrono::steady_clock::now();
       if (status != 0) all_ok = false;
-      if (run > 0) {
-        times.push_back(
+      if (round > 0) {
+        size.times.push_back(
             std::chrono::duration<double, std::milli>(stop - start).count());
       }
     }
-    double median = Median(times);
+  }
+
+  std::printf("%10s %12s %16s %12s\n", "sections", "median ms",
+              "us per section", "old file KB");
+  std::vector<double> medians;
+  for (const Size& size : sizes) {
+    double median = Median(size.times);
     medians.push_back(median);
-    std::printf("%10d %12.2f %16.2f %12.1f\n", sections, median,
-                median * 1000.0 / sections,
-                static_cast<double>(old_text.size()) / 1024.0);
+    std::printf("%10d %12.2f %16.2f %12.1f\n", size.sections, median,
+                median * 1000.0 / size.sections,
+                static_cast<double>(size.old_text.size()) / 1024.0);
   }
   std::fclose(log);
 

@@ -6,6 +6,10 @@
 #      the whole unattended run of inilifter on a fresh copy of the new
 #      installation (copied before each run, not timed); prints the medians
 #      and the ratio
+#      (and, to tell the program's own cost from the file system's cost of
+#      replacing existing files, the same run into a bare new installation
+#      that holds only the files the steps read, so that every old file is
+#      created as cp creates it)
 #   3. measures the run's peak memory against the largest INI file
 #   4. times the I/O system transfer at 250, 1,000 and 4,000 sections
 #
@@ -85,6 +89,13 @@ mkdir -p "$trash"
 aside() { echo "if [ -e '$1' ]; then mv '$1' \"\$(mktemp -d '$trash/XXXXXX')\"; fi"; }
 fresh_new="$(aside "$new_install") && cp -a '$template' '$new_install' && sync"
 
+bare="$pair/new-bare"
+mkdir -p "$bare/INIT" "$bare/Log"
+for name in iosys.ini hw_inf.ini serial.ini PROGRESS.INI; do
+  cp -a "$template/INIT/$name" "$bare/INIT/"
+done
+fresh_bare="$(aside "$new_install") && cp -a '$bare' '$new_install' && sync"
+
 # One run first: it must succeed, or the times mean nothing.
 sh -c "$fresh_new"
 if ! "$program" "$tail_text" >/dev/null; then
@@ -102,10 +113,12 @@ echo "== whole conversion against cp -a ($runs runs each)"
 hyperfine --style basic --runs "$runs" --warmup 1 \
   --export-csv "$scratch/times.csv" \
   -n floor --prepare "$(aside "$floor_dest") && sync" "cp -a '$old_init' '$floor_dest'" \
-  -n inilifter --prepare "$fresh_new" "'$program' '$tail_text' >/dev/null"
+  -n inilifter --prepare "$fresh_new" "'$program' '$tail_text' >/dev/null" \
+  -n bare --prepare "$fresh_bare" "'$program' '$tail_text' >/dev/null"
 median() { awk -F, -v name="$1" '$1 == name { print $4 }' "$scratch/times.csv"; }
 floor_s=$(median floor)
 run_s=$(median inilifter)
+bare_s=$(median bare)
 
 over_s=""
 if [ "$overwrite_floor" -eq 1 ]; then
@@ -130,13 +143,15 @@ echo "== I/O system transfer"
 
 echo
 echo "== summary ($files files, $(nproc) cores)"
-awk -v floor="$floor_s" -v run="$run_s" -v over="$over_s" -v peak="$peak_kb" \
+awk -v floor="$floor_s" -v run="$run_s" -v bare="$bare_s" -v over="$over_s" -v peak="$peak_kb" \
     -v ini="$largest_ini" 'BEGIN {
   ratio = run / floor
   printf "cp -a floor (median):      %8.3f s\n", floor
   printf "inilifter (median):        %8.3f s\n", run
   printf "ratio:                     %8.2fx  (target <= 1.30x: %s)\n", ratio,
          ratio <= 1.3 ? "met" : "MISSED"
+  printf "into a bare new folder:    %8.3f s  (%.2fx the floor: the program'"'"'s own cost)\n",
+         bare, bare / floor
   if (over != "") {
     printf "cp -a over the new folder: %8.3f s  (inilifter / that: %.2fx)\n",
            over, run / over
