@@ -110,11 +110,14 @@ echo "check run: exit 0, $(grep -c "File copied" "$log") files copied," \
 
 echo
 echo "== whole conversion against cp -a ($runs runs each)"
+# The bare runs come before the whole ones: each whole run frees thousands of
+# replaced files' inodes, which on some file systems slows every file
+# created in the next minute or so.
 hyperfine --style basic --runs "$runs" --warmup 1 \
   --export-csv "$scratch/times.csv" \
   -n floor --prepare "$(aside "$floor_dest") && sync" "cp -a '$old_init' '$floor_dest'" \
-  -n inilifter --prepare "$fresh_new" "'$program' '$tail_text' >/dev/null" \
-  -n bare --prepare "$fresh_bare" "'$program' '$tail_text' >/dev/null"
+  -n bare --prepare "$fresh_bare" "'$program' '$tail_text' >/dev/null" \
+  -n inilifter --prepare "$fresh_new" "'$program' '$tail_text' >/dev/null"
 median() { awk -F, -v name="$1" '$1 == name { print $4 }' "$scratch/times.csv"; }
 floor_s=$(median floor)
 run_s=$(median inilifter)
