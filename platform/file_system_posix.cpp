@@ -145,7 +145,8 @@ int OpenForReading(const std::string& path, struct stat* st_out = nullptr) {
     errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return -1;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK stays: it has no effect on a regular file, and clearing it
+  // would cost two calls per file.
   return fd;
 }
 
@@ -285,9 +286,7 @@ class PosixFileSystem : public FileSystem {
   // Each path is mapped once, not once per call of the default.
   bool ClearReadOnlyAndCopy(const std::string& from,
                             const std::string& to) override {
-    std::string source = HostPath(from);
-    ClearReadOnly(source);
-    return CopyHostFile(source, HostPath(to), /*clear_target=*/true);
+    return CopyHostFile(HostPath(from), HostPath(to), /*clear_read_only=*/true);
   }
 
  private:
@@ -302,27 +301,41 @@ class PosixFileSystem : public FileSystem {
       st->st_mode |= S_IWUSR;
     }
   }
+  // The same for the regular file open as `fd`.
+  static void ClearReadOnly(int fd, struct stat* st) {
+    if (!OwnerMayWrite(*st) &&
+        fchmod(fd, (st->st_mode & 07777) | S_IWUSR) == 0) {
+      st->st_mode |= S_IWUSR;
+    }
+  }
 
-  // Copies as CopyFile does; with `clear_target`, first clears the
-  // read-only bit of an existing target as ClearReadOnly does.
+  // Copies as CopyFile does; with `clear_read_only`, first clears the
+  // read-only bit of the source and of an existing target as ClearReadOnly
+  // does.
   static bool CopyHostFile(const std::string& source, std::string target,
-                           bool clear_target = false) {
-    // One look at the target serves the link test, the read-only bit, the
-    // same-file test, the read-only test and the owner: a copy is a handful
-    // of system calls.
+                           bool clear_read_only = false) {
+    // The source is opened first so that its bit is cleared through the
+    // open file, and one look at the target serves the link test, its bit,
+    // the same-file test, the read-only test and the owner: a copy is a
+    // handful of system calls.
+    struct stat source_st;
+    int in = OpenForReading(source, &source_st);
+    if (clear_read_only) {
+      if (in >= 0) {
+        ClearReadOnly(in, &source_st);
+      } else {
+        ClearReadOnly(source);  // a folder or unreadable: as the default
+      }
+    }
     struct stat target_st;
     bool target_exists = lstat(target.c_str(), &target_st) == 0;
     if (target_exists && S_ISLNK(target_st.st_mode)) {
       target = ReplacementTarget(target);
       target_exists = stat(target.c_str(), &target_st) == 0;
     }
-    if (!target_exists && errno != ENOENT) return false;
-    if (target_exists && clear_target) ClearReadOnly(target, &target_st);
-    struct stat source_st;
-    int in = OpenForReading(source, &source_st);
-    if (in < 0) return false;
-    bool ok = true;
-    if (target_exists && target_st.st_dev == source_st.st_dev &&
+    bool ok = in >= 0 && (target_exists || errno == ENOENT);
+    if (target_exists && clear_read_only) ClearReadOnly(target, &target_st);
+    if (ok && target_exists && target_st.st_dev == source_st.st_dev &&
         target_st.st_ino == source_st.st_ino) {
       ok = false;  // a file cannot be copied onto itself
       errno = EINVAL;
@@ -371,7 +384,7 @@ class PosixFileSystem : public FileSystem {
       }
       if (ok) note.Created();
     }
-    CloseQuietly(in);
+    if (in >= 0) CloseQuietly(in);
     return ok;
   }
 
