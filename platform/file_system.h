@@ -77,8 +77,10 @@ class FileSystem {
   // Copies file `from` to `to`, overwriting an existing `to`, and gives the
   // copy the permissions and modification time of `from`. Returns false on
   // failure, also when `to` names a folder, its folder is missing or an
-  // existing `to` is read-only (as on Windows); a failed copy leaves `to` as
-  // it was.
+  // existing `to` is read-only (as on Windows). An existing `to` is
+  // overwritten in place, as a Windows copy does: a copy that fails while
+  // writing can leave it partly written (`from` is never changed); a new
+  // `to` is removed again.
   virtual bool CopyFile(const std::string& from, const std::string& to) = 0;
 
   // Clears the read-only bit of `from`, then of `to` where it exists, and

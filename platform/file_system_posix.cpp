@@ -347,27 +347,27 @@ class PosixFileSystem : public FileSystem {
                           &folder_st);
     if (ok) {
       internal::PathCacheNote note(target, folder_st);
-      // A new file is written in place and removed again if the copy fails;
-      // only an existing one needs a temporary file renamed over it.
-      std::string temp;
+      // Written in place, as a Windows copy and cp do. A new file is removed
+      // again if the copy fails. An existing one is overwritten without
+      // being emptied first and cut to length at the end: its blocks are
+      // reused, where emptying it or renaming a new file over it would make
+      // the file system free them and flush the new data at once, which
+      // costs several times the copy. A failure while writing can leave it
+      // partly written; the source is untouched, so the copy can be redone.
       int out = -1;
-      if (!target_exists) {
+      if (target_exists) {
+        out = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+      } else {
         out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                    0600);
       }
-      if (out < 0 && (target_exists || errno == EEXIST)) {
-        out = MakeTempFile(folder, &temp);
-        if (out >= 0) {
-          if (target_exists) {
-            KeepOwner(out, target_st);
-          } else {
-            KeepOwner(out, target);  // appeared meanwhile
-          }
-        }
-      }
       ok = out >= 0 &&
-           CopyContents(in, out, static_cast<std::uint64_t>(source_st.st_size)) &&
-           fchmod(out, source_st.st_mode & 07777) == 0;
+           CopyContents(in, out, static_cast<std::uint64_t>(source_st.st_size));
+      if (ok) {
+        off_t end = lseek(out, 0, SEEK_CUR);
+        ok = end >= 0 && ftruncate(out, end) == 0 &&
+             fchmod(out, source_st.st_mode & 07777) == 0;
+      }
       if (ok) {
         // Keep the source's modification time, as a Windows copy does.
         const timespec times[2] = {{0, UTIME_OMIT}, source_st.st_mtim};
@@ -375,12 +375,7 @@ class PosixFileSystem : public FileSystem {
       }
       if (out >= 0) {
         ok = close(out) == 0 && ok;
-        if (!temp.empty()) {
-          ok = ok && rename(temp.c_str(), target.c_str()) == 0;
-          if (!ok) UnlinkQuietly(temp);
-        } else if (!ok) {
-          UnlinkQuietly(target);
-        }
+        if (!ok && !target_exists) UnlinkQuietly(target);
       }
       if (ok) note.Created();
     }
