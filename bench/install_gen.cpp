@@ -145,7 +145,7 @@ std::vector<std::string> TreeFolders() {
 
 std::string HwInfIni(bool old_version) {
   std::string out =
-      "; hardware configuration\r\n[CONFIG]\r\nROBOT_TYPE=KR16\r\n"
+      "; hardware configuration\r\n[CONFIG]\r\nROBOT_TYPE=TR16\r\n"
       "CABINET=ED05\r\n\r\n[SERIAL]\r\n";
   out += old_version ? "COM1=3964R ; programming port\r\nCOM2=LSV2\r\n"
                        "BAUD_COM1=9600\r\nPARITY_COM1=EVEN\r\n"
