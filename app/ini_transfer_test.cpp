@@ -92,7 +92,7 @@ TEST_F(IniTransferFiles, SectionNamesThatDoNotFitCarryNothing) {
   for (int i = 0; i < 800; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "SECTION_%04d", i);
-    list += "[" + std::string(name) + "]\nKEY\n";
+    list.append("[").append(name).append("]\nKEY\n");
   }
   dir_.Write("list.upg", list);
   dir_.Write("old.ini", "[SECTION_0000]\nKEY=1\n");

@@ -71,7 +71,7 @@ class Program : public ::testing::Test {
                " INILIFTER_DRIVE_C=" + Quoted(dir_ / "c") +
                " INILIFTER_REGISTRY=" + Quoted(dir_ / "registry.ini") + " " +
                Quoted(dir_ / "bin/inilifter");
-    for (const std::string& arg : args) command += " " + Quoted(arg);
+    for (const std::string& arg : args) command.append(" ").append(Quoted(arg));
     command += " >" + Quoted(dir_ / "stdout") + " 2>" + Quoted(dir_ / "stderr");
     Result result;
     int status = std::system(command.c_str());

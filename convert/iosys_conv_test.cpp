@@ -77,7 +77,9 @@ TEST_F(IosysConvTest, CarriesAnyNumberOfSections) {
 
 TEST_F(IosysConvTest, ASectionTooLargeStopsTheStep) {
   std::string big = "[A]\r\nK=1\r\n[BIG]\r\n";
-  for (int i = 0; i < 3000; ++i) big += "K" + std::to_string(i) + "=0123456789\r\n";
+  for (int i = 0; i < 3000; ++i) {
+    big.append("K").append(std::to_string(i)).append("=0123456789\r\n");
+  }
   dir.write("old/init/iosys.ini", big);
   dir.write("new/init/iosys.ini", "[END SECTION]\r\nE=1\r\n");
   EXPECT_EQ(-1, run());
