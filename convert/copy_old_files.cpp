@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "profile/ascii_case.h"
 
 namespace {
 
@@ -20,22 +21,10 @@ constexpr char kExcludedFiles[19][30] = {
 
 std::FILE* g_log = nullptr;
 
-char upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool same_name(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return i == a.size() && b[i] == '\0';
-}
-
 bool is_excluded(const std::string& name) {
   for (const auto& entry : kExcludedFiles) {
     if (entry[0] == '\0') break;
-    if (same_name(name, entry)) return true;
+    if (profile::SameNameIgnoringCase(name, entry)) return true;
   }
   return false;
 }
@@ -101,7 +90,7 @@ int copyolddir(const std::string& source, const std::string& dest,
     }
 
     if (is_excluded(entry.name)) {
-      if (v1 == 1 && same_name(entry.name, "iosys.ini")) {
+      if (v1 == 1 && profile::SameNameIgnoringCase(entry.name, "iosys.ini")) {
         std::fprintf(g_log, "COPY_OLD_FILES: copy %s because of VOZAD-OPTION\n",
                      entry.name.c_str());
       } else {

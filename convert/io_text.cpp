@@ -6,15 +6,13 @@
 #include <new>
 
 #include "platform/file_system.h"
+#include "profile/ascii_case.h"
 
 namespace {
 
 // A text-mode read ends the file at this byte (Ctrl-Z).
 constexpr char kEndOfFileMark = '\x1a';
 
-char upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -65,7 +63,7 @@ std::int16_t normalise_key_line(std::string_view line, std::string* out) {
   while (p < line.size() && is_blank(line[p])) ++p;
   // A tab does not end the key.
   for (; p < line.size() && line[p] != ' ' && line[p] != '='; ++p) {
-    *out += upper(line[p]);
+    *out += profile::AsciiUpper(line[p]);
   }
   while (p < line.size() && is_blank(line[p])) ++p;
   if (p < line.size() && line[p] == '=') {
@@ -101,7 +99,7 @@ std::int16_t normalise(std::string_view s, std::string* out) {
     } else if (c == '[') {
       std::size_t close = line.find(']');
       if (close == std::string_view::npos) return kIoTextNoBracket;
-      for (std::size_t k = 0; k < close; ++k) *out += upper(line[k]);
+      for (std::size_t k = 0; k < close; ++k) *out += profile::AsciiUpper(line[k]);
       *out += ']';  // the rest of a header line, a comment included, goes
     } else {
       std::int16_t status = normalise_key_line(line, out);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "convert/path_limits.h"
+#include "profile/ascii_case.h"
 #include "profile/private_profile.h"
 
 namespace {
@@ -29,20 +30,11 @@ std::FILE* g_log = nullptr;
 std::vector<char> g_section_names;
 int g_failed_writes = 0;
 
-char upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // The kept-list entry that `name` matches without regard to case, or null.
 const char* kept_section(const char* name) {
   for (const auto& entry : kKeptSections) {
     if (entry[0] == '\0') break;
-    std::size_t i = 0;
-    while (entry[i] != '\0' && name[i] != '\0' &&
-           upper(entry[i]) == upper(name[i])) {
-      ++i;
-    }
-    if (entry[i] == '\0' && name[i] == '\0') return entry;
+    if (profile::SameNameIgnoringCase(name, entry)) return entry;
   }
   return nullptr;
 }

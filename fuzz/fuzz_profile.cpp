@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "profile/ascii_case.h"
 #include "profile/ini_document.h"
 #include "profile/private_profile.h"
 #include "profile/profile_cache.h"
@@ -63,17 +64,6 @@ std::vector<std::string> Split(std::string_view list) {
     pos = end + 1;
   }
   return items;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // A list read at every size against its full result: the rules for a list
@@ -164,8 +154,8 @@ void CheckOthersUntouched(const Snapshot& before, const Snapshot& after,
                           std::string_view touched) {
   std::vector<std::string> a = Split(before.names), b = Split(after.names);
   for (std::size_t i = 0, j = 0; i < a.size(); ++i) {
-    if (SameName(a[i], touched)) continue;
-    while (j < b.size() && SameName(b[j], touched)) ++j;
+    if (profile::SameNameIgnoringCase(a[i], touched)) continue;
+    while (j < b.size() && profile::SameNameIgnoringCase(b[j], touched)) ++j;
     Check(j < b.size() && a[i] == b[j], "other section name changed");
     Check(before.sections[i] == after.sections[j], "other section changed");
     ++j;
@@ -257,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   {
     std::vector<std::string> now = Split(written.names);
     std::size_t i = 0;
-    while (i < now.size() && !SameName(now[i], section)) ++i;
+    while (i < now.size() && !profile::SameNameIgnoringCase(now[i], section)) ++i;
     Check(i < now.size(), "written section not listed");
     Check(written.sections[i] == expected_body,
           "written section does not read back");
@@ -287,7 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (names_are_exact) {
     std::vector<std::string> a = Split(keyed.names), b = Split(deleted.names);
     std::size_t i = 0;
-    while (i < a.size() && !SameName(a[i], gone)) ++i;
+    while (i < a.size() && !profile::SameNameIgnoringCase(a[i], gone)) ++i;
     if (i < a.size()) a.erase(a.begin() + static_cast<std::ptrdiff_t>(i));
     Check(a == b, "delete removed the wrong section");
   }

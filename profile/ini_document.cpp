@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "profile/ascii_case.h"
+
 namespace profile {
 namespace {
 
@@ -28,21 +30,8 @@ bool IsBlank(std::string_view s) { return TrimLeft(s).empty(); }
 
 std::string IndexKey(std::string_view name) {
   std::string key(Trim(name));
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : key) c = AsciiUpper(c);
   return key;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // Sets *name and returns true when `text` is a section header.
@@ -92,7 +81,7 @@ std::size_t FindKey(const std::vector<IniLine>& lines, std::string_view key) {
   std::string_view wanted = Trim(key);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string_view k, v;
-    if (SplitEntry(lines[i].text, &k, &v) && SameName(k, wanted)) return i;
+    if (SplitEntry(lines[i].text, &k, &v) && SameNameIgnoringCase(k, wanted)) return i;
   }
   return lines.size();
 }

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests, the fuzzers and the benchmarks need on
-# a Debian 12 machine; does nothing when all of it is there.
+# a Debian 12 machine, and any further Debian packages named as arguments;
+# does nothing when all of it is there.
 set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
-for pkg in cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev; do
+for pkg in cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev "$@"; do
   have "$pkg" || need+=("$pkg")
 done
 if [ "${#need[@]}" -gt 0 ]; then
