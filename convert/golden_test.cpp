@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "convert/init_convert.h"
+#include "convert/test_support.h"
 #include "platform/file_system.h"
 
 namespace fs = std::filesystem;
@@ -30,12 +31,7 @@ bool regenerating() {
   return value != nullptr && *value != '\0' && *value != '0';
 }
 
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using convert_test::read_bytes;
 
 void write_bytes(const fs::path& path, const std::string& data) {
   fs::create_directories(path.parent_path());

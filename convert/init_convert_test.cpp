@@ -13,18 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "convert/test_support.h"
 #include "platform/file_system.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using convert_test::read_bytes;
 
 class InitConvertTest : public ::testing::Test {
  protected:

@@ -11,6 +11,14 @@
 
 namespace convert_test {
 
+// The whole file at `path`, byte for byte ("" when it cannot be read).
+inline std::string read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
 // A fresh folder under the system's temporary folder, removed again at the
 // end. Its name is lower case, as the driver makes every path it logs.
 class ScratchFolder {
@@ -48,10 +56,7 @@ class ScratchFolder {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   }
   std::string read(const std::string& relative) const {
-    std::ifstream in(root_ / relative, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    return read_bytes(root_ / relative);
   }
   bool exists(const std::string& relative) const {
     return std::filesystem::exists(root_ / relative);
