@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/command_tail.h"
-#include "app/upgrade_app.h"
+#include "app/program_options.h"
+#include "app/program_run.h"
 #include "platform/process.h"
 
 namespace {
@@ -13,7 +13,9 @@ constexpr const char* kVersion = "2.0.0.19";
 constexpr const char* kAppName = "inilifter";
 
 constexpr const char* kUsage =
-    "usage: inilifter \"OLD-INSTALLATION | NEW-INSTALLATION [| V1]\"\n"
+    "usage: inilifter [--preview] [--backup] [--report FILE] [--]\n"
+    "                 \"OLD-INSTALLATION | NEW-INSTALLATION [| V1]\"\n"
+    "       inilifter --undo NEW-INSTALLATION\n"
     "       inilifter --help | --version\n"
     "\n"
     "Runs unattended: carries the progress settings that PROGRESS.UPG lists\n"
@@ -27,6 +29,17 @@ constexpr const char* kUsage =
     "executable, else in C:\\ZTC\\CONVERT. The run log inilifter.log is\n"
     "written into the installation's Log folder, else its Roboter\\Log\n"
     "folder, else C:\\. Exit status 0 on success, 255 (-1) on failure.\n"
+    "A summary of the run goes to standard error.\n"
+    "\n"
+    "Options (before the tail; -- ends them):\n"
+    "  --preview        run the whole conversion without changing any file;\n"
+    "                   the run log goes to standard output\n"
+    "  --backup         copy NEW-INSTALLATION\\INIT beside it as\n"
+    "                   INIT.before-inilifter-YYYYMMDD-HHMMSS before the run\n"
+    "  --report FILE    write what the run changed in the new INIT folder:\n"
+    "                   JSON, or text when FILE ends in .txt or is -\n"
+    "  --undo NEW-INSTALLATION\n"
+    "                   put the newest INIT.before-inilifter-* back as INIT\n"
     "\n"
     "Environment:\n"
     "  INILIFTER_DRIVE_<L>  host folder standing for drive <L>: (default\n"
@@ -41,16 +54,21 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  std::string tail = JoinCommandTail(argc, argv);
-  if (tail == "-h" || tail == "--help") {
+  ProgramOptions options;
+  std::string error;
+  if (!ParseProgramOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "inilifter: %s (see inilifter --help)\n",
+                 error.c_str());
+    return -1;
+  }
+  if (options.help) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (tail == "--version") {
+  if (options.version) {
     std::printf("%s\n", kVersion);
     return 0;
   }
-  CUpgradeApp app(kAppName, tail, platform::RunningExecutablePath());
-  app.InitInstance();
-  return app.ExitInstance();
+  if (options.undo) return RunUndo(options.undo_installation);
+  return RunProgram(options, kAppName, platform::RunningExecutablePath());
 }

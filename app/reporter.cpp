@@ -5,6 +5,17 @@
 
 CReporter* g_pReporter = nullptr;
 
+namespace {
+
+std::vector<std::string>& Reported() {
+  static std::vector<std::string> texts;
+  return texts;
+}
+
+}  // namespace
+
+const std::vector<std::string>& ReportedTexts() { return Reported(); }
+
 CFileReporter::CFileReporter(const std::string& file) {
   int error = 0;
   // Locked before it is emptied: a run log held by another run is never
@@ -18,11 +29,13 @@ CFileReporter::~CFileReporter() {
 }
 
 void CFileReporter::Report(std::string text) {
+  Reported().push_back(text);
   if (m_pFile == nullptr) return;
   std::fwrite(text.data(), 1, text.size(), m_pFile);
 }
 
 void CMessageBoxReporter::Report(std::string text) {
+  Reported().push_back(text);
   std::fprintf(stderr, "%s\n", text.c_str());
 }
 

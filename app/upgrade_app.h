@@ -8,6 +8,9 @@
 // returns its result (0 or -1).
 int RunConversion(int argc, char* argv[]);
 
+// The path text of the run log RunConversion writes.
+std::string RunLogPath();
+
 class CUpgradeApp {
  public:
   // Resolves g_strLogFile to its full path in the log folder. `help_file_path`
