@@ -103,12 +103,6 @@ bool WriteReport(platform::FileSystem& host, const std::string& file,
 
 int RunProgram(const ProgramOptions& options, const std::string& app_name,
                const std::string& program_path) {
-  if (options.tail.empty()) {
-    // No conversion from the command line: the dialog decides.
-    CUpgradeApp app(app_name, options.tail, program_path);
-    app.InitInstance();
-    return app.ExitInstance();
-  }
   platform::FileSystem& host = platform::Fs();
   if (!options.report.empty() && options.report != "-" &&
       !host.CanWrite(options.report)) {

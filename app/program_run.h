@@ -7,7 +7,7 @@
 
 #include "app/program_options.h"
 
-// Runs the conversion (or the dialog, for an empty tail) as `options` ask and
+// Runs the conversion of the (non-empty) command tail as `options` ask and
 // returns the exit code. `program_path` is the running executable's path.
 int RunProgram(const ProgramOptions& options, const std::string& app_name,
                const std::string& program_path);

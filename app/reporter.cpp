@@ -1,11 +1,13 @@
 #include "app/reporter.h"
 
+#include "app/dialog_seams.h"
 #include "app/named_paths.h"
 #include "platform/file_system.h"
 
 CReporter* g_pReporter = nullptr;
 
 namespace {
+MessageBoxes* g_message_boxes = nullptr;
 
 std::vector<std::string>& Reported() {
   static std::vector<std::string> texts;
@@ -13,6 +15,8 @@ std::vector<std::string>& Reported() {
 }
 
 }  // namespace
+
+void SetMessageBoxes(MessageBoxes* boxes) { g_message_boxes = boxes; }
 
 const std::vector<std::string>& ReportedTexts() { return Reported(); }
 
@@ -36,6 +40,10 @@ void CFileReporter::Report(std::string text) {
 
 void CMessageBoxReporter::Report(std::string text) {
   Reported().push_back(text);
+  if (g_message_boxes != nullptr) {
+    g_message_boxes->ShowWarning(text);
+    return;
+  }
   std::fprintf(stderr, "%s\n", text.c_str());
 }
 

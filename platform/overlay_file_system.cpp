@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <utility>
 
 #include "platform/memory_stream.h"
@@ -151,6 +152,26 @@ bool OverlayFileSystem::ListFolder(const std::string& dir,
               return a.name < b.name;
             });
   return true;
+}
+
+bool OverlayFileSystem::GetFolderId(const std::string& dir, NodeId* id) {
+  std::string host = HostPath(dir);
+  std::string key = Key(host);
+  {
+    std::lock_guard lock(mutex_);
+    auto it = nodes_.find(key);
+    if (it != nodes_.end()) {
+      if (!it->second.is_folder) return false;
+      id->volume = kOverlayInode;
+      id->index = std::hash<std::string>()(key);
+      return true;
+    }
+  }
+  return base_.GetFolderId(dir, id);
+}
+
+bool OverlayFileSystem::RealPath(const std::string& path, std::string* real) {
+  return base_.RealPath(path, real);
 }
 
 std::uint32_t OverlayFileSystem::GetAttributes(const std::string& path) {

@@ -29,6 +29,11 @@ class OverlayFileSystem : public FileSystem {
 
   bool ListFolder(const std::string& dir,
                   std::vector<DirEntry>* entries) override;
+  // A folder the overlay made gets an id of its own, on no real volume.
+  bool GetFolderId(const std::string& dir, NodeId* id) override;
+  // As the base resolves it: parts the overlay made do not exist there and
+  // are appended as given, as they would be created.
+  bool RealPath(const std::string& path, std::string* real) override;
   std::uint32_t GetAttributes(const std::string& path) override;
   bool SetAttributes(const std::string& path, std::uint32_t attributes) override;
   bool CreateFolder(const std::string& path) override;
