@@ -258,13 +258,19 @@ TEST_F(Program, TailTrimmedAroundTheFirstTwoSeparators) {
             "[P]\r\nA=old a\r\nB=new b\r\n");
 }
 
-TEST_F(Program, WithoutTailNothingRunsAndNoRunLogIsWritten) {
-  Result run = Run({});
-  EXPECT_EQ(run.status, 0);
+TEST_F(Program, DialogWithoutDisplayRunsNothingAndSaysHowToRunUnattended) {
+  Result run = Run({});  // no DISPLAY, no WAYLAND_DISPLAY
+  EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.out, "");
-  EXPECT_NE(run.err.find("dialog is not available"), std::string::npos)
+  std::string first_line = run.err.substr(0, run.err.find('\n'));
+  EXPECT_NE(first_line.find("cannot show the upgrade dialog"),
+            std::string::npos)
       << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+  EXPECT_NE(first_line.find("inilifter \"OLD-INSTALLATION | NEW-INSTALLATION "
+                            "[| V1]\""),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("\nusage: inilifter"), std::string::npos) << run.err;
   EXPECT_TRUE(RunLogs().empty());
 }
 

@@ -292,6 +292,22 @@ bool StillValid(const Resolution& r, Identity* folder) {
   return folder->exists;
 }
 
+// Adds one component of a path text to `parts`, taking "." and ".." out by
+// their names alone, as Windows does: ".." never climbs above a drive's root
+// (or the host root), only a relative text keeps a leading "..".
+void AddComponent(std::string_view part, bool relative,
+                  std::vector<std::string>* parts) {
+  if (part == ".") return;
+  if (part == "..") {
+    if (!parts->empty() && parts->back() != "..") {
+      parts->pop_back();
+      return;
+    }
+    if (!relative) return;
+  }
+  parts->emplace_back(part);
+}
+
 // A path text taken apart: the host folder its components hang from, and
 // the components.
 struct ParsedText {
@@ -299,10 +315,12 @@ struct ParsedText {
   bool relative = false;
   std::vector<std::string> parts;
   bool trailing = false;  // ends in a separator
+  bool empty = false;     // the text was ""
 };
 
 ParsedText Parse(std::string_view text) {
   ParsedText p;
+  p.empty = text.empty();
   std::string_view rest = text;
   if (text.size() >= 2 && IsAsciiLetter(text[0]) && text[1] == ':') {
     p.base = DriveRoot(text[0]);
@@ -319,7 +337,7 @@ ParsedText Parse(std::string_view text) {
     }
     std::size_t end = pos;
     while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-    p.parts.emplace_back(rest.substr(pos, end - pos));
+    AddComponent(rest.substr(pos, end - pos), p.relative, &p.parts);
     pos = end;
   }
   p.trailing = !rest.empty() && IsSeparator(rest.back());
@@ -364,7 +382,9 @@ std::size_t FolderCount(const ParsedText& p) {
 std::string MapParsed(ParsedText p) {
   std::string out;
   if (p.parts.empty()) {
-    out = p.relative ? std::string() : Join(p.base, p.relative, p.parts, 0);
+    // "" names no file; "." (or "a\..") the working folder.
+    out = p.relative ? std::string(p.empty ? "" : ".")
+                     : Join(p.base, p.relative, p.parts, 0);
   } else {
     // The folder part is mapped once and then only re-checked (or, while
     // pinned, not even that): a run maps thousands of paths in the same few
