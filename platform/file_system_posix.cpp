@@ -322,16 +322,35 @@ class PosixFileSystem : public FileSystem {
   }
 
   bool CopyFile(const std::string& from, const std::string& to) override {
-    return CopyHostFile(HostPath(from), HostPath(to));
+    return CopyMapped(from, to, /*clear_read_only=*/false);
   }
 
   // Each path is mapped once, not once per call of the default.
   bool ClearReadOnlyAndCopy(const std::string& from,
                             const std::string& to) override {
-    return CopyHostFile(HostPath(from), HostPath(to), /*clear_read_only=*/true);
+    return CopyMapped(from, to, /*clear_read_only=*/true);
   }
 
  private:
+  static bool CopyMapped(const std::string& from, const std::string& to,
+                         bool clear_read_only) {
+    const std::string source = HostPath(from);
+    const std::string target = HostPath(to);
+    if (CopyHostFile(source, target, clear_read_only)) return true;
+    if (errno != ENOENT && errno != ENOTDIR) return false;
+    // A pinned folder may have been renamed or re-cased under the walk:
+    // map both paths again, checking every folder, and try once more where
+    // that changed them.
+    const int error = errno;
+    const std::string checked_source = internal::HostPathChecked(from);
+    const std::string checked_target = internal::HostPathChecked(to);
+    if (checked_source == source && checked_target == target) {
+      errno = error;
+      return false;
+    }
+    return CopyHostFile(checked_source, checked_target, clear_read_only);
+  }
+
   // What SetAttributes does for a file that GetAttributes calls read-only.
   static void ClearReadOnly(const std::string& host) {
     struct stat st;
