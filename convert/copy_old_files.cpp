@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/path_map.h"
 #include "profile/ascii_case.h"
 
 namespace {
@@ -97,6 +98,9 @@ int walk_folder(const std::string& source, const std::string& dest,
   int result = 1;
   std::vector<platform::DirEntry> entries;
   if (!fs.ListFolder(source_dir, &entries)) return result;
+  // Every file of this step lies in these two folders: map each once.
+  const platform::FolderMappingPin source_pin(source_dir);
+  const platform::FolderMappingPin dest_pin(dest_dir);
 
   const platform::DirEntry* previous = nullptr;
   for (const platform::DirEntry& entry : entries) {

@@ -331,16 +331,31 @@ class PosixFileSystem : public FileSystem {
 
   bool CopyFile(const std::string& from, const std::string& to,
                 int* error) override {
-    return CopyHostFile(HostPath(from), HostPath(to), false, error);
+    return CopyMapped(from, to, /*clear_read_only=*/false, error);
   }
 
   // Each path is mapped once, not once per call of the default.
   bool ClearReadOnlyAndCopy(const std::string& from, const std::string& to,
                             int* error) override {
-    return CopyHostFile(HostPath(from), HostPath(to), true, error);
+    return CopyMapped(from, to, /*clear_read_only=*/true, error);
   }
 
  private:
+  static bool CopyMapped(const std::string& from, const std::string& to,
+                         bool clear_read_only, int* error) {
+    const std::string source = HostPath(from);
+    const std::string target = HostPath(to);
+    if (CopyHostFile(source, target, clear_read_only, error)) return true;
+    if (*error != ENOENT && *error != ENOTDIR) return false;
+    // A pinned folder may have been renamed or re-cased under the walk:
+    // map both paths again, checking every folder, and try once more where
+    // that changed them.
+    const std::string checked_source = internal::HostPathChecked(from);
+    const std::string checked_target = internal::HostPathChecked(to);
+    if (checked_source == source && checked_target == target) return false;
+    return CopyHostFile(checked_source, checked_target, clear_read_only, error);
+  }
+
   // What SetAttributes does for a file that GetAttributes calls read-only.
   static void ClearReadOnly(const std::string& host) {
     struct stat st;
