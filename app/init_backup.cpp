@@ -74,8 +74,9 @@ bool CopyTree(const std::string& from, const std::string& to,
         return false;
       }
       if (!CopyTree(source, target, error)) return false;
-    } else if (!Fs().CopyFile(source, target)) {
-      *error = "cannot copy " + source + " to " + target;
+    } else if (int copy_error = 0; !Fs().CopyFile(source, target, &copy_error)) {
+      *error = "cannot copy " + source + " to " + target + " (" +
+               platform::ErrorCause(copy_error) + ")";
       return false;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -45,9 +46,13 @@ class FailingRenames : public platform::FileSystemWrapper {
     }
     return target_.RenameFolder(from, to);
   }
-  bool CopyFile(const std::string& from, const std::string& to) override {
-    if (fail_copies) return false;
-    return target_.CopyFile(from, to);
+  bool CopyFile(const std::string& from, const std::string& to,
+                int* error) override {
+    if (fail_copies) {
+      *error = EIO;
+      return false;
+    }
+    return target_.CopyFile(from, to, error);
   }
   bool fail_copies = false;
 };

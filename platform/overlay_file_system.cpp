@@ -227,18 +227,29 @@ bool OverlayFileSystem::CreateFolder(const std::string& path) {
 }
 
 bool OverlayFileSystem::CopyFile(const std::string& from,
-                                 const std::string& to) {
+                                 const std::string& to, int* error) {
   std::string from_host = HostPath(from);
   std::string to_host = HostPath(to);
   std::string from_key = Key(from_host);
   std::string to_key = Key(to_host);
-  if (EndsInSeparator(to) || from_key == to_key) return false;
+  auto fail = [error](int e) {
+    *error = e;
+    return false;
+  };
+  if (EndsInSeparator(to)) return fail(AccessDeniedError());
+  if (from_key == to_key) return fail(kErrorSameFile);
   std::lock_guard lock(mutex_);
   Entry source = LookUp(from_key, from_host);
-  if (source.kind != Kind::kFile) return false;
+  if (source.kind == Kind::kNone) return fail(NotFoundError());
+  if (source.kind != Kind::kFile) return fail(AccessDeniedError());
   Entry target = LookUp(to_key, to_host);
-  if (target.kind == Kind::kFolder || target.read_only) return false;
-  if (target.node == nullptr && !MayCreateAt(to_host, to)) return false;
+  if (target.kind == Kind::kFolder || target.read_only) {
+    return fail(AccessDeniedError());
+  }
+  if (target.node == nullptr && !MayCreateAt(to_host, to)) {
+    return fail(FolderExists(ParentOf(to_host)) ? AccessDeniedError()
+                                                : NotFoundError());
+  }
 
   std::shared_ptr<const std::string> data;
   std::string origin = from_host;
@@ -249,7 +260,7 @@ bool OverlayFileSystem::CopyFile(const std::string& from,
     mtime = source.node->mtime_ns;
   } else {
     FileIdentity id = base_.Identify(from_host);
-    if (!id.exists) return false;
+    if (!id.exists) return fail(NotFoundError());
     mtime = id.mtime_ns;
   }
   Node& node = Put(to_key, to_host);

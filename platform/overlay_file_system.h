@@ -39,7 +39,8 @@ class OverlayFileSystem : public FileSystem {
   bool CreateFolder(const std::string& path) override;
   // Remembers which file the copy holds instead of reading it: nothing
   // below changes while the overlay is in use.
-  bool CopyFile(const std::string& from, const std::string& to) override;
+  bool CopyFile(const std::string& from, const std::string& to,
+                int* error) override;
   bool ReadFile(const std::string& path, std::string* data, int* error) override;
   bool WriteFileAtomic(const std::string& path, std::string_view data) override;
   bool CanWrite(const std::string& path) override;

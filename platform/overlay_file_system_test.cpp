@@ -64,6 +64,7 @@ class OverlayTest : public ::testing::Test {
   }
 
   testing::TempDir tmp_;
+  int error_ = 0;
   std::map<std::string, std::string> disk_;
   OverlayFileSystem overlay_{HostFileSystem()};
 };
@@ -77,8 +78,8 @@ TEST_F(OverlayTest, WritesAreSeenByReadsListingsAndAttributesButNotTheDisk) {
   EXPECT_NE(new_id, old_id);  // a cached document of the file goes stale
 
   ASSERT_TRUE(overlay_.CreateFolder(P("init/user")));
-  ASSERT_TRUE(overlay_.CopyFile(P("init/sub/b.dat"), P("init/USER/Tools.ini")));
-  ASSERT_TRUE(overlay_.CopyFile(P("init/user/tools.ini"), P("init/user/c.dat")));
+  ASSERT_TRUE(overlay_.CopyFile(P("init/sub/b.dat"), P("init/USER/Tools.ini"), &error_));
+  ASSERT_TRUE(overlay_.CopyFile(P("init/user/tools.ini"), P("init/user/c.dat"), &error_));
   EXPECT_EQ(Read("init/user/C.DAT"), "bbb");
   EXPECT_EQ(overlay_.Identify(P("init/user/c.dat")).size, 3u);
   ASSERT_TRUE(overlay_.WriteFileAtomic(P("init/new.ini"), "n"));
@@ -96,11 +97,11 @@ TEST_F(OverlayTest, WritesAreSeenByReadsListingsAndAttributesButNotTheDisk) {
 }
 
 TEST_F(OverlayTest, RefusesWhatTheDiskWouldRefuse) {
-  EXPECT_FALSE(overlay_.CopyFile(P("init/a.ini"), P("init/locked.ini")));
-  EXPECT_FALSE(overlay_.CopyFile(P("init/a.ini"), P("init/sub")));
-  EXPECT_FALSE(overlay_.CopyFile(P("init/missing"), P("init/x")));
-  EXPECT_FALSE(overlay_.CopyFile(P("init/a.ini"), P("init/no/x")));
-  EXPECT_FALSE(overlay_.CopyFile(P("init/a.ini"), P("init/A.ini")));
+  EXPECT_FALSE(overlay_.CopyFile(P("init/a.ini"), P("init/locked.ini"), &error_));
+  EXPECT_FALSE(overlay_.CopyFile(P("init/a.ini"), P("init/sub"), &error_));
+  EXPECT_FALSE(overlay_.CopyFile(P("init/missing"), P("init/x"), &error_));
+  EXPECT_FALSE(overlay_.CopyFile(P("init/a.ini"), P("init/no/x"), &error_));
+  EXPECT_FALSE(overlay_.CopyFile(P("init/a.ini"), P("init/A.ini"), &error_));
   EXPECT_FALSE(overlay_.CreateFolder(P("init/sub")));
   EXPECT_FALSE(overlay_.CreateFolder(P("init/no/deeper")));
   EXPECT_FALSE(overlay_.WriteFileAtomic(P("init/no/x.ini"), "x"));
@@ -154,7 +155,8 @@ TEST_F(OverlayTest, CopiesFromSeveralThreadsAllLand) {
     threads.emplace_back([this, t] {
       for (int i = 0; i < 50; ++i) {
         std::string name = "init/many/f" + std::to_string(t) + "_" + std::to_string(i);
-        EXPECT_TRUE(overlay_.CopyFile(P("init/a.ini"), P(name)));
+        int error = 0;
+        EXPECT_TRUE(overlay_.CopyFile(P("init/a.ini"), P(name), &error));
         EXPECT_TRUE(overlay_.WriteFileAtomic(P(name + ".w"), name));
       }
     });

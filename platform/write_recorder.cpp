@@ -76,15 +76,16 @@ void WriteRecorder::Note(const std::string& path, bool rewrite) {
   if (first_rewrite) file.before_rewrite = std::move(state);
 }
 
-bool WriteRecorder::CopyFile(const std::string& from, const std::string& to) {
+bool WriteRecorder::CopyFile(const std::string& from, const std::string& to,
+                             int* error) {
   Note(to, false);
-  return target_.CopyFile(from, to);
+  return target_.CopyFile(from, to, error);
 }
 
 bool WriteRecorder::ClearReadOnlyAndCopy(const std::string& from,
-                                         const std::string& to) {
+                                         const std::string& to, int* error) {
   Note(to, false);
-  return target_.ClearReadOnlyAndCopy(from, to);
+  return target_.ClearReadOnlyAndCopy(from, to, error);
 }
 
 bool WriteRecorder::WriteFileAtomic(const std::string& path,

@@ -46,9 +46,10 @@ class WriteRecorder : public FileSystemWrapper {
   WriteRecorder(FileSystem& target, const std::string& folder,
                 bool every_write);
 
-  bool CopyFile(const std::string& from, const std::string& to) override;
-  bool ClearReadOnlyAndCopy(const std::string& from,
-                            const std::string& to) override;
+  bool CopyFile(const std::string& from, const std::string& to,
+                int* error) override;
+  bool ClearReadOnlyAndCopy(const std::string& from, const std::string& to,
+                            int* error) override;
   bool WriteFileAtomic(const std::string& path, std::string_view data) override;
   std::FILE* OpenExclusive(const std::string& path, OpenMode mode,
                            int* error) override;
