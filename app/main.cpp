@@ -1,6 +1,7 @@
 // inilifter: carries the site's settings of an old installation's init folder
 // into the new installation's one. See --help.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app/command_tail.h"
@@ -20,6 +21,18 @@ constexpr const char* kUsage =
     "from OLD-INSTALLATION\\INIT\\PROGRESS.INI into the new one, then "
     "converts\n"
     "OLD-INSTALLATION\\INIT into NEW-INSTALLATION\\INIT. V1 keeps the old\n"
+#ifdef _WIN32
+    "iosys.ini. The tail may also be given in parts, with the | quoted:\n"
+    "inilifter C:\\ZTC_OLDINST \"|\" C:\\ZTC\\ROBOTER\n"
+    "\n"
+    "PROGRESS.UPG is looked up beside the executable, else in\n"
+    "C:\\ZTC\\CONVERT. The run log inilifter.log is written into the Log\n"
+    "folder of the installation folder that the registry value\n"
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarkwerk\\Version\\InstallationDir "
+    "names,\n"
+    "else its Roboter\\Log folder, else C:\\. Exit code 0 on success, -1 on\n"
+    "failure.\n";
+#else
     "iosys.ini. The arguments are joined by single blanks, so the tail may\n"
     "also be given unquoted: inilifter C:\\ZTC_OLDINST '|' C:\\ZTC\\ROBOTER\n"
     "\n"
@@ -37,11 +50,17 @@ constexpr const char* kUsage =
     "                       [HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarkwerk\\Version]\n"
     "                       (default ${XDG_CONFIG_HOME:-$HOME/.config}/"
     "inilifter/registry.ini)\n";
+#endif
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  std::string tail = JoinCommandTail(argc, argv);
+  platform::UseParentConsole();
+  // Where the system hands over the whole command line, the tail is cut
+  // from it; elsewhere the arguments are joined into one.
+  std::optional<std::string> line = platform::SystemCommandLine();
+  std::string tail =
+      line ? TailOfCommandLine(*line) : JoinCommandTail(argc, argv);
   if (tail == "-h" || tail == "--help") {
     std::fputs(kUsage, stdout);
     return 0;
