@@ -3,7 +3,6 @@
 #include "convert/copy_old_files.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "convert/test_support.h"
 #include "platform/file_system.h"
@@ -14,9 +13,10 @@ using convert_test::MemoryLog;
 using convert_test::ScratchFolder;
 
 bool owner_writable(const ScratchFolder& dir, const std::string& relative) {
-  struct stat st {};
-  return stat((dir.root() / relative).c_str(), &st) == 0 &&
-         (st.st_mode & S_IWUSR) != 0;
+  std::error_code ec;
+  auto perms = std::filesystem::status(dir.root() / relative, ec).permissions();
+  return !ec && (perms & std::filesystem::perms::owner_write) !=
+                    std::filesystem::perms::none;
 }
 
 TEST(CopyOldFiles, MissingOrEmptyOldFolderCopiesNothingAndSucceeds) {
@@ -36,8 +36,13 @@ TEST(CopyOldFiles, ReadOnlyFilesAreOverwrittenAndLeftWritable) {
   ScratchFolder dir("copy");
   dir.write("old/init/robcor.ini", "old");
   dir.write("new/init/robcor.ini", "new");
-  chmod((dir.root() / "old/init/robcor.ini").c_str(), 0444);
-  chmod((dir.root() / "new/init/robcor.ini").c_str(), 0444);
+  for (const char* file : {"old/init/robcor.ini", "new/init/robcor.ini"}) {
+    std::filesystem::permissions(dir.root() / file,
+                                 std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+  }
   MemoryLog log;
   EXPECT_EQ(1, copyoldfiles((dir.text("old/init") + "\\").c_str(),
                             (dir.text("new/init") + "\\").c_str(), log.get(), 0));

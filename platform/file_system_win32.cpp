@@ -97,6 +97,17 @@ HANDLE OpenDiskFile(const std::string& path, DWORD access, DWORD share,
   return file;
 }
 
+// An existing file or folder with the read-only bit; sets ERROR_ACCESS_DENIED.
+bool IsReadOnly(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+    return false;
+  }
+  SetLastError(ERROR_ACCESS_DENIED);
+  return true;
+}
+
 std::int64_t FileTimeToNs(const FILETIME& time) {
   ULARGE_INTEGER ticks;
   ticks.LowPart = time.dwLowDateTime;
@@ -159,6 +170,9 @@ class Win32FileSystem : public FileSystem {
 
   bool CopyFile(const std::string& from, const std::string& to) override {
     if (HasNul(from) || HasNul(to)) return false;
+    // Windows refuses to copy over a read-only file; Wine run by root
+    // would not, so the refusal is made here on every host.
+    if (IsReadOnly(to)) return false;
     return CopyFileA(from.c_str(), to.c_str(), /*bFailIfExists=*/FALSE) != 0;
   }
 
@@ -275,6 +289,12 @@ class Win32FileSystem : public FileSystem {
                                            : GENERIC_READ | GENERIC_WRITE;
     DWORD disposition =
         mode == OpenMode::kCreateOrEmpty ? OPEN_ALWAYS : OPEN_EXISTING;
+    // Refused for writing as Windows refuses it (Wine run by root would
+    // open it).
+    if (mode != OpenMode::kRead && IsReadOnly(path)) {
+      *error = ERROR_ACCESS_DENIED;
+      return nullptr;
+    }
     HANDLE file = OpenDiskFile(path, access, 0, disposition);
     if (file == INVALID_HANDLE_VALUE) {
       *error = static_cast<int>(GetLastError());
