@@ -108,6 +108,41 @@ bool IsReadOnly(const std::string& path) {
   return true;
 }
 
+// A handle for looking at a file or folder (links followed), without
+// access to its contents: an exclusive hold elsewhere does not stop it.
+HANDLE OpenForQuery(const std::string& path) {
+  return CreateFileA(path.c_str(), 0,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                     nullptr);
+}
+
+// The path the system resolved `handle` to, as a plain drive or UNC path.
+bool FinalPath(HANDLE handle, std::string* path) {
+  std::string buffer(MAX_PATH, '\0');
+  for (;;) {
+    DWORD length = GetFinalPathNameByHandleA(
+        handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return false;
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      break;
+    }
+    buffer.resize(length + 1);  // length is the size needed
+  }
+  constexpr std::string_view kUnc = "\\\\?\\UNC\\";
+  constexpr std::string_view kLocal = "\\\\?\\";
+  if (buffer.compare(0, kUnc.size(), kUnc) == 0) {
+    *path = "\\\\" + buffer.substr(kUnc.size());
+  } else if (buffer.compare(0, kLocal.size(), kLocal) == 0) {
+    *path = buffer.substr(kLocal.size());
+  } else {
+    *path = buffer;
+  }
+  return true;
+}
+
 std::int64_t FileTimeToNs(const FILETIME& time) {
   ULARGE_INTEGER ticks;
   ticks.LowPart = time.dwLowDateTime;
@@ -142,6 +177,57 @@ class Win32FileSystem : public FileSystem {
     FindClose(find);
     if (!ok) entries->clear();
     return ok;
+  }
+
+  bool GetFolderId(const std::string& dir, NodeId* id) override {
+    if (HasNul(dir)) return false;
+    HANDLE folder = OpenForQuery(dir);
+    if (folder == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool ok = GetFileInformationByHandle(folder, &info) != 0 &&
+              (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    CloseHandle(folder);
+    if (!ok) return false;
+    id->volume = info.dwVolumeSerialNumber;
+    id->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
+                info.nFileIndexLow;
+    return true;
+  }
+
+  bool RealPath(const std::string& path, std::string* real) override {
+    if (path.empty() || HasNul(path)) return false;
+    // Full path with "." and ".." taken out, then the longest part that
+    // exists resolved by the system; what follows it does not exist yet and
+    // is appended as given.
+    DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return false;
+    std::string full(size, '\0');
+    size = GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
+    if (size == 0 || size >= full.size()) return false;
+    full.resize(size);
+    std::string missing;
+    for (;;) {
+      while (full.size() > 3 && IsSeparator(full.back())) full.pop_back();
+      HANDLE existing = OpenForQuery(full);
+      if (existing != INVALID_HANDLE_VALUE) {
+        bool ok = FinalPath(existing, real);
+        CloseHandle(existing);
+        if (!ok) return false;
+        break;
+      }
+      DWORD error = GetLastError();
+      std::size_t at = full.find_last_of("\\/");
+      if ((error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) ||
+          at == std::string::npos || at + 1 >= full.size()) {
+        return false;
+      }
+      missing.insert(0, "\\" + full.substr(at + 1));
+      full.resize(at + 1);  // keeps "C:\" whole
+    }
+    while (!real->empty() && IsSeparator(real->back())) real->pop_back();
+    *real += missing;
+    if (real->size() == 2 && (*real)[1] == ':') *real += '\\';
+    return true;
   }
 
   std::uint32_t GetAttributes(const std::string& path) override {
@@ -252,10 +338,7 @@ class Win32FileSystem : public FileSystem {
   FileIdentity Identify(const std::string& path) override {
     FileIdentity id;
     if (HasNul(path)) return id;
-    // No access asked for: an exclusive hold elsewhere does not stop this.
-    HANDLE file = CreateFileA(
-        path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE file = OpenForQuery(path);
     if (file != INVALID_HANDLE_VALUE) {
       BY_HANDLE_FILE_INFORMATION info;
       bool ok = GetFileInformationByHandle(file, &info) != 0;

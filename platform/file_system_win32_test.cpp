@@ -92,6 +92,28 @@ TEST_F(Win32FileSystemTest, CreateFolderOnceAndOnlyBelowAnExistingOne) {
   EXPECT_NE(fs_.GetAttributes(P("sub")) & kAttrDirectory, 0u);
 }
 
+TEST_F(Win32FileSystemTest, FolderIdsAndRealPathsNameTheSameFolderAlike) {
+  ASSERT_TRUE(fs_.CreateFolder(P("Real")));
+  ASSERT_TRUE(fs_.CreateFolder(P("Other")));
+  tmp_.Write("file.ini", "f");
+  NodeId real, again, other;
+  ASSERT_TRUE(fs_.GetFolderId(P("Real"), &real));
+  ASSERT_TRUE(fs_.GetFolderId(P("other\\..\\REAL\\"), &again));
+  ASSERT_TRUE(fs_.GetFolderId(P("Other"), &other));
+  EXPECT_EQ(real, again);
+  EXPECT_NE(real, other);
+  EXPECT_FALSE(fs_.GetFolderId(P("file.ini"), &other));
+  EXPECT_FALSE(fs_.GetFolderId(P("missing"), &other));
+
+  std::string base, spelled, missing;
+  ASSERT_TRUE(fs_.RealPath(P("Real"), &base));
+  ASSERT_TRUE(fs_.RealPath(P("other\\.\\..\\real\\"), &spelled));
+  EXPECT_EQ(spelled, base);  // spelled as stored, "." and ".." out
+  ASSERT_TRUE(fs_.RealPath(P("real\\new\\init\\"), &missing));
+  EXPECT_EQ(missing, base + "\\new\\init");  // missing parts as given
+  EXPECT_EQ(base.substr(base.size() - 5), "\\Real");
+}
+
 TEST_F(Win32FileSystemTest, AtomicWriteReplacesWholeAndLeavesNothingBeside) {
   tmp_.Write("iosys.ini", "[OLD]\r\n");
   FileIdentity before = fs_.Identify(P("iosys.ini"));

@@ -19,6 +19,9 @@ namespace platform {
 //   when first used.
 // - A leading separator without a drive starts at the host root.
 // - Other texts are relative to the working directory.
+// - "." and ".." are taken out by name, as on Windows ("c:\a\..\b" is
+//   "c:\b"); ".." never climbs above a drive's folder or the host root, and
+//   only a relative text keeps a leading "..".
 // - Each existing component is found without regard to ASCII case: the exact
 //   spelling first, else the case-insensitive match that sorts first.
 //   Components that do not exist keep the spelling given.

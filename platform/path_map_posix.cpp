@@ -288,6 +288,22 @@ bool StillValid(const Resolution& r, Identity* folder) {
   return folder->exists;
 }
 
+// Adds one component of a path text to `parts`, taking "." and ".." out by
+// their names alone, as Windows does: ".." never climbs above a drive's root
+// (or the host root), only a relative text keeps a leading "..".
+void AddComponent(std::string_view part, bool relative,
+                  std::vector<std::string>* parts) {
+  if (part == ".") return;
+  if (part == "..") {
+    if (!parts->empty() && parts->back() != "..") {
+      parts->pop_back();
+      return;
+    }
+    if (!relative) return;
+  }
+  parts->emplace_back(part);
+}
+
 }  // namespace
 
 std::string HostPath(std::string_view text) {
@@ -313,14 +329,16 @@ std::string HostPath(std::string_view text) {
     }
     std::size_t end = pos;
     while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-    parts.emplace_back(rest.substr(pos, end - pos));
+    AddComponent(rest.substr(pos, end - pos), relative, &parts);
     pos = end;
   }
   bool trailing = !rest.empty() && IsSeparator(rest.back());
 
   std::string out;
   if (parts.empty()) {
-    out = relative ? std::string() : Join(base, relative, parts, 0);
+    // "" names no file; "." (or "a\..") the working folder.
+    out = relative ? std::string(text.empty() ? "" : ".")
+                   : Join(base, relative, parts, 0);
   } else {
     // The folder part is mapped once and then only re-checked: a run maps
     // thousands of paths in the same few folders. The last component is
