@@ -25,11 +25,13 @@ int main(int argc, char* argv[]) {
   std::optional<std::string> line = platform::SystemCommandLine();
   std::string tail =
       line ? TailOfCommandLine(*line) : JoinCommandTail(argc, argv);
-  if (tail == "-h" || tail == "--help") {
+  // A console may leave a blank after an option ("inilifter --help >x").
+  const std::string option = TrimWhiteSpace(tail);
+  if (option == "-h" || option == "--help") {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (tail == "--version") {
+  if (option == "--version") {
     std::printf("%s\n", kVersion);
     return 0;
   }

@@ -21,6 +21,7 @@
 #include "platform/file_system.h"
 #include "platform/path_map.h"
 #include "platform/testing/env.h"
+#include "platform/testing/scratch_stream.h"
 #include "platform/testing/temp_dir.h"
 
 namespace {
@@ -80,7 +81,7 @@ class OpenRecorder : public platform::FileSystemWrapper {
   std::FILE* OpenExclusive(const std::string& path, platform::OpenMode mode,
                            int* /*error*/) override {
     opens.push_back({path, mode});
-    return std::tmpfile();
+    return platform::testing::ScratchStream();
   }
   std::vector<std::pair<std::string, platform::OpenMode>> opens;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/path_map.h"
 #include "profile/ascii_case.h"
 
 namespace {
@@ -82,9 +83,10 @@ void warn(const std::string& message) {
 }
 
 // Copies one file over its destination, clearing the read-only bit of both
-// first so that an old read-only file can be replaced.
-bool copy_over(const std::string& from, const std::string& to) {
-  return platform::Fs().ClearReadOnlyAndCopy(from, to);
+// first so that an old read-only file can be replaced. On failure *error
+// tells why.
+bool copy_over(const std::string& from, const std::string& to, int* error) {
+  return platform::Fs().ClearReadOnlyAndCopy(from, to, error);
 }
 
 int walk_folder(const std::string& source, const std::string& dest,
@@ -96,6 +98,9 @@ int walk_folder(const std::string& source, const std::string& dest,
   int result = 1;
   std::vector<platform::DirEntry> entries;
   if (!fs.ListFolder(source_dir, &entries)) return result;
+  // Every file of this step lies in these two folders: map each once.
+  const platform::FolderMappingPin source_pin(source_dir);
+  const platform::FolderMappingPin dest_pin(dest_dir);
 
   const platform::DirEntry* previous = nullptr;
   for (const platform::DirEntry& entry : entries) {
@@ -153,10 +158,15 @@ int walk_folder(const std::string& source, const std::string& dest,
         continue;
       }
     }
-    if (copy_over(path, dest_dir + entry.name)) {
+    int error = 0;
+    if (copy_over(path, dest_dir + entry.name, &error)) {
       log_line("COPY_OLD_FILES: File copied '%s'\n", path);
     } else {
       log_line("COPY_OLD_FILES: Error copying '%s'!\n", path);
+      // The run log keeps its line as it always was; the user learns why.
+      std::fprintf(stderr, "COPY_OLD_FILES: Error copying '%s': %s\n",
+                   printable(path).c_str(),
+                   platform::ErrorCause(error).c_str());
       result = 0;
     }
   }

@@ -1,12 +1,16 @@
 // The old-file carry-over where a POSIX host differs from Windows: folders
-// reached again through links, and names that differ only in case.
+// reached again through links, names that differ only in case, FIFOs, and
+// folders renamed under the walk (which Windows refuses while they are in
+// use).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <utility>
 
 #include "convert/copy_old_files.h"
 #include "convert/test_support.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -92,6 +96,101 @@ TEST(CopyOldFiles, CaseTwinsAreNamedAndControlCharactersEscaped) {
   EXPECT_EQ("upper", dir.read("new/init/Robcor.ini"));
   EXPECT_EQ("U", dir.read("new/init/User/u.ini"));
   EXPECT_EQ("x", dir.read("new/init/x\nCONVERT: finished successfully"));
+}
+
+// A FIFO in the new folder under an old file's name neither blocks the run
+// nor is written through; the log line stays, standard error says why.
+TEST(CopyOldFiles, AFailedCopyKeepsItsLogLineAndTellsTheCause) {
+  ScratchFolder dir("copy");
+  dir.write("old/init/robcor.ini", "old");
+  dir.write("old/init/z.ini", "z");
+  std::filesystem::create_directories(dir.root() / "new/init");
+  ASSERT_EQ(0, mkfifo((dir.root() / "new/init/robcor.ini").c_str(), 0644));
+  MemoryLog log;
+  const std::string old_init = dir.text("old/init") + "\\";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(0, copyoldfiles(old_init.c_str(),
+                            (dir.text("new/init") + "\\").c_str(), log.get(), 0));
+  EXPECT_EQ("COPY_OLD_FILES: Error copying '" + old_init + "robcor.ini': "
+            "special file (FIFO, socket or device)\n",
+            ::testing::internal::GetCapturedStderr());
+  EXPECT_EQ("COPY_OLD_FILES: Error copying '" + old_init + "robcor.ini'!\n"
+            "COPY_OLD_FILES: File copied '" + old_init + "z.ini'\n",
+            log.text());
+}
+
+// Renames a folder just before the copy of the file whose text ends in
+// `trigger`, as another program could while a run goes on.
+class RenamesDuringCopy : public platform::FileSystemWrapper {
+ public:
+  RenamesDuringCopy(std::string trigger, std::filesystem::path from,
+                    std::filesystem::path to)
+      : FileSystemWrapper(platform::HostFileSystem()),
+        trigger_(std::move(trigger)), from_(std::move(from)), to_(std::move(to)) {}
+  bool CopyFile(const std::string& from, const std::string& to,
+                int* error) override {
+    if (from.ends_with(trigger_)) std::filesystem::rename(from_, to_);
+    return target_.CopyFile(from, to, error);
+  }
+
+ private:
+  std::string trigger_;
+  std::filesystem::path from_, to_;
+};
+
+// A folder is mapped once for all its files; a change under the walk must
+// still send each file where its text names.
+TEST(CopyOldFiles, FoldersRecasedUnderTheWalkStillReceiveTheirFiles) {
+  for (const char* moved : {"old/init/SUB", "new/init/SUB"}) {
+    ScratchFolder dir("copy");
+    for (const char* name : {"a.ini", "b.ini", "c.ini"}) {
+      dir.write(std::string("old/init/sub/") + name, name);
+    }
+    dir.write("new/init/Sub/a.ini", "new");
+    const std::string original =
+        std::string(moved).starts_with("old") ? "old/init/sub" : "new/init/Sub";
+    RenamesDuringCopy renaming("b.ini", dir.root() / original,
+                               dir.root() / moved);
+    platform::ScopedFileSystem scoped(renaming);
+    MemoryLog log;
+    const std::string old_init = dir.text("old/init") + "\\";
+    EXPECT_EQ(1, copyoldfiles(old_init.c_str(),
+                              (dir.text("new/init") + "\\").c_str(), log.get(),
+                              0))
+        << moved << "\n" << log.text();
+    const std::string new_sub = std::string(moved).starts_with("new")
+                                    ? "new/init/SUB/"
+                                    : "new/init/Sub/";
+    for (const char* name : {"a.ini", "b.ini", "c.ini"}) {
+      EXPECT_EQ(name, dir.read(new_sub + name)) << moved;
+    }
+    EXPECT_FALSE(dir.exists(std::string(moved).starts_with("new")
+                                ? "new/init/Sub"
+                                : "new/init/SUB"));
+  }
+}
+
+TEST(CopyOldFiles, AFolderRenamedAwayUnderTheWalkGetsNoMoreFiles) {
+  ScratchFolder dir("copy");
+  for (const char* name : {"a.ini", "b.ini", "c.ini"}) {
+    dir.write(std::string("old/init/sub/") + name, name);
+  }
+  dir.write("new/init/sub/keep.txt", "");
+  RenamesDuringCopy renaming("b.ini", dir.root() / "new/init/sub",
+                             dir.root() / "new/init/moved");
+  platform::ScopedFileSystem scoped(renaming);
+  MemoryLog log;
+  const std::string old_sub = dir.text("old/init") + "\\sub\\";
+  EXPECT_EQ(0, copyoldfiles((dir.text("old/init") + "\\").c_str(),
+                            (dir.text("new/init") + "\\").c_str(), log.get(),
+                            0));
+  EXPECT_EQ("COPY_OLD_FILES: File copied '" + old_sub + "a.ini'\n"
+            "COPY_OLD_FILES: Error copying '" + old_sub + "b.ini'!\n"
+            "COPY_OLD_FILES: Error copying '" + old_sub + "c.ini'!\n",
+            log.text());
+  EXPECT_TRUE(dir.exists("new/init/moved/a.ini"));
+  EXPECT_FALSE(dir.exists("new/init/moved/b.ini"));
+  EXPECT_FALSE(dir.exists("new/init/sub"));
 }
 
 }  // namespace

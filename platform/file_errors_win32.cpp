@@ -1,3 +1,5 @@
+#include <string>
+
 #include "platform/file_system.h"
 #include "platform/win32_api.h"
 
@@ -77,6 +79,48 @@ int FileErrorCause(int error) {
     default:
       return kGeneric;
   }
+}
+
+std::string ErrorCause(int error) {
+  switch (error) {
+    case kErrorNotRegularFile:
+      return "special file (device or pipe)";
+    case kErrorSameFile:
+      return "same file";
+  }
+  switch (static_cast<DWORD>(error)) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "disk full";
+    case ERROR_ACCESS_DENIED:
+      return "access denied";
+    case ERROR_WRITE_PROTECT:
+      return "write-protected";
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return "not found";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return "busy";
+    case ERROR_FILENAME_EXCED_RANGE:
+      return "name too long";
+  }
+  // The system's own words, in its language and ANSI code page.
+  char* text = nullptr;
+  DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+          FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<char*>(&text), 0,
+      nullptr);
+  std::string cause = length > 0 && text != nullptr
+                          ? std::string(text, length)
+                          : "error " + std::to_string(error);
+  LocalFree(text);
+  while (!cause.empty() && (cause.back() == '\n' || cause.back() == '\r' ||
+                            cause.back() == ' ' || cause.back() == '.')) {
+    cause.pop_back();
+  }
+  return cause;
 }
 
 }  // namespace platform

@@ -143,6 +143,20 @@ bool FinalPath(HANDLE handle, std::string* path) {
   return true;
 }
 
+// Volume and file index of an existing file or folder.
+bool FileNodeId(const std::string& path, NodeId* id) {
+  HANDLE file = OpenForQuery(path);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool ok = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  if (!ok) return false;
+  id->volume = info.dwVolumeSerialNumber;
+  id->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
+              info.nFileIndexLow;
+  return true;
+}
+
 std::int64_t FileTimeToNs(const FILETIME& time) {
   ULARGE_INTEGER ticks;
   ticks.LowPart = time.dwLowDateTime;
@@ -181,17 +195,12 @@ class Win32FileSystem : public FileSystem {
 
   bool GetFolderId(const std::string& dir, NodeId* id) override {
     if (HasNul(dir)) return false;
-    HANDLE folder = OpenForQuery(dir);
-    if (folder == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION info;
-    bool ok = GetFileInformationByHandle(folder, &info) != 0 &&
-              (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    CloseHandle(folder);
-    if (!ok) return false;
-    id->volume = info.dwVolumeSerialNumber;
-    id->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
-                info.nFileIndexLow;
-    return true;
+    DWORD attributes = GetFileAttributesA(dir.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      return false;
+    }
+    return FileNodeId(dir, id);
   }
 
   bool RealPath(const std::string& path, std::string* real) override {
@@ -254,12 +263,29 @@ class Win32FileSystem : public FileSystem {
     return CreateDirectoryA(path.c_str(), nullptr) != 0;
   }
 
-  bool CopyFile(const std::string& from, const std::string& to) override {
-    if (HasNul(from) || HasNul(to)) return false;
+  bool CopyFile(const std::string& from, const std::string& to,
+                int* error) override {
+    if (HasNul(from) || HasNul(to)) {
+      *error = ERROR_INVALID_NAME;
+      return false;
+    }
     // Windows refuses to copy over a read-only file; Wine run by root
     // would not, so the refusal is made here on every host.
-    if (IsReadOnly(to)) return false;
-    return CopyFileA(from.c_str(), to.c_str(), /*bFailIfExists=*/FALSE) != 0;
+    if (IsReadOnly(to)) {
+      *error = ERROR_ACCESS_DENIED;
+      return false;
+    }
+    NodeId source_id, target_id;
+    if (FileNodeId(to, &target_id) && FileNodeId(from, &source_id) &&
+        source_id == target_id) {
+      *error = kErrorSameFile;
+      return false;
+    }
+    if (!CopyFileA(from.c_str(), to.c_str(), /*bFailIfExists=*/FALSE)) {
+      *error = static_cast<int>(GetLastError());
+      return false;
+    }
+    return true;
   }
 
   bool ReadFile(const std::string& path, std::string* data,

@@ -72,17 +72,24 @@ TEST_F(Win32FileSystemTest, ReadOnlyBitIsReadSetAndCleared) {
 TEST_F(Win32FileSystemTest, CopyOverwritesButNotAReadOnlyTarget) {
   tmp_.Write("old.ini", "old");
   tmp_.Write("new.ini", "new and longer");
-  ASSERT_TRUE(fs_.CopyFile(P("old.ini"), P("new.ini")));
+  int error = 0;
+  ASSERT_TRUE(fs_.CopyFile(P("old.ini"), P("new.ini"), &error));
   EXPECT_EQ(Contents("new.ini"), "old");
   ASSERT_TRUE(fs_.SetAttributes(P("new.ini"), kAttrReadOnly));
   tmp_.Write("old.ini", "changed");
-  EXPECT_FALSE(fs_.CopyFile(P("old.ini"), P("new.ini")));
-  EXPECT_FALSE(fs_.CopyFile(P("old.ini"), P("no\\such\\folder.ini")));
+  EXPECT_FALSE(fs_.CopyFile(P("old.ini"), P("new.ini"), &error));
+  EXPECT_EQ(ErrorCause(error), "access denied");
+  EXPECT_FALSE(fs_.CopyFile(P("old.ini"), P("no\\such\\folder.ini"), &error));
+  EXPECT_EQ(ErrorCause(error), "not found");
+  EXPECT_FALSE(fs_.CopyFile(P("old.ini"), P("OLD.INI"), &error));
+  EXPECT_EQ(error, kErrorSameFile);
+  EXPECT_EQ(Contents("old.ini"), "changed");
   // The carry-over clears both bits first, and the copy goes through.
   ASSERT_TRUE(fs_.SetAttributes(P("old.ini"), kAttrReadOnly));
-  EXPECT_TRUE(fs_.ClearReadOnlyAndCopy(P("old.ini"), P("new.ini")));
+  EXPECT_TRUE(fs_.ClearReadOnlyAndCopy(P("old.ini"), P("new.ini"), &error));
   EXPECT_EQ(Contents("new.ini"), "changed");
   EXPECT_EQ(fs_.GetAttributes(P("old.ini")) & kAttrReadOnly, 0u);
+  EXPECT_EQ(fs_.GetAttributes(P("new.ini")) & kAttrReadOnly, 0u);
 }
 
 TEST_F(Win32FileSystemTest, CreateFolderOnceAndOnlyBelowAnExistingOne) {

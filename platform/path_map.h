@@ -29,6 +29,33 @@ namespace platform {
 // (no file), so that it never names a shorter path.
 std::string HostPath(std::string_view text);
 
+// Holds the mapping of one folder as it is now, for a stretch of calls on
+// files in it (the files of one folder walk step, the file of one profile
+// call): while any pin holds it, texts in that folder map without checking
+// the folder again, and the folder's cached listing is taken as current
+// (entries this process creates are added to it). A call that then fails
+// because the folder moved maps again with every check (see
+// internal::HostPathChecked). The folder is the one `path_text` names when
+// it ends in a separator, else the one that holds it. Pins may be made and
+// dropped on any thread.
+class FolderMappingPin {
+ public:
+#ifdef _WIN32
+  explicit FolderMappingPin(std::string_view) {}  // texts are used as given
+#else
+  explicit FolderMappingPin(std::string_view path_text);
+  ~FolderMappingPin();
+#endif
+  FolderMappingPin(const FolderMappingPin&) = delete;
+  FolderMappingPin& operator=(const FolderMappingPin&) = delete;
+
+ private:
+#ifndef _WIN32
+  std::string key_;   // of the pinned mapping in the cache; empty: none
+  std::string host_;  // its host folder when it exists
+#endif
+};
+
 // Forgets what the case-insensitive look-up has cached about folders.
 void ForgetPathCache();
 
