@@ -2,8 +2,10 @@
 // into the new installation's one. See --help.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/command_tail.h"
 #include "app/dialog_front.h"
 #include "app/program_options.h"
 #include "app/program_run.h"
@@ -19,6 +21,7 @@ constexpr const char* kAppName = "inilifter";
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  platform::UseParentConsole();
   ProgramOptions options;
   std::string error;
   if (!ParseProgramOptions(argc, argv, &options, &error)) {
@@ -35,6 +38,12 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   if (options.undo) return RunUndo(options.undo_installation);
+  // Where the system hands over the whole command line, a tail without
+  // options before it is cut from that line as it stands; after options it
+  // is the remaining words joined.
+  std::optional<std::string> line = platform::SystemCommandLine();
+  bool options_first = argc > 1 && argv[1] != nullptr && argv[1][0] == '-';
+  if (line && !options_first) options.tail = TailOfCommandLine(*line);
   if (!options.tail.empty()) {
     return RunProgram(options, kAppName, platform::RunningExecutablePath());
   }

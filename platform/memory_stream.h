@@ -12,6 +12,9 @@ namespace platform {
 // whether anything was written through it.
 using MemoryStreamClosed = std::function<void(std::string bytes, bool written)>;
 
+// Whether this host can make memory streams (not yet on Windows).
+bool MemoryStreamsAvailable();
+
 // Opens a stream positioned at the start of `bytes`, for reading, and for
 // writing too when `writable`. Returns nullptr when no stream can be made.
 std::FILE* OpenMemoryStream(std::string bytes, bool writable,

@@ -61,6 +61,8 @@ int Close(void* cookie) {
 
 }  // namespace
 
+bool MemoryStreamsAvailable() { return true; }
+
 std::FILE* OpenMemoryStream(std::string bytes, bool writable,
                             MemoryStreamClosed on_close) {
   auto* cookie = new Cookie{std::move(bytes), 0, writable, false,
