@@ -101,6 +101,14 @@ std::string_view EndText(LineEnd end) {
 }
 
 void AppendLine(const IniLine& line, std::string* out) {
+  // A lone CR and an empty LF line after it would read back as one CR LF,
+  // and the empty line would be gone. No file parses into that pair, but an
+  // edit can bring the two together: the CR then becomes CR LF. (Texts hold
+  // no CR, so a CR at the end of `out` is a line end.)
+  if (line.text.empty() && line.end == LineEnd::kLf && !out->empty() &&
+      out->back() == '\r') {
+    out->push_back('\n');
+  }
   out->append(line.text);
   out->append(EndText(line.end));
 }
