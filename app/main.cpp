@@ -1,42 +1,19 @@
 // inilifter: carries the site's settings of an old installation's init folder
 // into the new installation's one. See --help.
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "app/command_tail.h"
+#include "app/dialog_front.h"
 #include "app/upgrade_app.h"
+#include "app/usage.h"
 #include "platform/process.h"
 
 namespace {
 
 constexpr const char* kVersion = "2.0.0.19";
 constexpr const char* kAppName = "inilifter";
-
-constexpr const char* kUsage =
-    "usage: inilifter \"OLD-INSTALLATION | NEW-INSTALLATION [| V1]\"\n"
-    "       inilifter --help | --version\n"
-    "\n"
-    "Runs unattended: carries the progress settings that PROGRESS.UPG lists\n"
-    "from OLD-INSTALLATION\\INIT\\PROGRESS.INI into the new one, then "
-    "converts\n"
-    "OLD-INSTALLATION\\INIT into NEW-INSTALLATION\\INIT. V1 keeps the old\n"
-    "iosys.ini. The arguments are joined by single blanks, so the tail may\n"
-    "also be given unquoted: inilifter C:\\ZTC_OLDINST '|' C:\\ZTC\\ROBOTER\n"
-    "\n"
-    "Folders are Windows-style paths. PROGRESS.UPG is looked up beside the\n"
-    "executable, else in C:\\ZTC\\CONVERT. The run log inilifter.log is\n"
-    "written into the installation's Log folder, else its Roboter\\Log\n"
-    "folder, else C:\\. Exit status 0 on success, 255 (-1) on failure.\n"
-    "\n"
-    "Environment:\n"
-    "  INILIFTER_DRIVE_<L>  host folder standing for drive <L>: (default\n"
-    "                       ${XDG_DATA_HOME:-$HOME/.local/share}/inilifter/"
-    "drive_<l>)\n"
-    "  INILIFTER_REGISTRY   registry file: the installation folder is the\n"
-    "                       value InstallationDir in section\n"
-    "                       [HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarkwerk\\Version]\n"
-    "                       (default ${XDG_CONFIG_HOME:-$HOME/.config}/"
-    "inilifter/registry.ini)\n";
 
 }  // namespace
 
@@ -50,7 +27,19 @@ int main(int argc, char* argv[]) {
     std::printf("%s\n", kVersion);
     return 0;
   }
-  CUpgradeApp app(kAppName, tail, platform::RunningExecutablePath());
+  // Without a tail the dialog is the program: where it cannot be shown,
+  // nothing runs.
+  std::unique_ptr<DialogFront> front;
+  if (tail.empty()) {
+    std::string why;
+    front = OpenDialogFront(argc, argv, &why);
+    if (!front) {
+      ReportNoDialog(why);
+      return -1;
+    }
+  }
+  CUpgradeApp app(kAppName, tail, platform::RunningExecutablePath(),
+                  front.get());
   app.InitInstance();
   return app.ExitInstance();
 }

@@ -229,6 +229,31 @@ TEST_F(Program, FailedPreStepLeavesOnlyItsTextInTheRunLog) {
   }
 }
 
+// Refused before the progress settings are carried: nothing of the old
+// installation changes.
+TEST_F(Program, OverlappingFoldersAreRefusedBeforeAnythingChanges) {
+  InstallProgressFiles();
+  SetInstallationDir("C:\\ZTC");
+  dir_.Write("c/ZTC/Log/inilifter.log", "earlier run\n");
+  dir_.Write("c/OLD/INIT/NEWINST/INIT/PROGRESS.INI", "[P]\r\nA=inner\r\n");
+  for (const char* tail : {"C:\\OLD\\INIT | C:\\OLD",
+                           "C:\\OLD | C:\\OLD\\INIT\\NEWINST"}) {
+    SCOPED_TRACE(tail);
+    const std::string old_progress = Contents(C("OLD/INIT/PROGRESS.INI"));
+    Result run = Run({tail});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_NE(run.err.find("inilifter: the old init folder 'c:\\old\\init\\'"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Contents(C("ZTC/Log/inilifter.log")),
+              "CONVERT: ERROR: old and new init folder overlap, nothing "
+              "converted\n");
+    EXPECT_EQ(Contents(C("OLD/INIT/PROGRESS.INI")), old_progress);
+    EXPECT_EQ(Contents(C("OLD/INIT/NEWINST/INIT/PROGRESS.INI")),
+              "[P]\r\nA=inner\r\n");
+  }
+}
+
 TEST_F(Program, KeyListBesideTheProgramElseInTheDefaultFolder) {
   InstallProgressFiles();  // C:\ZTC\CONVERT lists A
   dir_.Write("bin/PROGRESS.UPG", "[P]\r\nB\r\n");
@@ -258,13 +283,19 @@ TEST_F(Program, TailTrimmedAroundTheFirstTwoSeparators) {
             "[P]\r\nA=old a\r\nB=new b\r\n");
 }
 
-TEST_F(Program, WithoutTailNothingRunsAndNoRunLogIsWritten) {
-  Result run = Run({});
-  EXPECT_EQ(run.status, 0);
+TEST_F(Program, DialogWithoutDisplayRunsNothingAndSaysHowToRunUnattended) {
+  Result run = Run({});  // no DISPLAY, no WAYLAND_DISPLAY
+  EXPECT_EQ(run.status, 255);
   EXPECT_EQ(run.out, "");
-  EXPECT_NE(run.err.find("dialog is not available"), std::string::npos)
+  std::string first_line = run.err.substr(0, run.err.find('\n'));
+  EXPECT_NE(first_line.find("cannot show the upgrade dialog"),
+            std::string::npos)
       << run.err;
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+  EXPECT_NE(first_line.find("inilifter \"OLD-INSTALLATION | NEW-INSTALLATION "
+                            "[| V1]\""),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("\nusage: inilifter"), std::string::npos) << run.err;
   EXPECT_TRUE(RunLogs().empty());
 }
 

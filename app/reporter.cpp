@@ -1,9 +1,16 @@
 #include "app/reporter.h"
 
+#include "app/dialog_seams.h"
 #include "app/named_paths.h"
 #include "platform/file_system.h"
 
 CReporter* g_pReporter = nullptr;
+
+namespace {
+MessageBoxes* g_message_boxes = nullptr;
+}  // namespace
+
+void SetMessageBoxes(MessageBoxes* boxes) { g_message_boxes = boxes; }
 
 CFileReporter::CFileReporter(const std::string& file) {
   int error = 0;
@@ -23,6 +30,10 @@ void CFileReporter::Report(std::string text) {
 }
 
 void CMessageBoxReporter::Report(std::string text) {
+  if (g_message_boxes != nullptr) {
+    g_message_boxes->ShowWarning(text);
+    return;
+  }
   std::fprintf(stderr, "%s\n", text.c_str());
 }
 

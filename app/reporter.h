@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+class MessageBoxes;
+
 class CReporter {
  public:
   virtual ~CReporter() = default;
@@ -28,12 +30,17 @@ class CFileReporter : public CReporter {
   std::FILE* m_pFile = nullptr;
 };
 
-// Shows each text in a message box with an OK button. Without a desktop the
-// box is the standard error stream.
+// Shows each text in a message box with an OK button, in the message boxes
+// that SetMessageBoxes installed; without any, on the standard error stream.
 class CMessageBoxReporter : public CReporter {
  public:
   void Report(std::string text) override;
 };
+
+// Makes `boxes` where message-box reporters show their texts; nullptr
+// returns them to the standard error stream. The dialog installs its
+// window's boxes while it stands.
+void SetMessageBoxes(MessageBoxes* boxes);
 
 // The process's reporter, or none.
 extern CReporter* g_pReporter;

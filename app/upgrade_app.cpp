@@ -8,12 +8,17 @@
 #include <vector>
 
 #include "app/command_tail.h"
+#include "app/dialog_front.h"
+#include "app/dialog_template.h"
 #include "app/file_errors.h"
 #include "app/ini_transfer.h"
 #include "app/log_path_resolver.h"
 #include "app/named_paths.h"
 #include "app/reporter.h"
+#include "app/trial_open.h"
+#include "app/upgrade_dlg.h"
 #include "convert/init_convert.h"
+#include "convert/init_overlap.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -21,27 +26,8 @@ namespace {
 constexpr const char* kRunLogName = "inilifter.log";
 constexpr const char* kNoSeparator =
     "No | separator found in commandline argument.";
-constexpr const char* kNoDialog =
-    "inilifter: the upgrade dialog is not available in this build; run it "
-    "unattended: inilifter \"OLD-INSTALLATION | NEW-INSTALLATION [| V1]\" "
-    "(see inilifter --help)\n";
 // The framework's own exit value, which would take precedence when non-zero.
 constexpr int kFrameworkExitCode = 0;
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using HeldFile = std::unique_ptr<std::FILE, FileCloser>;
-
-// Opens `path` without sharing; on failure reports the file-error text.
-HeldFile OpenOrReport(const std::string& path, platform::OpenMode mode) {
-  int error = 0;
-  HeldFile file(platform::Fs().OpenExclusive(path, mode, &error));
-  if (!file) {
-    GetReporter()->Report(FileErrorText(platform::FileErrorCause(error), path));
-  }
-  return file;
-}
 
 int RunWithCommandText(const std::string& app_name,
                        const std::string& command_text) {
@@ -49,6 +35,27 @@ int RunWithCommandText(const std::string& app_name,
   std::string text = command_text;
   char* argv[] = {name.data(), text.data(), nullptr};
   return RunConversion(2, argv);
+}
+
+// Before anything changes, the progress settings included: a run whose old
+// and new init folders overlap is refused, on standard error and in the run
+// log. Returns true when it was refused.
+bool RefuseOverlappingFolders(const std::string& command_text) {
+  std::size_t first = command_text.find('|');
+  if (first == std::string::npos) return false;  // reported by the transfer
+  std::size_t second = command_text.find('|', first + 1);
+  std::size_t dest_length =
+      second == std::string::npos ? std::string::npos : second - first - 1;
+  std::string message;
+  if (!init_folders_overlap(command_text.substr(0, first),
+                            command_text.substr(first + 1, dest_length),
+                            &message)) {
+    return false;
+  }
+  std::fprintf(stderr, "inilifter: %s\n", message.c_str());
+  SetReporterFile(g_strLogFile);
+  GetReporter()->Report(kInitOverlapLogLine);
+  return true;
 }
 
 }  // namespace
@@ -59,12 +66,21 @@ int RunConversion(int argc, char* argv[]) {
   return init_convert(argc, argv, log_path.c_str());
 }
 
+std::string DialogCommandText(const std::string& old_folder,
+                              const std::string& new_folder,
+                              int keep_old_iosys) {
+  std::string text = old_folder + "|" + new_folder;
+  if (keep_old_iosys == 1) text += "|V1";
+  return text;
+}
+
 CUpgradeApp::CUpgradeApp(std::string app_name, std::string command_tail,
-                         std::string help_file_path)
+                         std::string help_file_path, DialogFront* front)
     : m_nConvertResult(0),
       m_strAppName(std::move(app_name)),
       m_strCmdLine(std::move(command_tail)),
-      m_strHelpFilePath(std::move(help_file_path)) {
+      m_strHelpFilePath(std::move(help_file_path)),
+      m_pDialogFront(front) {
   // A failure here keeps the bare name: the run log then lies in the
   // working folder.
   try {
@@ -80,9 +96,13 @@ bool CUpgradeApp::InitInstance() {
     RunDialog();
     return false;
   }
+  const std::string command_text = MakeCommandText(m_strCmdLine);
+  if (RefuseOverlappingFolders(command_text)) {
+    m_nConvertResult = -1;
+    return false;
+  }
   UpdateProgressFile();
-  m_nConvertResult =
-      RunWithCommandText(m_strAppName, MakeCommandText(m_strCmdLine));
+  m_nConvertResult = RunWithCommandText(m_strAppName, command_text);
   return false;
 }
 
@@ -93,8 +113,14 @@ int CUpgradeApp::ExitInstance() {
 }
 
 void CUpgradeApp::RunDialog() {
-  // Until the dialog exists nothing is run: the result stays 0.
-  std::fputs(kNoDialog, stderr);
+  // The reporter file stays unset: the dialog's reports go to message boxes.
+  if (m_pDialogFront == nullptr) return;
+  CUpgradeDlg dlg;
+  if (m_pDialogFront->DoModal(dlg) != kIdOk) return;
+  m_nConvertResult = RunWithCommandText(
+      m_strAppName, DialogCommandText(dlg.m_strOldInitPath,
+                                      dlg.m_strNewInitPath,
+                                      dlg.m_bKeepOldIosys));
 }
 
 void CUpgradeApp::UpdateProgressFile() {
@@ -125,19 +151,9 @@ void CUpgradeApp::UpdateProgressFile() {
 bool CUpgradeApp::CanOpenFiles(const std::string& old_progress,
                                const std::string& new_progress,
                                const std::string& list_file) {
-  // All three are held together and closed on return.
-  HeldFile old_file = OpenOrReport(old_progress, platform::OpenMode::kRead);
-  if (!old_file) return false;
-  HeldFile new_file =
-      OpenOrReport(new_progress, platform::OpenMode::kReadWrite);
-  if (!new_file) return false;
-  HeldFile list = OpenOrReport(list_file, platform::OpenMode::kRead);
-  return list != nullptr;
+  return ::CanOpenFiles(old_progress, new_progress, list_file);
 }
 
 bool CUpgradeApp::CanOpenForReading(const std::string& path) {
-  int error = 0;
-  HeldFile file(
-      platform::Fs().OpenExclusive(path, platform::OpenMode::kRead, &error));
-  return file != nullptr;
+  return ::CanOpenForReading(path);
 }

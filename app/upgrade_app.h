@@ -4,16 +4,25 @@
 
 #include <string>
 
+class DialogFront;
+
 // Runs the conversion with the run log "inilifter.log" in the log folder and
 // returns its result (0 or -1).
 int RunConversion(int argc, char* argv[]);
 
+// The command text of a confirmed dialog: old folder, "|", new folder, and
+// "|V1" when the box is ticked (exactly 1). Nothing is trimmed.
+std::string DialogCommandText(const std::string& old_folder,
+                              const std::string& new_folder,
+                              int keep_old_iosys);
+
 class CUpgradeApp {
  public:
   // Resolves g_strLogFile to its full path in the log folder. `help_file_path`
-  // lies beside the executable: its folder is the program's own.
+  // lies beside the executable: its folder is the program's own. `front`
+  // shows the dialog when the tail is empty; without one nothing runs then.
   CUpgradeApp(std::string app_name, std::string command_tail,
-              std::string help_file_path);
+              std::string help_file_path, DialogFront* front = nullptr);
 
   // Runs the mode the command tail chooses. Returns false in every case: the
   // program ends right afterwards.
@@ -38,4 +47,5 @@ class CUpgradeApp {
   std::string m_strAppName;
   std::string m_strCmdLine;
   std::string m_strHelpFilePath;
+  DialogFront* m_pDialogFront;
 };

@@ -21,6 +21,7 @@ struct MemoryFileSystem::Node {
   std::string name;  // as created
   bool is_directory = false;
   bool read_only = false;  // folders; a file's bit is in its FileData
+  std::uint64_t folder_id = 0;  // folders; a file's is its inode
   // Upper-cased name -> entry: the map's order is NTFS order.
   std::map<std::string, std::unique_ptr<Node>> children;
   std::shared_ptr<FileData> file;
@@ -120,9 +121,7 @@ int StreamClose(void* cookie) {
 
 }  // namespace
 
-MemoryFileSystem::MemoryFileSystem() : root_(std::make_unique<Node>()) {
-  root_->is_directory = true;
-}
+MemoryFileSystem::MemoryFileSystem() { root_ = NewFolder(""); }
 
 MemoryFileSystem::~MemoryFileSystem() = default;
 
@@ -189,6 +188,15 @@ MemoryFileSystem::Node* MemoryFileSystem::WritableParent(
   return parent;
 }
 
+std::unique_ptr<MemoryFileSystem::Node> MemoryFileSystem::NewFolder(
+    const std::string& name) {
+  auto node = std::make_unique<Node>();
+  node->name = name;
+  node->is_directory = true;
+  node->folder_id = NextInode();
+  return node;
+}
+
 MemoryFileSystem::Node* MemoryFileSystem::NewFile(Node* parent,
                                                   const std::string& name) {
   auto node = std::make_unique<Node>();
@@ -207,11 +215,7 @@ bool MemoryFileSystem::AddFolder(const std::string& path) {
   Node* node = root_.get();
   for (const std::string& part : parts) {
     std::unique_ptr<Node>& child = node->children[Upper(part)];
-    if (!child) {
-      child = std::make_unique<Node>();
-      child->name = part;
-      child->is_directory = true;
-    }
+    if (!child) child = NewFolder(part);
     if (!child->is_directory) return false;
     node = child.get();
   }
@@ -255,6 +259,33 @@ bool MemoryFileSystem::ListFolder(const std::string& dir,
   return true;
 }
 
+bool MemoryFileSystem::GetFolderId(const std::string& dir, NodeId* id) {
+  const Node* node = Find(dir);
+  if (node == nullptr || !node->is_directory) return false;
+  *id = {1, node->folder_id};
+  return true;
+}
+
+bool MemoryFileSystem::RealPath(const std::string& path, std::string* real) {
+  std::vector<std::string> parts;
+  if (!SplitPath(path, &parts)) return false;
+  real->assign("/");
+  const Node* node = root_.get();
+  for (const std::string& part : parts) {
+    if (real->back() != '/') real->push_back('/');
+    const Node* child = nullptr;
+    if (node != nullptr && node->is_directory) {
+      auto it = node->children.find(Upper(part));
+      if (it != node->children.end()) child = it->second.get();
+    } else if (node != nullptr) {
+      return false;  // a file where a folder must be
+    }
+    real->append(child != nullptr ? child->name : part);
+    node = child;
+  }
+  return true;
+}
+
 std::uint32_t MemoryFileSystem::GetAttributes(const std::string& path) {
   const Node* node = Find(path);
   if (node == nullptr) return kInvalidAttributes;
@@ -283,9 +314,7 @@ bool MemoryFileSystem::CreateFolder(const std::string& path) {
   if (parent == nullptr) return false;
   std::unique_ptr<Node>& child = parent->children[Upper(name)];
   if (child) return false;
-  child = std::make_unique<Node>();
-  child->name = name;
-  child->is_directory = true;
+  child = NewFolder(name);
   return true;
 }
 

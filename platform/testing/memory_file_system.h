@@ -56,6 +56,9 @@ class MemoryFileSystem : public FileSystem {
 
   bool ListFolder(const std::string& dir,
                   std::vector<DirEntry>* entries) override;
+  bool GetFolderId(const std::string& dir, NodeId* id) override;
+  // "/" and the components from the root, spelled as stored.
+  bool RealPath(const std::string& path, std::string* real) override;
   std::uint32_t GetAttributes(const std::string& path) override;
   bool SetAttributes(const std::string& path,
                      std::uint32_t attributes) override;
@@ -85,6 +88,7 @@ class MemoryFileSystem : public FileSystem {
   Node* WritableParent(const std::string& path, std::string* name,
                        int* error) const;
   Node* NewFile(Node* parent, const std::string& name);
+  std::unique_ptr<Node> NewFolder(const std::string& name);
   std::int64_t Tick() { return ++clock_ns_; }
   std::uint64_t NextInode() { return ++last_inode_; }
 

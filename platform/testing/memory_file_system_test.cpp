@@ -44,6 +44,18 @@ TEST(MemoryFileSystem, PathsAndNamesAsOnWindows) {
   EXPECT_EQ(fs.Contents("c:\\..\\..\\init\\b.ini"), "b");
   EXPECT_EQ(fs.Contents(std::string("c:\\init\\b.ini\0x", 16)), std::nullopt);
 
+  platform::NodeId a, b;
+  EXPECT_TRUE(fs.GetFolderId("c:\\init", &a));
+  EXPECT_TRUE(fs.GetFolderId("C:/INIT/sub/..", &b));
+  EXPECT_EQ(a, b);
+  EXPECT_TRUE(fs.GetFolderId("c:\\init\\sub", &b));
+  EXPECT_NE(a, b);
+  EXPECT_FALSE(fs.GetFolderId("c:\\init\\b.ini", &b));
+  std::string real;
+  EXPECT_TRUE(fs.RealPath("c:\\INIT\\.\\SUB\\New\\x", &real));
+  EXPECT_EQ(real, "/C:/Init/sub/New/x");
+  EXPECT_FALSE(fs.RealPath("c:\\init\\b.ini\\x", &real));
+
   std::vector<DirEntry> entries{{"stale", false}};
   EXPECT_FALSE(fs.ListFolder("c:\\init\\b.ini", &entries));
   EXPECT_TRUE(entries.empty());

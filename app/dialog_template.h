@@ -1,0 +1,58 @@
+// The upgrade dialog (template 102) and the About box (template 100): which
+// controls exist, their ids, texts and places, for every front to draw.
+//
+// Positions and sizes are dialog units of the dialog's font: a front
+// converts x and widths by the font's average character width / 4, y and
+// heights by its character height / 8. Items are in template order, which is
+// also the tab order. Texts are UTF-8.
+#pragma once
+
+#include <span>
+
+// Control ids, as the templates number them.
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+inline constexpr int kIdStatic = -1;  // a text or an icon that takes no input
+inline constexpr int kIdOldInitEdit = 1002;
+inline constexpr int kIdNewInitEdit = 1003;
+inline constexpr int kIdListEdit = 1004;
+inline constexpr int kIdBrowseOldInit = 1005;
+inline constexpr int kIdBrowseNewInit = 1006;
+inline constexpr int kIdBrowseList = 1007;
+inline constexpr int kIdKeepOldIosys = 1008;
+
+// Command id of the About item (its low four bits are free, as a system
+// menu command's must be).
+inline constexpr unsigned kIdmAboutBox = 0x0010;
+// Text of the About item, string 101; "&" marks the access key.
+inline constexpr const char* kAboutMenuText = "Inf&o über inilifter...";
+
+enum class ControlKind {
+  kDefaultButton,  // push button that Enter presses
+  kButton,
+  kEdit,      // one line, bordered, scrolls horizontally
+  kCheckBox,  // ticks itself when clicked
+  kText,      // static text, may wrap
+  kTextLine,  // static text, one line
+  kIcon,      // the program icon, at its own size
+};
+
+struct DialogItem {
+  int id;
+  ControlKind kind;
+  const char* text;
+  int x, y, width, height;  // dialog units
+};
+
+struct DialogTemplate {
+  const char* caption;
+  int width, height;  // dialog units
+  const char* font_name;
+  int font_points;
+  std::span<const DialogItem> items;
+};
+
+// Template 102: the upgrade dialog, caption "Dure  Zaredera".
+extern const DialogTemplate kUpgradeDialogTemplate;
+// Template 100: the About box, caption "Info über inilifter".
+extern const DialogTemplate kAboutDialogTemplate;

@@ -1,0 +1,39 @@
+#include "app/usage.h"
+
+#include <cstdio>
+
+const char* const kUsage =
+    "usage: inilifter \"OLD-INSTALLATION | NEW-INSTALLATION [| V1]\"\n"
+    "       inilifter                 (no arguments: the upgrade dialog)\n"
+    "       inilifter --help | --version\n"
+    "\n"
+    "Runs unattended: carries the progress settings that PROGRESS.UPG lists\n"
+    "from OLD-INSTALLATION\\INIT\\PROGRESS.INI into the new one, then "
+    "converts\n"
+    "OLD-INSTALLATION\\INIT into NEW-INSTALLATION\\INIT. V1 keeps the old\n"
+    "iosys.ini. The arguments are joined by single blanks, so the tail may\n"
+    "also be given unquoted: inilifter C:\\ZTC_OLDINST '|' C:\\ZTC\\ROBOTER\n"
+    "\n"
+    "Folders are Windows-style paths. PROGRESS.UPG is looked up beside the\n"
+    "executable, else in C:\\ZTC\\CONVERT. The run log inilifter.log is\n"
+    "written into the installation's Log folder, else its Roboter\\Log\n"
+    "folder, else C:\\. Exit status 0 on success, 255 (-1) on failure.\n"
+    "\n"
+    "Environment:\n"
+    "  INILIFTER_DRIVE_<L>  host folder standing for drive <L>: (default\n"
+    "                       ${XDG_DATA_HOME:-$HOME/.local/share}/inilifter/"
+    "drive_<l>)\n"
+    "  INILIFTER_REGISTRY   registry file: the installation folder is the\n"
+    "                       value InstallationDir in section\n"
+    "                       [HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarkwerk\\Version]\n"
+    "                       (default ${XDG_CONFIG_HOME:-$HOME/.config}/"
+    "inilifter/registry.ini)\n";
+
+void ReportNoDialog(const std::string& why) {
+  std::fprintf(stderr,
+               "inilifter: cannot show the upgrade dialog: %s; run it "
+               "unattended: inilifter \"OLD-INSTALLATION | NEW-INSTALLATION "
+               "[| V1]\"\n\n",
+               why.c_str());
+  std::fputs(kUsage, stderr);
+}
