@@ -66,6 +66,27 @@ TEST(CopyOldFiles, AFileInTheWayOfASubfolderFailsEveryFileBelowIt) {
   EXPECT_EQ("z", dir.read("new/init/z.ini"));
 }
 
+// A FIFO in the new folder under an old file's name neither blocks the run
+// nor is written through; the log line stays, standard error says why.
+TEST(CopyOldFiles, AFailedCopyKeepsItsLogLineAndTellsTheCause) {
+  ScratchFolder dir("copy");
+  dir.write("old/init/robcor.ini", "old");
+  dir.write("old/init/z.ini", "z");
+  std::filesystem::create_directories(dir.root() / "new/init");
+  ASSERT_EQ(0, mkfifo((dir.root() / "new/init/robcor.ini").c_str(), 0644));
+  MemoryLog log;
+  const std::string old_init = dir.text("old/init") + "\\";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(0, copyoldfiles(old_init.c_str(),
+                            (dir.text("new/init") + "\\").c_str(), log.get(), 0));
+  EXPECT_EQ("COPY_OLD_FILES: Error copying '" + old_init + "robcor.ini': "
+            "special file (FIFO, socket or device)\n",
+            ::testing::internal::GetCapturedStderr());
+  EXPECT_EQ("COPY_OLD_FILES: Error copying '" + old_init + "robcor.ini'!\n"
+            "COPY_OLD_FILES: File copied '" + old_init + "z.ini'\n",
+            log.text());
+}
+
 // Fails CreateFolder for every path.
 class NoNewFolders : public platform::FileSystemWrapper {
  public:
@@ -99,9 +120,10 @@ class RenamesDuringCopy : public platform::FileSystemWrapper {
                     std::filesystem::path to)
       : FileSystemWrapper(platform::HostFileSystem()),
         trigger_(std::move(trigger)), from_(std::move(from)), to_(std::move(to)) {}
-  bool CopyFile(const std::string& from, const std::string& to) override {
+  bool CopyFile(const std::string& from, const std::string& to,
+                int* error) override {
     if (from.ends_with(trigger_)) std::filesystem::rename(from_, to_);
-    return target_.CopyFile(from, to);
+    return target_.CopyFile(from, to, error);
   }
 
  private:

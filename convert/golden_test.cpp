@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,9 +70,13 @@ class FaultyFileSystem : public platform::FileSystemWrapper {
   FaultyFileSystem() : FileSystemWrapper(platform::HostFileSystem()) {}
   std::map<std::string, std::vector<std::string>> faults;
 
-  bool CopyFile(const std::string& from, const std::string& to) override {
-    if (hit("copy", from) || hit("copy", to)) return false;
-    return target_.CopyFile(from, to);
+  bool CopyFile(const std::string& from, const std::string& to,
+                int* error) override {
+    if (hit("copy", from) || hit("copy", to)) {
+      *error = EIO;
+      return false;
+    }
+    return target_.CopyFile(from, to, error);
   }
   bool CreateFolder(const std::string& path) override {
     if (hit("mkdir", path)) return false;
