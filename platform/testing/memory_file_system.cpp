@@ -318,23 +318,38 @@ bool MemoryFileSystem::CreateFolder(const std::string& path) {
   return true;
 }
 
-bool MemoryFileSystem::CopyFile(const std::string& from, const std::string& to) {
-  const Node* source = Find(from);
-  if (source == nullptr || source->is_directory) return false;
+bool MemoryFileSystem::CopyFile(const std::string& from, const std::string& to,
+                                int* error) {
+  const Node* source = Find(from, error);
+  if (source == nullptr) return false;
+  if (source->is_directory) {
+    *error = EISDIR;
+    return false;
+  }
   std::string name;
-  int error = 0;
-  Node* parent = Parent(to, &name, &error);
+  Node* parent = Parent(to, &name, error);
   if (parent == nullptr) return false;
   auto it = parent->children.find(Upper(name));
   Node* target = nullptr;
   if (it != parent->children.end()) {
     target = it->second.get();
-    if (target->is_directory || target->file->read_only ||
-        target->file == source->file) {
+    if (target->is_directory) {
+      *error = EISDIR;
+      return false;
+    }
+    if (target->file == source->file) {
+      *error = kErrorSameFile;
+      return false;
+    }
+    if (target->file->read_only) {
+      *error = EACCES;
       return false;
     }
   } else {
-    if (parent->read_only) return false;
+    if (parent->read_only) {
+      *error = EACCES;
+      return false;
+    }
     target = NewFile(parent, name);
   }
   FileData& out = *target->file;

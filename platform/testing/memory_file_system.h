@@ -63,7 +63,8 @@ class MemoryFileSystem : public FileSystem {
   bool SetAttributes(const std::string& path,
                      std::uint32_t attributes) override;
   bool CreateFolder(const std::string& path) override;
-  bool CopyFile(const std::string& from, const std::string& to) override;
+  bool CopyFile(const std::string& from, const std::string& to,
+                int* error) override;
   bool ReadFile(const std::string& path, std::string* data,
                 int* error) override;
   bool WriteFileAtomic(const std::string& path,

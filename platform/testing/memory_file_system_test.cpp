@@ -90,18 +90,22 @@ TEST(MemoryFileSystem, EveryWriteChangesTheIdentity) {
   EXPECT_NE(replaced, first);
 
   // A copy writes in place and takes the source's time.
-  ASSERT_TRUE(fs.CopyFile("/d/b.ini", "/d/a.ini"));
+  int error = 0;
+  ASSERT_TRUE(fs.CopyFile("/d/b.ini", "/d/a.ini", &error));
   FileIdentity copied = fs.Identify("/d/a.ini");
   EXPECT_EQ(copied.inode, replaced.inode);
   EXPECT_EQ(copied.mtime_ns, fs.Identify("/d/b.ini").mtime_ns);
   EXPECT_EQ(fs.Contents("/d/a.ini"), "two");
-  EXPECT_TRUE(fs.CopyFile("/d/b.ini", "/d/new.ini"));
-  EXPECT_FALSE(fs.CopyFile("/d/b.ini", "/d/B.INI"));  // onto itself
-  EXPECT_FALSE(fs.CopyFile("/d/none", "/d/x"));
-  EXPECT_FALSE(fs.CopyFile("/d/b.ini", "/none/x"));
-  EXPECT_FALSE(fs.CopyFile("/d/b.ini", "/d"));
+  EXPECT_TRUE(fs.CopyFile("/d/b.ini", "/d/new.ini", &error));
+  EXPECT_FALSE(fs.CopyFile("/d/b.ini", "/d/B.INI", &error));
+  EXPECT_EQ(error, platform::kErrorSameFile);
+  EXPECT_FALSE(fs.CopyFile("/d/none", "/d/x", &error));
+  EXPECT_TRUE(platform::IsNotFoundError(error));
+  EXPECT_FALSE(fs.CopyFile("/d/b.ini", "/none/x", &error));
+  EXPECT_TRUE(platform::IsNotFoundError(error));
+  EXPECT_FALSE(fs.CopyFile("/d/b.ini", "/d", &error));
+  EXPECT_EQ(error, EISDIR);
 
-  int error = 0;
   std::FILE* f = fs.OpenExclusive("/d/a.ini", OpenMode::kReadWrite, &error);
   ASSERT_NE(f, nullptr);
   std::fputs("TW", f);
@@ -119,8 +123,9 @@ TEST(MemoryFileSystem, ReadOnlyIsHonoured) {
 
   EXPECT_FALSE(fs.CanWrite("/d/ro.ini"));
   EXPECT_FALSE(fs.WriteFileAtomic("/d/ro.ini", "x"));
-  EXPECT_FALSE(fs.CopyFile("/d/src.ini", "/d/ro.ini"));
   int error = 0;
+  EXPECT_FALSE(fs.CopyFile("/d/src.ini", "/d/ro.ini", &error));
+  EXPECT_EQ(error, EACCES);
   EXPECT_EQ(fs.OpenExclusive("/d/ro.ini", OpenMode::kReadWrite, &error),
             nullptr);
   EXPECT_EQ(error, EACCES);
@@ -132,9 +137,9 @@ TEST(MemoryFileSystem, ReadOnlyIsHonoured) {
   std::fclose(f);
 
   // A copy carries the bit; the clearing copy takes it off both sides first.
-  ASSERT_TRUE(fs.CopyFile("/d/ro.ini", "/d/copy.ini"));
+  ASSERT_TRUE(fs.CopyFile("/d/ro.ini", "/d/copy.ini", &error));
   EXPECT_EQ(fs.GetAttributes("/d/copy.ini"), platform::kAttrReadOnly);
-  EXPECT_TRUE(fs.ClearReadOnlyAndCopy("/d/src.ini", "/d/ro.ini"));
+  EXPECT_TRUE(fs.ClearReadOnlyAndCopy("/d/src.ini", "/d/ro.ini", &error));
   EXPECT_EQ(fs.Contents("/d/ro.ini"), "new");
   EXPECT_EQ(fs.GetAttributes("/d/ro.ini"), platform::kAttrNormal);
 
@@ -142,7 +147,7 @@ TEST(MemoryFileSystem, ReadOnlyIsHonoured) {
   EXPECT_FALSE(fs.CanWrite("/d/other.ini"));
   EXPECT_FALSE(fs.WriteFileAtomic("/d/other.ini", "x"));
   EXPECT_FALSE(fs.CreateFolder("/d/sub"));
-  EXPECT_FALSE(fs.CopyFile("/d/src.ini", "/d/other.ini"));
+  EXPECT_FALSE(fs.CopyFile("/d/src.ini", "/d/other.ini", &error));
   EXPECT_EQ(fs.Contents("/d/other.ini"), std::nullopt);
 }
 
