@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "platform/testing/memory_file_system.h"
+#include "platform/testing/env.h"
 #include "profile/ini_cache.h"
 #include "profile/private_profile.h"
 #include "profile/profile_cache.h"
@@ -339,15 +339,14 @@ class SizedFiles : public platform::FileSystemWrapper {
 };
 
 TEST(ProfileCallers, FileOverTheSizeLimitIsNeitherReadNorChanged) {
-  const std::string file = "/inilifter-memory/t.ini";
   const std::string bytes = "[A]\r\nk=1\r\n";
-  platform::testing::MemoryFileSystem memory;
-  ASSERT_TRUE(memory.AddFile(file, bytes));
+  Scratch s;
+  s.write("t.ini", bytes);
+  std::string file = s.path("t.ini");
   char buffer[64];
 
-  profile::DropCacheForTesting();
   {
-    SizedFiles at_limit(memory, profile::kMaxIniFileSize);
+    SizedFiles at_limit(platform::HostFileSystem(), profile::kMaxIniFileSize);
     platform::ScopedFileSystem scoped(at_limit);
     EXPECT_EQ(GetPrivateProfileStringA("A", "k", "d", buffer, sizeof buffer,
                                        file.c_str()),
@@ -357,7 +356,7 @@ TEST(ProfileCallers, FileOverTheSizeLimitIsNeitherReadNorChanged) {
   }
 
   profile::DropCacheForTesting();
-  SizedFiles over(memory, profile::kMaxIniFileSize + 1);
+  SizedFiles over(platform::HostFileSystem(), profile::kMaxIniFileSize + 1);
   platform::ScopedFileSystem scoped(over);
   testing::internal::CaptureStderr();
   // Reads answer as for a missing file; every write fails.
@@ -381,19 +380,24 @@ TEST(ProfileCallers, FileOverTheSizeLimitIsNeitherReadNorChanged) {
                 ": INI file of 268435457 bytes is over the limit of "
                 "268435456 bytes (256 MiB); neither read nor changed\n");
   EXPECT_EQ(over.reads, 0);
-  EXPECT_EQ(memory.Contents(file), bytes);
-  profile::DropCacheForTesting();
+  EXPECT_EQ(s.read("t.ini"), bytes);
 }
 
 TEST(ProfileCallers, PendingEditsAreWrittenAtExit) {
   Scratch s;
-  std::string file = s.path("t.ini");
+  // Where a death test runs the test again from its start in a new process
+  // (Windows), the child takes the parent's file from the environment.
+  const char* kHandOver = "INILIFTER_EXIT_TEST_FILE";
+  const char* handed = std::getenv(kHandOver);
+  std::string file = handed != nullptr ? handed : s.path("t.ini");
+  platform::testing::SetEnv(kHandOver, file);
   EXPECT_EXIT(
       {
         WritePrivateProfileStringA("A", "k", "1", file.c_str());
         std::exit(0);
       },
       testing::ExitedWithCode(0), "");
+  platform::testing::UnsetEnv(kHandOver);
   EXPECT_EQ(s.read("t.ini"), "[A]\r\nk=1\r\n");
 }
 
