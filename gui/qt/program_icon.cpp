@@ -29,10 +29,10 @@ void Draw(QPainter& painter) {
   DrawFolder(painter, 14, 15, 17, 15, kNewFolder);
   painter.setPen(Qt::NoPen);
   painter.setBrush(kArrow);
-  painter.drawRect(6, 16, 3, 8);  // down from the old folder
-  painter.drawRect(6, 21, 5, 3);  // then right
-  painter.drawPolygon(QPolygon({QPoint(10, 17), QPoint(15, 22),
-                                QPoint(10, 27)}));
+  painter.drawRect(5, 15, 3, 8);  // down from the old folder
+  painter.drawRect(5, 20, 5, 3);  // then right
+  painter.drawPolygon(QPolygon({QPoint(9, 17), QPoint(13, 21),
+                                QPoint(9, 25)}));  // into the new one
 }
 
 QPixmap Render(int size) {

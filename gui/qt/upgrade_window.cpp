@@ -37,16 +37,20 @@ UpgradeWindow::UpgradeWindow(CUpgradeDlg& dlg, FolderPicker& picker,
   setWindowIcon(ProgramIcon());
   controls_ = BuildFromTemplate(*this, kUpgradeDialogTemplate);
 
-  auto click = [this](int id, void (CUpgradeDlg::*handler)()) {
-    connect(static_cast<QAbstractButton*>(Control(id)),
-            &QAbstractButton::clicked, this, [this, handler] { (dlg_.*handler)(); });
+  auto button = [this](int id) {
+    return static_cast<QAbstractButton*>(Control(id));
   };
-  click(kIdOk, &CUpgradeDlg::OnOK);
-  click(kIdCancel, &CUpgradeDlg::OnCancel);
-  click(kIdBrowseOldInit, &CUpgradeDlg::OnBrowseOldInit);
-  click(kIdBrowseNewInit, &CUpgradeDlg::OnBrowseNewInit);
-  click(kIdBrowseList, &CUpgradeDlg::OnBrowseList);
-  click(kIdKeepOldIosys, &CUpgradeDlg::OnKeepOldIosys);
+  auto clicked = &QAbstractButton::clicked;
+  connect(button(kIdOk), clicked, this, [this] { dlg_.OnOK(); });
+  connect(button(kIdCancel), clicked, this, [this] { dlg_.OnCancel(); });
+  connect(button(kIdBrowseOldInit), clicked, this,
+          [this] { dlg_.OnBrowseOldInit(); });
+  connect(button(kIdBrowseNewInit), clicked, this,
+          [this] { dlg_.OnBrowseNewInit(); });
+  connect(button(kIdBrowseList), clicked, this,
+          [this] { dlg_.OnBrowseList(); });
+  connect(button(kIdKeepOldIosys), clicked, this,
+          [this] { dlg_.OnKeepOldIosys(); });
   for (int id : {kIdOldInitEdit, kIdNewInitEdit, kIdListEdit}) {
     connect(Edit(id), &QLineEdit::textEdited, this,
             [this, id](const QString& text) { KeepWithinLimit(id, text); });
