@@ -233,6 +233,31 @@ TEST_F(Program, FailedPreStepLeavesOnlyItsTextInTheRunLog) {
   }
 }
 
+// Refused before the progress settings are carried: nothing of the old
+// installation changes.
+TEST_F(Program, OverlappingFoldersAreRefusedBeforeAnythingChanges) {
+  InstallProgressFiles();
+  SetInstallationDir("C:\\ZTC");
+  dir_.Write("c/ZTC/Log/inilifter.log", "earlier run\n");
+  dir_.Write("c/OLD/INIT/NEWINST/INIT/PROGRESS.INI", "[P]\r\nA=inner\r\n");
+  for (const char* tail : {"C:\\OLD\\INIT | C:\\OLD",
+                           "C:\\OLD | C:\\OLD\\INIT\\NEWINST"}) {
+    SCOPED_TRACE(tail);
+    const std::string old_progress = Contents(C("OLD/INIT/PROGRESS.INI"));
+    Result run = Run({tail});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_NE(run.err.find("inilifter: the old init folder 'c:\\old\\init\\'"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Contents(C("ZTC/Log/inilifter.log")),
+              "CONVERT: ERROR: old and new init folder overlap, nothing "
+              "converted\n");
+    EXPECT_EQ(Contents(C("OLD/INIT/PROGRESS.INI")), old_progress);
+    EXPECT_EQ(Contents(C("OLD/INIT/NEWINST/INIT/PROGRESS.INI")),
+              "[P]\r\nA=inner\r\n");
+  }
+}
+
 TEST_F(Program, KeyListBesideTheProgramElseInTheDefaultFolder) {
   InstallProgressFiles();  // C:\ZTC\CONVERT lists A
   dir_.Write("bin/PROGRESS.UPG", "[P]\r\nB\r\n");

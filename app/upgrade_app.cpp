@@ -18,6 +18,7 @@
 #include "app/trial_open.h"
 #include "app/upgrade_dlg.h"
 #include "convert/init_convert.h"
+#include "convert/init_overlap.h"
 #include "platform/file_system.h"
 
 namespace {
@@ -34,6 +35,27 @@ int RunWithCommandText(const std::string& app_name,
   std::string text = command_text;
   char* argv[] = {name.data(), text.data(), nullptr};
   return RunConversion(2, argv);
+}
+
+// Before anything changes, the progress settings included: a run whose old
+// and new init folders overlap is refused, on standard error and in the run
+// log. Returns true when it was refused.
+bool RefuseOverlappingFolders(const std::string& command_text) {
+  std::size_t first = command_text.find('|');
+  if (first == std::string::npos) return false;  // reported by the transfer
+  std::size_t second = command_text.find('|', first + 1);
+  std::size_t dest_length =
+      second == std::string::npos ? std::string::npos : second - first - 1;
+  std::string message;
+  if (!init_folders_overlap(command_text.substr(0, first),
+                            command_text.substr(first + 1, dest_length),
+                            &message)) {
+    return false;
+  }
+  std::fprintf(stderr, "inilifter: %s\n", message.c_str());
+  SetReporterFile(g_strLogFile);
+  GetReporter()->Report(kInitOverlapLogLine);
+  return true;
 }
 
 }  // namespace
@@ -74,9 +96,13 @@ bool CUpgradeApp::InitInstance() {
     RunDialog();
     return false;
   }
+  const std::string command_text = MakeCommandText(m_strCmdLine);
+  if (RefuseOverlappingFolders(command_text)) {
+    m_nConvertResult = -1;
+    return false;
+  }
   UpdateProgressFile();
-  m_nConvertResult =
-      RunWithCommandText(m_strAppName, MakeCommandText(m_strCmdLine));
+  m_nConvertResult = RunWithCommandText(m_strAppName, command_text);
   return false;
 }
 

@@ -1,8 +1,12 @@
 #include "convert/copy_old_files.h"
 
+#include <cstdint>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/path_map.h"
 #include "profile/ascii_case.h"
 
 namespace {
@@ -21,6 +25,18 @@ constexpr char kExcludedFiles[19][30] = {
 
 std::FILE* g_log = nullptr;
 
+// What one walk knows across its folders: the folders entered so far, by
+// id, so that a link back to one of them (or a second way to it) is not
+// walked again.
+struct Walk {
+  std::set<std::pair<std::uint64_t, std::uint64_t>> entered;
+
+  // Notes folder `id` as entered; false when it was entered before.
+  bool enter(const platform::NodeId& id) {
+    return entered.emplace(id.volume, id.index).second;
+  }
+};
+
 bool is_excluded(const std::string& name) {
   for (const auto& entry : kExcludedFiles) {
     if (entry[0] == '\0') break;
@@ -35,24 +51,45 @@ std::string with_one_trailing_backslash(std::string path) {
   return path;
 }
 
+// `text` as the run log shows it: control characters written as \xHH, so
+// that a name holding a line break cannot make a line of its own.
+std::string printable(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) {
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Writes one line of this step to the run log and, for what the user must
+// see at once, to standard error as well.
+void log_line(const char* format, const std::string& text) {
+  std::fprintf(g_log, format, printable(text).c_str());
+}
+
+void warn(const std::string& message) {
+  std::string line = "COPY_OLD_FILES: warning: " + message + "\n";
+  std::fputs(line.c_str(), g_log);
+  std::fputs(line.c_str(), stderr);
+}
+
 // Copies one file over its destination, clearing the read-only bit of both
 // first so that an old read-only file can be replaced.
 bool copy_over(const std::string& from, const std::string& to) {
   return platform::Fs().ClearReadOnlyAndCopy(from, to);
 }
 
-}  // namespace
-
-int copyoldfiles(const char* source, const char* dest, std::FILE* log,
-                 unsigned char v1) {
-  g_log = log;
-  int result = copyolddir(source, dest, v1);
-  g_log = nullptr;
-  return result;
-}
-
-int copyolddir(const std::string& source, const std::string& dest,
-               unsigned char v1) {
+int walk_folder(const std::string& source, const std::string& dest,
+                unsigned char v1, Walk& walk) {
   platform::FileSystem& fs = platform::Fs();
   const std::string source_dir = with_one_trailing_backslash(source);
   const std::string dest_dir = with_one_trailing_backslash(dest);
@@ -60,52 +97,100 @@ int copyolddir(const std::string& source, const std::string& dest,
   int result = 1;
   std::vector<platform::DirEntry> entries;
   if (!fs.ListFolder(source_dir, &entries)) return result;
+  // Every file of this step lies in these two folders: map each once.
+  const platform::FolderMappingPin source_pin(source_dir);
+  const platform::FolderMappingPin dest_pin(dest_dir);
 
+  const platform::DirEntry* previous = nullptr;
   for (const platform::DirEntry& entry : entries) {
     if (entry.name == "." || entry.name == "..") continue;
     std::string path = source_dir + entry.name;
+
+    // Entries come sorted by upper-cased name, so names that differ only in
+    // case (possible on Linux) follow each other. Their copies would be one
+    // file or folder of the new init folder: the first is kept whole.
+    if (previous != nullptr &&
+        profile::SameNameIgnoringCase(previous->name, entry.name)) {
+      warn("'" + printable(path) + "' not copied: its name differs only in " +
+           "case from '" + printable(source_dir + previous->name) + "'");
+      continue;
+    }
+    previous = &entry;
 
     if (entry.is_directory) {
       while (!path.empty() && path.back() == '\\') path.pop_back();
       std::size_t last = path.rfind('\\');
       if (last == std::string::npos) {
-        std::fprintf(g_log, "COPY_OLD_FILES: Error creating '%s' (1)!\n",
-                     path.c_str());
+        log_line("COPY_OLD_FILES: Error creating '%s' (1)!\n", path);
         result = 0;
+        continue;
+      }
+      // A link (or mount) that leads back to a folder of this walk would
+      // copy it again inside itself, without end.
+      platform::NodeId id;
+      if (fs.GetFolderId(path, &id) && !walk.enter(id)) {
+        warn("'" + printable(path) +
+             "' leads back into the folders being copied, not followed");
         continue;
       }
       std::string dest_sub = dest_dir + path.substr(last + 1);
       if (fs.GetAttributes(dest_sub) == platform::kInvalidAttributes) {
         if (!fs.CreateFolder(dest_sub)) {
-          std::fprintf(g_log, "COPY_OLD_FILES: Error creating '%s' (2)!\n",
-                       dest_sub.c_str());
+          log_line("COPY_OLD_FILES: Error creating '%s' (2)!\n", dest_sub);
           result = 0;
           continue;
         }
-        std::fprintf(g_log, "COPY_OLD_FILES: Directory created '%s'\n",
-                     dest_sub.c_str());
+        log_line("COPY_OLD_FILES: Directory created '%s'\n", dest_sub);
       }
-      if (copyolddir(path + '\\', dest_sub + '\\', v1) == 0) result = 0;
+      if (walk_folder(path + '\\', dest_sub + '\\', v1, walk) == 0) {
+        result = 0;
+      }
       continue;
     }
 
     if (is_excluded(entry.name)) {
       if (v1 == 1 && profile::SameNameIgnoringCase(entry.name, "iosys.ini")) {
-        std::fprintf(g_log, "COPY_OLD_FILES: copy %s because of VOZAD-OPTION\n",
-                     entry.name.c_str());
+        log_line("COPY_OLD_FILES: copy %s because of VOZAD-OPTION\n",
+                 entry.name);
       } else {
-        std::fprintf(g_log, "COPY_OLD_FILES: %s not copied!\n",
-                     entry.name.c_str());
+        log_line("COPY_OLD_FILES: %s not copied!\n", entry.name);
         continue;
       }
     }
     if (copy_over(path, dest_dir + entry.name)) {
-      std::fprintf(g_log, "COPY_OLD_FILES: File copied '%s'\n", path.c_str());
+      log_line("COPY_OLD_FILES: File copied '%s'\n", path);
     } else {
-      std::fprintf(g_log, "COPY_OLD_FILES: Error copying '%s'!\n",
-                   path.c_str());
+      log_line("COPY_OLD_FILES: Error copying '%s'!\n", path);
       result = 0;
     }
   }
   return result;
+}
+
+// A walk that starts at `source` and never enters `source` again, nor the
+// destination `dest` (a link in the old folder may lead into the new one).
+int walk_from(const std::string& source, const std::string& dest,
+              unsigned char v1) {
+  platform::FileSystem& fs = platform::Fs();
+  Walk walk;
+  for (const std::string* root : {&source, &dest}) {
+    platform::NodeId id;
+    if (fs.GetFolderId(*root, &id)) walk.enter(id);
+  }
+  return walk_folder(source, dest, v1, walk);
+}
+
+}  // namespace
+
+int copyoldfiles(const char* source, const char* dest, std::FILE* log,
+                 unsigned char v1) {
+  g_log = log;
+  int result = walk_from(source, dest, v1);
+  g_log = nullptr;
+  return result;
+}
+
+int copyolddir(const std::string& source, const std::string& dest,
+               unsigned char v1) {
+  return walk_from(source, dest, v1);
 }

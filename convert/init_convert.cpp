@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "convert/init_overlap.h"
 #include "convert/path_limits.h"
 #include "platform/file_system.h"
 #include "platform/path_map.h"
@@ -173,6 +174,15 @@ int init_convert(int argc, char* argv[], const char* log_path) {
   if (!normalise_init_path(run.source, "Sourcepath", "source path", log) ||
       !normalise_init_path(run.dest, "Destpath", "destination path", log)) {
     return usage_error(log);
+  }
+  // A run whose new folder is its old one, or lies inside it (or around it),
+  // would overwrite what it reads or copy into itself without end.
+  std::string overlap;
+  if (init_folders_overlap(run.source, run.dest, &overlap)) {
+    std::fprintf(stderr, "inilifter: %s\n", overlap.c_str());
+    std::fputs(kInitOverlapLogLine, log);
+    std::fclose(log);
+    return -1;
   }
   std::fputs("\n", log);
 

@@ -245,6 +245,39 @@ TEST_F(InitConvertTest, ALogHeldByAnotherOpenIsNeitherOpenedNorEmptied) {
   EXPECT_EQ("held text", read_bytes(log_path_));
 }
 
+// Nothing of either folder changes when they overlap, whoever calls.
+TEST_F(InitConvertTest, OverlappingFoldersAreRefusedBeforeAnyStep) {
+  fs::create_directories(root_ / "c/old/init/newinst/init");
+  std::ofstream(root_ / "c/old/init/serial.ini") << "[3964R]\r\nCHAR_TIMEOUT=1\r\n";
+  const std::string before = read_bytes(root_ / "c/old/init/serial.ini");
+  int result = 0;
+  ::testing::internal::CaptureStderr();
+  std::string log = run({"C:\\OLD\\INIT|C:\\OLD"}, &result);
+  std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(-1, result);
+  EXPECT_EQ(kHead +
+                "CONVERT: Para 1: C:\\OLD\\INIT|C:\\OLD\n"
+                "CONVERT: Sourcepath: C:\\OLD\\INIT\\\n"
+                "CONVERT: Destpath: C:\\OLD\\\n"
+                "CONVERT: Destpath: c:\\old\\init\\\n"
+                "CONVERT: ERROR: old and new init folder overlap, nothing "
+                "converted\n",
+            log);
+  EXPECT_EQ(0u, errors.find("inilifter: the old init folder "
+                            "'c:\\old\\init\\' and the new init folder "
+                            "'c:\\old\\init\\' are the same folder"))
+      << errors;
+  EXPECT_EQ(before, read_bytes(root_ / "c/old/init/serial.ini"));
+
+  ::testing::internal::CaptureStderr();
+  log = run({"C:\\OLD|C:\\OLD\\INIT\\NEWINST"}, &result);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(-1, result);
+  EXPECT_NE(std::string::npos, log.find("CONVERT: ERROR: old and new init "
+                                        "folder overlap, nothing converted\n"));
+  EXPECT_FALSE(fs::exists(root_ / "c/old/init/newinst/init/serial.ini"));
+}
+
 TEST_F(InitConvertTest, AFailedStepNamesTheRealLogOnStandardOutput) {
   fs::create_directories(root_ / "c" / "old" / "init");
   fs::create_directories(root_ / "c" / "new" / "init");

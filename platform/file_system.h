@@ -34,6 +34,15 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// Which folder or file a path names, on its volume (POSIX: device and
+// inode; Windows: volume serial number and file index). Two paths with equal
+// ids name the same object, however they reach it.
+struct NodeId {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  bool operator==(const NodeId&) const = default;
+};
+
 // How OpenExclusive opens a file. Every mode takes the file without sharing:
 // a second exclusive open of the same file fails while the first is held.
 enum class OpenMode {
@@ -60,6 +69,19 @@ class FileSystem {
   // `entries` empty, when the folder does not exist or cannot be listed.
   virtual bool ListFolder(const std::string& dir,
                           std::vector<DirEntry>* entries) = 0;
+
+  // Id of the folder `dir`, links followed. Returns false when no folder
+  // exists there or it cannot be looked at.
+  virtual bool GetFolderId(const std::string& dir, NodeId* id) = 0;
+
+  // The host's full path of `path` with every existing part resolved to
+  // where it really lies: links followed, "." and ".." taken out, names
+  // spelled as stored. A part that does not exist yet is appended as it
+  // would be created. So two texts naming the same folder give the same
+  // result, and a folder inside another gives the other's result followed by
+  // a separator and more. Returns false when the path cannot be resolved
+  // (for a reason other than a missing part).
+  virtual bool RealPath(const std::string& path, std::string* real) = 0;
 
   // kAttr* bits of `path`, or kInvalidAttributes when nothing exists there.
   // On POSIX a file is read-only when it has no owner write permission.
@@ -149,6 +171,12 @@ class FileSystemWrapper : public FileSystem {
   bool ListFolder(const std::string& dir,
                   std::vector<DirEntry>* entries) override {
     return target_.ListFolder(dir, entries);
+  }
+  bool GetFolderId(const std::string& dir, NodeId* id) override {
+    return target_.GetFolderId(dir, id);
+  }
+  bool RealPath(const std::string& path, std::string* real) override {
+    return target_.RealPath(path, real);
   }
   std::uint32_t GetAttributes(const std::string& path) override {
     return target_.GetAttributes(path);

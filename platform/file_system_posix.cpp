@@ -249,6 +249,48 @@ class PosixFileSystem : public FileSystem {
     return true;
   }
 
+  bool GetFolderId(const std::string& dir, NodeId* id) override {
+    struct stat st;
+    if (stat(HostPath(dir).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      return false;
+    }
+    id->volume = static_cast<std::uint64_t>(st.st_dev);
+    id->index = static_cast<std::uint64_t>(st.st_ino);
+    return true;
+  }
+
+  bool RealPath(const std::string& path, std::string* real) override {
+    std::string host = HostPath(path);
+    if (host.empty()) return false;
+    if (host[0] != '/') {
+      char* cwd = getcwd(nullptr, 0);
+      if (cwd == nullptr) return false;
+      host = std::string(cwd) + "/" + host;
+      free(cwd);
+    }
+    // The longest part that exists is resolved by realpath(); what follows
+    // it does not exist yet and is appended as HostPath spelled it ("." and
+    // ".." are already out).
+    std::string missing;
+    for (;;) {
+      while (host.size() > 1 && host.back() == '/') host.pop_back();
+      char* resolved = realpath(host.c_str(), nullptr);
+      if (resolved != nullptr) {
+        *real = resolved;
+        free(resolved);
+        break;
+      }
+      if (errno != ENOENT || host == "/") return false;
+      std::size_t slash = host.rfind('/');
+      missing.insert(0, "/" + host.substr(slash + 1));
+      host.resize(slash == 0 ? 1 : slash);
+    }
+    if (real->size() == 1) real->clear();  // "/" itself
+    *real += missing;
+    if (real->empty()) *real = "/";
+    return true;
+  }
+
   std::uint32_t GetAttributes(const std::string& path) override {
     struct stat st;
     if (stat(HostPath(path).c_str(), &st) != 0) return kInvalidAttributes;
@@ -280,16 +322,35 @@ class PosixFileSystem : public FileSystem {
   }
 
   bool CopyFile(const std::string& from, const std::string& to) override {
-    return CopyHostFile(HostPath(from), HostPath(to));
+    return CopyMapped(from, to, /*clear_read_only=*/false);
   }
 
   // Each path is mapped once, not once per call of the default.
   bool ClearReadOnlyAndCopy(const std::string& from,
                             const std::string& to) override {
-    return CopyHostFile(HostPath(from), HostPath(to), /*clear_read_only=*/true);
+    return CopyMapped(from, to, /*clear_read_only=*/true);
   }
 
  private:
+  static bool CopyMapped(const std::string& from, const std::string& to,
+                         bool clear_read_only) {
+    const std::string source = HostPath(from);
+    const std::string target = HostPath(to);
+    if (CopyHostFile(source, target, clear_read_only)) return true;
+    if (errno != ENOENT && errno != ENOTDIR) return false;
+    // A pinned folder may have been renamed or re-cased under the walk:
+    // map both paths again, checking every folder, and try once more where
+    // that changed them.
+    const int error = errno;
+    const std::string checked_source = internal::HostPathChecked(from);
+    const std::string checked_target = internal::HostPathChecked(to);
+    if (checked_source == source && checked_target == target) {
+      errno = error;
+      return false;
+    }
+    return CopyHostFile(checked_source, checked_target, clear_read_only);
+  }
+
   // What SetAttributes does for a file that GetAttributes calls read-only.
   static void ClearReadOnly(const std::string& host) {
     struct stat st;

@@ -63,6 +63,40 @@ TEST_F(FileSystemTest, ListFolderInNtfsOrder) {
   EXPECT_FALSE(fs_.ListFolder(tmp_ / "d/b", &entries));
 }
 
+TEST_F(FileSystemTest, FolderIdsAndRealPathsSeeThroughLinks) {
+  tmp_.Write("Real/Init/a.ini", "");
+  ASSERT_EQ(symlink("Real", (tmp_ / "link").c_str()), 0);
+  NodeId real, linked, other;
+  ASSERT_TRUE(fs_.GetFolderId(tmp_ / "REAL\\init", &real));
+  ASSERT_TRUE(fs_.GetFolderId(tmp_ / "link/Init/", &linked));
+  ASSERT_TRUE(fs_.GetFolderId(tmp_ / "Real", &other));
+  EXPECT_EQ(real, linked);
+  EXPECT_NE(real, other);
+  EXPECT_FALSE(fs_.GetFolderId(tmp_ / "Real/Init/a.ini", &other));
+  EXPECT_FALSE(fs_.GetFolderId(tmp_ / "missing", &other));
+
+  char* base = realpath(tmp_.path().c_str(), nullptr);
+  ASSERT_NE(base, nullptr);
+  const std::string t = base;
+  free(base);
+  struct Case {
+    std::string text;
+    std::string real;
+  } cases[] = {
+      {tmp_ / "real\\INIT\\", t + "/Real/Init"},
+      {tmp_ / "LINK\\init", t + "/Real/Init"},
+      {tmp_ / "link\\init\\..\\init\\.\\new\\init", t + "/Real/Init/new/init"},
+      {tmp_ / "gone\\x", t + "/gone/x"},
+  };
+  for (const Case& c : cases) {
+    std::string got;
+    EXPECT_TRUE(fs_.RealPath(c.text, &got)) << c.text;
+    EXPECT_EQ(got, c.real) << c.text;
+  }
+  std::string got;
+  EXPECT_FALSE(fs_.RealPath(tmp_ / "real/init/a.ini/x", &got));
+}
+
 TEST_F(FileSystemTest, AttributesFollowTheOwnerWriteBit) {
   tmp_.Write("f.ini", "x");
   const std::string f = tmp_ / "F.INI";

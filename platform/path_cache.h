@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace platform::internal {
 
@@ -32,7 +33,13 @@ class PathCacheNote {
   std::string folder_;
   std::string name_;
   bool current_ = false;
+  bool trusted_ = false;  // the folder is pinned: no stat needed
   std::int64_t mtime_ns_ = 0;  // of the folder when the note was made
 };
+
+// HostPath with every folder checked, also one a FolderMappingPin holds:
+// what a failed call maps again with, in case a pinned folder changed under
+// it. The pin then no longer spares checks for that folder.
+std::string HostPathChecked(std::string_view text);
 
 }  // namespace platform::internal

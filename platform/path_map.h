@@ -19,12 +19,42 @@ namespace platform {
 //   when first used.
 // - A leading separator without a drive starts at the host root.
 // - Other texts are relative to the working directory.
+// - "." and ".." are taken out by name, as on Windows ("c:\a\..\b" is
+//   "c:\b"); ".." never climbs above a drive's folder or the host root, and
+//   only a relative text keeps a leading "..".
 // - Each existing component is found without regard to ASCII case: the exact
 //   spelling first, else the case-insensitive match that sorts first.
 //   Components that do not exist keep the spelling given.
 // A trailing separator is kept as one "/". A text holding a NUL maps to ""
 // (no file), so that it never names a shorter path.
 std::string HostPath(std::string_view text);
+
+// Holds the mapping of one folder as it is now, for a stretch of calls on
+// files in it (the files of one folder walk step, the file of one profile
+// call): while any pin holds it, texts in that folder map without checking
+// the folder again, and the folder's cached listing is taken as current
+// (entries this process creates are added to it). A call that then fails
+// because the folder moved maps again with every check (see
+// internal::HostPathChecked). The folder is the one `path_text` names when
+// it ends in a separator, else the one that holds it. Pins may be made and
+// dropped on any thread.
+class FolderMappingPin {
+ public:
+#ifdef _WIN32
+  explicit FolderMappingPin(std::string_view) {}  // texts are used as given
+#else
+  explicit FolderMappingPin(std::string_view path_text);
+  ~FolderMappingPin();
+#endif
+  FolderMappingPin(const FolderMappingPin&) = delete;
+  FolderMappingPin& operator=(const FolderMappingPin&) = delete;
+
+ private:
+#ifndef _WIN32
+  std::string key_;   // of the pinned mapping in the cache; empty: none
+  std::string host_;  // its host folder when it exists
+#endif
+};
 
 // Forgets what the case-insensitive look-up has cached about folders.
 void ForgetPathCache();

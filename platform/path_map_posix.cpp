@@ -113,6 +113,7 @@ struct Resolution {
   std::string host;  // host folder; after a missing component, as given
   bool complete = true;
   std::vector<FolderCheck> checks;
+  int pins = 0;  // while above 0, taken as it is without checks
 };
 
 struct PathCache {
@@ -121,6 +122,9 @@ struct PathCache {
   // By path-text key (see ResolutionKey).
   std::unordered_map<std::string, Resolution> resolutions;
   std::set<std::string> drive_roots_made;
+  // Host folders of pinned mappings, with their pin counts: their cached
+  // listings are taken as current.
+  std::unordered_map<std::string, int> trusted_hosts;
   std::uint64_t scans = 0;
 };
 
@@ -288,24 +292,44 @@ bool StillValid(const Resolution& r, Identity* folder) {
   return folder->exists;
 }
 
-}  // namespace
+// Adds one component of a path text to `parts`, taking "." and ".." out by
+// their names alone, as Windows does: ".." never climbs above a drive's root
+// (or the host root), only a relative text keeps a leading "..".
+void AddComponent(std::string_view part, bool relative,
+                  std::vector<std::string>* parts) {
+  if (part == ".") return;
+  if (part == "..") {
+    if (!parts->empty() && parts->back() != "..") {
+      parts->pop_back();
+      return;
+    }
+    if (!relative) return;
+  }
+  parts->emplace_back(part);
+}
 
-std::string HostPath(std::string_view text) {
-  // A NUL would cut the host path short and name another file.
-  if (text.find('\0') != std::string_view::npos) return {};
-  std::string base;  // host folder the components hang from
+// A path text taken apart: the host folder its components hang from, and
+// the components.
+struct ParsedText {
+  std::string base;
   bool relative = false;
+  std::vector<std::string> parts;
+  bool trailing = false;  // ends in a separator
+  bool empty = false;     // the text was ""
+};
+
+ParsedText Parse(std::string_view text) {
+  ParsedText p;
+  p.empty = text.empty();
   std::string_view rest = text;
   if (text.size() >= 2 && IsAsciiLetter(text[0]) && text[1] == ':') {
-    base = DriveRoot(text[0]);
+    p.base = DriveRoot(text[0]);
     rest = text.substr(2);
   } else if (!text.empty() && IsSeparator(text[0])) {
-    base = "/";
+    p.base.push_back('/');  // not = "/": a false -Wrestrict in GCC 12
   } else {
-    relative = true;
+    p.relative = true;
   }
-
-  std::vector<std::string> parts;
   for (std::size_t pos = 0; pos < rest.size();) {
     if (IsSeparator(rest[pos])) {
       ++pos;
@@ -313,49 +337,134 @@ std::string HostPath(std::string_view text) {
     }
     std::size_t end = pos;
     while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-    parts.emplace_back(rest.substr(pos, end - pos));
+    AddComponent(rest.substr(pos, end - pos), p.relative, &p.parts);
     pos = end;
   }
-  bool trailing = !rest.empty() && IsSeparator(rest.back());
+  p.trailing = !rest.empty() && IsSeparator(rest.back());
+  return p;
+}
 
+// How the first `count` components of `p` map, checked or, while a pin holds
+// it, as it was last seen (*trusted). *folder gets what stat() saw of the
+// host folder when it was checked (untouched when trusted). Caller holds the
+// mutex.
+Resolution& FolderResolution(PathCache& cache, const ParsedText& p,
+                             std::size_t count, Identity* folder,
+                             bool* trusted) {
+  std::string key = ResolutionKey(p.base, p.relative, p.parts, count);
+  auto it = cache.resolutions.find(key);
+  *trusted = it != cache.resolutions.end() && it->second.pins > 0;
+  if (*trusted) return it->second;
+  if (it != cache.resolutions.end() && StillValid(it->second, folder)) {
+    return it->second;
+  }
+  Resolution r = Resolve(cache, p.base, p.relative, p.parts, count);
+  if (r.complete) *folder = StatIdentity(r.host);
+  if (it != cache.resolutions.end()) {
+    r.pins = it->second.pins;
+    it->second = std::move(r);
+    return it->second;
+  }
+  if (cache.resolutions.size() >= kMaxCachedResolutions) {
+    std::erase_if(cache.resolutions,
+                  [](const auto& entry) { return entry.second.pins == 0; });
+  }
+  return cache.resolutions.emplace(std::move(key), std::move(r)).first->second;
+}
+
+// Components of `p` that name the folder of the path: all of them after a
+// trailing separator, else all but the last.
+std::size_t FolderCount(const ParsedText& p) {
+  if (p.trailing || p.parts.empty()) return p.parts.size();
+  return p.parts.size() - 1;
+}
+
+std::string MapParsed(ParsedText p) {
   std::string out;
-  if (parts.empty()) {
-    out = relative ? std::string() : Join(base, relative, parts, 0);
+  if (p.parts.empty()) {
+    // "" names no file; "." (or "a\..") the working folder.
+    out = p.relative ? std::string(p.empty ? "" : ".")
+                     : Join(p.base, p.relative, p.parts, 0);
   } else {
-    // The folder part is mapped once and then only re-checked: a run maps
-    // thousands of paths in the same few folders. The last component is
-    // looked up in its folder's cached listing.
-    const std::size_t folder_count = parts.size() - 1;
+    // The folder part is mapped once and then only re-checked (or, while
+    // pinned, not even that): a run maps thousands of paths in the same few
+    // folders. The last component is looked up in its folder's cached
+    // listing.
+    const std::size_t folder_count = p.parts.size() - 1;
     PathCache& cache = Cache();
     std::lock_guard lock(cache.mutex);
-    std::string key = ResolutionKey(base, relative, parts, folder_count);
     Identity folder;
-    auto it = cache.resolutions.find(key);
-    if (it == cache.resolutions.end() || !StillValid(it->second, &folder)) {
-      Resolution r = Resolve(cache, base, relative, parts, folder_count);
-      if (r.complete) folder = StatIdentity(r.host);
-      if (cache.resolutions.size() >= kMaxCachedResolutions) {
-        cache.resolutions.clear();
-      }
-      it = cache.resolutions.insert_or_assign(std::move(key), std::move(r))
-               .first;
-    }
-    const Resolution& r = it->second;
-    std::string leaf = std::move(parts.back());
+    bool trusted = false;
+    const Resolution& r =
+        FolderResolution(cache, p, folder_count, &folder, &trusted);
+    std::string leaf = std::move(p.parts.back());
     if (r.complete) {
-      if (const Listing* listing = CurrentListing(cache, r.host, folder)) {
+      const Listing* listing = nullptr;
+      if (trusted) {
+        auto found = cache.folders.find(r.host);
+        if (found != cache.folders.end()) {
+          listing = &found->second;
+        } else {
+          folder = StatIdentity(r.host);
+        }
+      }
+      if (listing == nullptr) listing = CurrentListing(cache, r.host, folder);
+      if (listing != nullptr) {
         if (std::optional<std::string> actual = listing->Find(leaf)) {
           leaf = std::move(*actual);
         }
       }
     }
     out = r.host;
-    if (folder_count == 0 && relative) out.clear();  // not "./name"
+    if (folder_count == 0 && p.relative) out.clear();  // not "./name"
     if (!out.empty() && out.back() != '/') out += '/';
     out += leaf;
   }
-  if (trailing && (out.empty() || out.back() != '/')) out += '/';
+  if (p.trailing && (out.empty() || out.back() != '/')) out += '/';
   return out;
+}
+
+}  // namespace
+
+std::string HostPath(std::string_view text) {
+  // A NUL would cut the host path short and name another file.
+  if (text.find('\0') != std::string_view::npos) return {};
+  return MapParsed(Parse(text));
+}
+
+FolderMappingPin::FolderMappingPin(std::string_view path_text) {
+  if (path_text.empty() || path_text.find('\0') != std::string_view::npos) {
+    return;
+  }
+  ParsedText p = Parse(path_text);
+  PathCache& cache = Cache();
+  std::lock_guard lock(cache.mutex);
+  const std::size_t count = FolderCount(p);
+  Identity folder;
+  bool trusted = false;
+  Resolution& r = FolderResolution(cache, p, count, &folder, &trusted);
+  ++r.pins;
+  key_ = ResolutionKey(p.base, p.relative, p.parts, count);
+  if (r.complete) {
+    host_ = r.host;
+    ++cache.trusted_hosts[host_];
+    // Read the listing now, while it can be checked.
+    if (!trusted) CurrentListing(cache, r.host, folder);
+  }
+}
+
+FolderMappingPin::~FolderMappingPin() {
+  if (key_.empty()) return;
+  PathCache& cache = Cache();
+  std::lock_guard lock(cache.mutex);
+  // A pin dropped meanwhile (a failure, the cache forgotten) may make these
+  // counts low, never high: the worst is a check too many.
+  auto it = cache.resolutions.find(key_);
+  if (it != cache.resolutions.end() && it->second.pins > 0) --it->second.pins;
+  auto host = cache.trusted_hosts.find(host_);
+  if (host != cache.trusted_hosts.end() && --host->second <= 0) {
+    cache.trusted_hosts.erase(host);
+  }
 }
 
 void ForgetPathCache() {
@@ -364,6 +473,7 @@ void ForgetPathCache() {
   cache.folders.clear();
   cache.resolutions.clear();
   cache.drive_roots_made.clear();
+  cache.trusted_hosts.clear();
 }
 
 std::uint64_t PathCacheScans() {
@@ -392,6 +502,10 @@ void PathCacheNote::Look(const struct stat* folder_st) {
   std::lock_guard lock(cache.mutex);
   auto it = cache.folders.find(folder_);
   if (it == cache.folders.end()) return;
+  if (cache.trusted_hosts.count(folder_) != 0) {
+    trusted_ = current_ = true;  // pinned: taken as current, no stat
+    return;
+  }
   struct stat st;
   if (folder_st == nullptr) {
     if (stat(folder_.c_str(), &st) != 0) return;
@@ -416,8 +530,15 @@ void PathCacheNote::Created() {
   PathCache& cache = Cache();
   std::lock_guard lock(cache.mutex);
   auto it = cache.folders.find(folder_);
+  if (it == cache.folders.end()) return;
+  if (trusted_) {
+    // The folder's identity is left as it was seen: once unpinned, the
+    // next check reads the listing again.
+    it->second.Add(name_);
+    return;
+  }
   struct stat st;
-  if (it == cache.folders.end() || stat(folder_.c_str(), &st) != 0 ||
+  if (stat(folder_.c_str(), &st) != 0 ||
       it->second.seen.dev != st.st_dev || it->second.seen.ino != st.st_ino ||
       it->second.seen.mtime_ns != mtime_ns_) {
     return;  // rescanned or replaced meanwhile
@@ -425,6 +546,24 @@ void PathCacheNote::Created() {
   it->second.seen.mtime_ns = MtimeNs(st);
   it->second.seen.size = st.st_size;
   it->second.Add(name_);
+}
+
+std::string HostPathChecked(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return {};
+  ParsedText p = Parse(text);
+  {
+    PathCache& cache = Cache();
+    std::lock_guard lock(cache.mutex);
+    // The key HostPath maps this text's folder part under.
+    const std::size_t count = p.parts.empty() ? 0 : p.parts.size() - 1;
+    auto it = cache.resolutions.find(
+        ResolutionKey(p.base, p.relative, p.parts, count));
+    if (it != cache.resolutions.end() && it->second.pins > 0) {
+      it->second.pins = 0;
+      cache.trusted_hosts.erase(it->second.host);
+    }
+  }
+  return MapParsed(std::move(p));
 }
 
 }  // namespace internal

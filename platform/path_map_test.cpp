@@ -110,7 +110,10 @@ TEST_F(HostPathTest, RelativeTextsStartAtTheWorkingDirectory) {
   EXPECT_EQ(HostPath("init\\HW_INF.INI"), "Init/Hw_Inf.ini");
   EXPECT_EQ(HostPath("init"), "Init");
   EXPECT_EQ(HostPath("new.ini"), "new.ini");
-  EXPECT_EQ(HostPath(".\\init\\"), "./Init/");
+  EXPECT_EQ(HostPath(".\\init\\"), "Init/");
+  EXPECT_EQ(HostPath("."), ".");
+  EXPECT_EQ(HostPath("init\\..\\new.ini"), "new.ini");
+  EXPECT_EQ(HostPath("..\\x\\..\\..\\y"), "../../y");
   EXPECT_EQ(chdir(old), 0);
   free(old);
 }
@@ -123,6 +126,25 @@ TEST_F(HostPathTest, DriveFromEnvironment) {
   EXPECT_EQ(HostPath("d:init"), t + "/Init");
   EXPECT_EQ(HostPath("d:"), t);
   EXPECT_EQ(HostPath("D:\\"), t + "/");
+}
+
+// As on Windows, ".." stops at the drive's root: a text never leaves the
+// folder that stands for its drive.
+TEST_F(HostPathTest, DotDotStopsAtTheDriveRoot) {
+  ScopedEnv drive("INILIFTER_DRIVE_D", (tmp_ / "d").c_str());
+  tmp_.Write("d/Init/hw_inf.ini", "");
+  const std::string d = tmp_ / "d";
+  struct Case {
+    const char* text;
+    std::string host;
+  } cases[] = {
+      {"d:\\..", d},
+      {"d:\\..\\..\\init\\", d + "/Init/"},
+      {"d:..\\x.ini", d + "/x.ini"},
+      {"d:\\init\\.\\sub\\..\\HW_INF.INI", d + "/Init/hw_inf.ini"},
+      {"\\..\\..", "/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HostPath(c.text), c.host) << c.text;
 }
 
 TEST_F(HostPathTest, DefaultDriveFolderIsCreatedUnderXdgDataHome) {

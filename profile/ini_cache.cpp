@@ -45,6 +45,7 @@ bool Load(const std::string& file, const platform::FileIdentity& identity,
 
 bool Write(CachedFile* entry) {
   if (!entry->dirty) return true;
+  const platform::FolderMappingPin pin(entry->path_text);
   if (!platform::Fs().WriteFileAtomic(entry->path_text,
                                       entry->doc.Serialize())) {
     return false;

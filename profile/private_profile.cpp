@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "platform/path_map.h"
 #include "profile/ini_cache.h"
 #include "profile/ini_document.h"
 #include "profile/profile_cache.h"
@@ -49,6 +50,17 @@ std::uint32_t CopyList(std::string_view items, char* buffer,
   return n;
 }
 
+// Held for the whole of a call: its look-up, identity check, read and
+// writability check all map the file's folder once.
+class CallPin {
+ public:
+  explicit CallPin(const char* file)
+      : pin_(file != nullptr ? std::string_view(file) : std::string_view()) {}
+
+ private:
+  platform::FolderMappingPin pin_;
+};
+
 const IniDocument& ReadDocument(const char* file) {
   static const IniDocument kEmpty;
   if (file == nullptr) return kEmpty;
@@ -81,6 +93,7 @@ CachedFile* EditableFile(const char* file) {
 std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
                                        const char* default_value, char* buffer,
                                        std::uint32_t size, const char* file) {
+  const CallPin pin(file);
   const IniDocument& doc = ReadDocument(file);
   if (section == nullptr) return CopyList(doc.SectionNameList(), buffer, size);
   if (key == nullptr) return CopyList(doc.KeyNameList(section), buffer, size);
@@ -91,17 +104,20 @@ std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
 
 std::uint32_t GetPrivateProfileSectionA(const char* section, char* buffer,
                                         std::uint32_t size, const char* file) {
+  const CallPin pin(file);
   if (section == nullptr) return CopyList({}, buffer, size);
   return CopyList(ReadDocument(file).SectionList(section), buffer, size);
 }
 
 std::uint32_t GetPrivateProfileSectionNamesA(char* buffer, std::uint32_t size,
                                              const char* file) {
+  const CallPin pin(file);
   return CopyList(ReadDocument(file).SectionNameList(), buffer, size);
 }
 
 int WritePrivateProfileSectionA(const char* section, const char* text,
                                 const char* file) {
+  const CallPin pin(file);
   if (section == nullptr || file == nullptr) return 0;
   if (text == nullptr) return DeleteSection(section, file);
   if (!IsSectionNameWritable(section)) return 0;
@@ -118,6 +134,7 @@ int WritePrivateProfileSectionA(const char* section, const char* text,
 
 int WritePrivateProfileStringA(const char* section, const char* key,
                                const char* value, const char* file) {
+  const CallPin pin(file);
   if (section == nullptr && key == nullptr && value == nullptr) {
     bool ok = file != nullptr ? FlushFile(file) : FlushAll();
     return ok ? 0 : 1;

@@ -1,0 +1,54 @@
+#include "convert/init_overlap.h"
+
+#include <string_view>
+
+#include "platform/file_system.h"
+
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// Whether host path `inner` is `outer` or lies inside it.
+bool same_or_inside(std::string_view outer, std::string_view inner) {
+  while (outer.size() > 1 && is_separator(outer.back())) outer.remove_suffix(1);
+  while (inner.size() > 1 && is_separator(inner.back())) inner.remove_suffix(1);
+  if (inner.substr(0, outer.size()) != outer) return false;
+  return inner.size() == outer.size() || is_separator(outer.back()) ||
+         is_separator(inner[outer.size()]);
+}
+
+}  // namespace
+
+std::string init_path_of(std::string field) {
+  if (field.empty() || !is_separator(field.back())) field += '\\';
+  for (char& c : field) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (field.find("init") == std::string::npos) field += "init\\";
+  return field;
+}
+
+bool init_folders_overlap(const std::string& source, const std::string& dest,
+                          std::string* message) {
+  const std::string source_init = init_path_of(source);
+  const std::string dest_init = init_path_of(dest);
+  platform::FileSystem& fs = platform::Fs();
+  std::string source_real;
+  std::string dest_real;
+  if (!fs.RealPath(source_init, &source_real) ||
+      !fs.RealPath(dest_init, &dest_real)) {
+    return false;
+  }
+  if (!same_or_inside(source_real, dest_real) &&
+      !same_or_inside(dest_real, source_real)) {
+    return false;
+  }
+  const char* how = source_real == dest_real ? "are the same folder"
+                    : same_or_inside(source_real, dest_real)
+                        ? "overlap: the new one lies inside the old one"
+                        : "overlap: the old one lies inside the new one";
+  *message = "the old init folder '" + source_init + "' and the new init "
+             "folder '" + dest_init + "' " + how + " ('" + source_real +
+             "', '" + dest_real + "'); nothing was changed";
+  return true;
+}

@@ -1,0 +1,23 @@
+// Whether a run would write into the folder it reads: the old and the new
+// init folder must lie apart.
+#pragma once
+
+#include <string>
+
+// The init folder a run works on for path field `field` ("C:\ZTC_OLDINST",
+// "d:\new\init\"), normalised as the driver does: ending in a separator,
+// lower case, "init\" appended when it holds no "init". A normalised path
+// comes back unchanged.
+std::string init_path_of(std::string field);
+
+// True when the init folders of path fields `source` and `dest` are the same
+// folder or one lies inside the other, where they really lie (links
+// followed, parts that do not exist yet taken as they would be created);
+// then `*message` says so, naming both, for the user. A folder that cannot
+// be resolved at all counts as apart: the steps report on it.
+bool init_folders_overlap(const std::string& source, const std::string& dest,
+                          std::string* message);
+
+// The run-log line of a run refused because its folders overlap.
+inline constexpr const char* kInitOverlapLogLine =
+    "CONVERT: ERROR: old and new init folder overlap, nothing converted\n";

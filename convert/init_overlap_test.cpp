@@ -1,0 +1,57 @@
+// Old and new init folders that overlap are told apart from ones that only
+// look alike, where the folders really lie.
+#include "convert/init_overlap.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "convert/test_support.h"
+
+namespace {
+
+using convert_test::ScratchFolder;
+
+TEST(InitOverlap, SameOrNestedFoldersOverlapLookAlikesDoNot) {
+  ScratchFolder dir("overlap");
+  dir.write("c/ZTC_OLDINST/INIT/serial.ini", "");
+  dir.write("c/ZTC_OLDINST/INIT/NEWINST/INIT/serial.ini", "");
+  dir.write("c/OLD_NEW/INIT/serial.ini", "");
+  dir.write("c/NEW/INIT/serial.ini", "");
+  ASSERT_EQ(0, symlink("ZTC_OLDINST", (dir.root() / "c/LINKED").c_str()));
+  setenv("INILIFTER_DRIVE_C", dir.text("c").c_str(), 1);
+  struct Case {
+    const char* source;
+    const char* dest;
+    bool overlap;
+  } cases[] = {
+      {"C:\\ZTC_OLDINST\\INIT", "C:\\ZTC_OLDINST", true},
+      {"C:\\ZTC_OLDINST", "C:\\ZTC_OLDINST\\INIT\\NEWINST", true},
+      {"C:\\ZTC_OLDINST\\INIT\\NEWINST", "c:\\ztc_oldinst\\", true},
+      {"C:\\ZTC_OLDINST", "C:\\LINKED", true},
+      {"C:\\ZTC_OLDINST", "C:\\NEW\\..\\ZTC_OLDINST\\.\\INIT\\", true},
+      {"C:\\ZTC_OLDINST", "C:\\ZTC_OLDINST\\INIT\\NOT_YET", true},
+      {"C:\\ZTC_OLDINST", "C:\\NEW", false},
+      {"C:\\OLD", "C:\\OLD_NEW", false},
+      {"C:\\ZTC_OLDINST\\INIT", "C:\\ZTC_OLDINST\\INITIAL", false},
+      {"C:\\NEW", "C:\\MISSING", false},
+  };
+  for (const Case& c : cases) {
+    std::string message;
+    EXPECT_EQ(c.overlap, init_folders_overlap(c.source, c.dest, &message))
+        << c.source << " | " << c.dest;
+    EXPECT_EQ(c.overlap, !message.empty()) << message;
+  }
+  std::string message;
+  ASSERT_TRUE(init_folders_overlap("C:\\ZTC_OLDINST\\INIT", "C:\\ZTC_OLDINST",
+                                   &message));
+  EXPECT_EQ(0u, message.find("the old init folder 'c:\\ztc_oldinst\\init\\' "
+                             "and the new init folder "
+                             "'c:\\ztc_oldinst\\init\\' are the same folder"))
+      << message;
+  unsetenv("INILIFTER_DRIVE_C");
+}
+
+}  // namespace
