@@ -82,9 +82,10 @@ class CUpgradeDlg {
   void OnBrowseList();
   void OnKeepOldIosys();
 
-  // Checks the three files, carries the progress settings and closes the
-  // dialog with kIdOk; leaves it open when a file cannot be opened or a
-  // field is too long.
+  // Checks that the old and new init folders lie apart and that the three
+  // files open, carries the progress settings and closes the dialog with
+  // kIdOk; leaves it open (after a message) when the folders overlap, a
+  // file cannot be opened or a field is too long.
   void OnOK();
   // Closes the dialog with kIdCancel; nothing is carried.
   void OnCancel();
