@@ -26,6 +26,12 @@ std::string JoinFieldPath(const std::string& field,
   return path + file_part;
 }
 
+std::string FolderWithSeparatorText(const std::string& folder) {
+  return "The folder '" + folder +
+         "' holds a '|', which separates the folders of a run: choose a "
+         "folder without one; nothing was changed";
+}
+
 CFolderBrowser::CFolderBrowser(std::string title, FolderPicker& picker)
     : m_strTitle(std::move(title)), m_picker(picker) {}
 
@@ -127,6 +133,15 @@ void CUpgradeDlg::OnOK() {
   // A field that fails here has had its message; OK goes on with the
   // fields as they now stand, and the closing exchange below fails again.
   DoDataExchange(true);
+
+  // The run gets the folders joined by "|": a folder whose name holds one
+  // (possible on POSIX hosts) would be cut into other folders.
+  for (const std::string* field : {&m_strOldInitPath, &m_strNewInitPath}) {
+    if (field->find('|') != std::string::npos) {
+      GetReporter()->Report(FolderWithSeparatorText(*field));
+      return;
+    }
+  }
 
   // A run that would write into the folder it reads is refused before
   // anything changes, the progress settings included.

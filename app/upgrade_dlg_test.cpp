@@ -208,12 +208,14 @@ TEST_F(DialogLogic, FirstFileThatCannotBeOpenedIsTheOneMessage) {
   }
 }
 
-TEST_F(DialogLogic, OverlappingFoldersAreRefusedBeforeAnyFileIsOpened) {
+TEST_F(DialogLogic, FoldersThatCannotMakeARunAreRefusedBeforeAnyFileIsOpened) {
   InstallProgressFiles();
   struct Case {
     std::string old_init, new_init, how;
   };
   const Case cases[] = {
+      {dir_ / "a|b", dir_ / "new", "holds a '|'"},
+      {dir_ / "old", dir_ / "new|V1", "holds a '|'"},
       {dir_ / "new", dir_ / "NEW", "are the same folder"},
       {dir_ / "old", dir_ / "old/INIT/nested",
        "the new one lies inside the old one"},
@@ -230,8 +232,7 @@ TEST_F(DialogLogic, OverlappingFoldersAreRefusedBeforeAnyFileIsOpened) {
     }
     EXPECT_TRUE(recorder.opens.empty());
     ASSERT_EQ(window_.warnings.size(), 1u);
-    EXPECT_EQ(window_.warnings[0].rfind("The old init folder '", 0), 0u)
-        << window_.warnings[0];
+    EXPECT_EQ(window_.warnings[0].rfind("The ", 0), 0u) << window_.warnings[0];
     EXPECT_NE(window_.warnings[0].find(c.how), std::string::npos)
         << window_.warnings[0];
     EXPECT_TRUE(window_.ended.empty());
