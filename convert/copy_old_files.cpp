@@ -83,9 +83,10 @@ void warn(const std::string& message) {
 }
 
 // Copies one file over its destination, clearing the read-only bit of both
-// first so that an old read-only file can be replaced.
-bool copy_over(const std::string& from, const std::string& to) {
-  return platform::Fs().ClearReadOnlyAndCopy(from, to);
+// first so that an old read-only file can be replaced. On failure *error
+// tells why.
+bool copy_over(const std::string& from, const std::string& to, int* error) {
+  return platform::Fs().ClearReadOnlyAndCopy(from, to, error);
 }
 
 int walk_folder(const std::string& source, const std::string& dest,
@@ -157,10 +158,15 @@ int walk_folder(const std::string& source, const std::string& dest,
         continue;
       }
     }
-    if (copy_over(path, dest_dir + entry.name)) {
+    int error = 0;
+    if (copy_over(path, dest_dir + entry.name, &error)) {
       log_line("COPY_OLD_FILES: File copied '%s'\n", path);
     } else {
       log_line("COPY_OLD_FILES: Error copying '%s'!\n", path);
+      // The run log keeps its line as it always was; the user learns why.
+      std::fprintf(stderr, "COPY_OLD_FILES: Error copying '%s': %s\n",
+                   printable(path).c_str(),
+                   platform::ErrorCause(error).c_str());
       result = 0;
     }
   }
