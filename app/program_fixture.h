@@ -1,7 +1,7 @@
 // The inilifter executable run unattended, as a user runs it: drive C: and
 // the registry file point into a fresh folder, and the program is copied
 // there so that no key-list file beside the build output interferes.
-// Header-only: each program test binary includes it.
+// Header-only: each program test source includes it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -61,8 +61,12 @@ class Program : public ::testing::Test {
     fs::copy_file(INILIFTER_EXE, dir_ / "bin/inilifter");
   }
 
-  Result Run(const std::vector<std::string>& args) {
+  // Runs the program with `args` in a bare environment; `display`, when
+  // given, is its DISPLAY.
+  Result Run(const std::vector<std::string>& args,
+             const std::string& display = "") {
     std::string command = "cd " + Quoted(dir_.path()) + " && env -i";
+    if (!display.empty()) command += " DISPLAY=" + Quoted(display);
     for (const char* pass : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
       if (const char* value = std::getenv(pass)) {
         command += std::string(" ") + pass + "=" + Quoted(value);
