@@ -1,6 +1,8 @@
 #include "app/ini_diff.h"
 
 #include <set>
+#include <unordered_map>
+#include <utility>
 
 #include "profile/ascii_case.h"
 #include "profile/ini_document.h"
@@ -42,23 +44,40 @@ std::vector<std::string> Sections(const IniDocument& doc) {
   return Unique(Split(doc.SectionNameList()));
 }
 
-std::vector<std::string> Keys(const IniDocument& doc, const std::string& section) {
-  return Unique(Split(doc.KeyNameList(section)));
-}
+// The entries of one section as the engine reads them: keys in file
+// order, each once, with the value of its first entry. Made from the
+// section's lines in one pass: looking each key up by name would cost time
+// growing with the square of a section's length.
+struct Entries {
+  std::vector<std::pair<std::string, std::string>> in_order;
+  std::unordered_map<std::string, std::size_t> by_name;  // upper-cased key
 
-std::string ValueOf(const IniDocument& doc, const std::string& section,
-                    const std::string& key) {
-  auto value = doc.Value(section, key);
-  return value ? std::string(*value) : std::string();
+  const std::string* Find(const std::string& key) const {
+    auto it = by_name.find(Upper(key));
+    return it == by_name.end() ? nullptr : &in_order[it->second].second;
+  }
+};
+
+Entries EntriesOf(const IniDocument& doc, const std::string& section) {
+  Entries entries;
+  for (const std::string& line : Split(doc.SectionList(section))) {
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    std::size_t eq = line.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    std::string key = line.substr(0, eq);
+    if (entries.by_name.emplace(Upper(key), entries.in_order.size()).second) {
+      entries.in_order.emplace_back(std::move(key), line.substr(eq + 1));
+    }
+  }
+  return entries;
 }
 
 SectionChange Whole(const IniDocument& doc, const std::string& name,
                     Change change) {
   SectionChange out{name, change, {}};
-  for (const std::string& key : Keys(doc, name)) {
+  for (const auto& [key, value] : EntriesOf(doc, name).in_order) {
     KeyChange k{key, change, {}, {}};
-    (change == Change::kAdded ? k.new_value : k.old_value) =
-        ValueOf(doc, name, key);
+    (change == Change::kAdded ? k.new_value : k.old_value) = value;
     out.keys.push_back(std::move(k));
   }
   return out;
@@ -89,21 +108,19 @@ std::vector<SectionChange> DiffIni(std::string_view before,
       continue;
     }
     SectionChange section{name, Change::kChanged, {}};
-    std::vector<std::string> old_keys = Keys(old_doc, name);
-    for (const std::string& key : Keys(new_doc, name)) {
-      auto old_value = old_doc.Value(name, key);
-      std::string new_value = ValueOf(new_doc, name, key);
-      if (!old_value) {
+    Entries old_entries = EntriesOf(old_doc, name);
+    Entries new_entries = EntriesOf(new_doc, name);
+    for (const auto& [key, new_value] : new_entries.in_order) {
+      const std::string* old_value = old_entries.Find(key);
+      if (old_value == nullptr) {
         section.keys.push_back({key, Change::kAdded, {}, new_value});
       } else if (*old_value != new_value) {
-        section.keys.push_back(
-            {key, Change::kChanged, std::string(*old_value), new_value});
+        section.keys.push_back({key, Change::kChanged, *old_value, new_value});
       }
     }
-    for (const std::string& key : old_keys) {
-      if (!new_doc.Value(name, key)) {
-        section.keys.push_back(
-            {key, Change::kRemoved, ValueOf(old_doc, name, key), {}});
+    for (const auto& [key, old_value] : old_entries.in_order) {
+      if (new_entries.Find(key) == nullptr) {
+        section.keys.push_back({key, Change::kRemoved, old_value, {}});
       }
     }
     if (!section.keys.empty() ||
