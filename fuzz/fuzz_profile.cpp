@@ -28,10 +28,8 @@ namespace {
 constexpr std::uint32_t kSizes[] = {0, 1, 2, 3, 17, 4096};
 constexpr std::size_t kMaxNames = 8;
 constexpr std::size_t kMaxKeys = 4;
-// Outside every drive, so that the profile calls' path mapping (which looks
-// at the host even with the in-memory file system installed) creates no
-// folder there; in the host's root, whose mapping stays cached.
-constexpr char kFile[] = "/inilifter-fuzz.ini";
+// Named by the in-memory file system alone: no call looks at the host.
+constexpr char kFile[] = "c:\\init\\fuzz.ini";
 
 void Check(bool ok, const char* what) {
   if (!ok) {

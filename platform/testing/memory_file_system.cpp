@@ -248,6 +248,18 @@ std::optional<std::string> MemoryFileSystem::Contents(
   return node->file->bytes;
 }
 
+std::string MemoryFileSystem::FileKey(const std::string& path) {
+  std::vector<std::string> parts;
+  if (!SplitPath(path, &parts)) return {};
+  std::string key;
+  for (const std::string& part : parts) key += "/" + Upper(part);
+  return key.empty() ? "/" : key;
+}
+
+std::unique_ptr<FolderHold> MemoryFileSystem::HoldFolder(const std::string&) {
+  return nullptr;
+}
+
 bool MemoryFileSystem::ListFolder(const std::string& dir,
                                   std::vector<DirEntry>* entries) {
   entries->clear();
