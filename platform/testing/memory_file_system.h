@@ -75,6 +75,11 @@ class MemoryFileSystem : public FileSystem {
   FileIdentity Identify(const std::string& path) override;
   std::FILE* OpenExclusive(const std::string& path, OpenMode mode,
                            int* error) override;
+  // Backup and undo are tested on the disk: nodes are never removed or
+  // moved here, so these are refused.
+  bool RenameFolder(const std::string& from, const std::string& to) override;
+  bool RemoveFile(const std::string& path) override;
+  bool RemoveFolder(const std::string& path) override;
 
   struct FileData;  // one file's bytes and identity; shared with open streams
 
