@@ -29,8 +29,9 @@
 
 namespace {
 
-// Named by the in-memory file system alone: no call looks at the host.
-constexpr char kFile[] = "c:\\init\\fuzz.ini";
+// Named by the in-memory file system alone: no call looks at the host. A
+// short name keeps its cache key within a string's own storage.
+constexpr char kFile[] = "c:\\f.ini";
 
 // The program at the start of each input; missing bytes count as 0.
 struct Program {
@@ -67,7 +68,7 @@ std::vector<std::string> Split(std::string_view list) {
   std::vector<std::string> items;
   std::size_t pos = 0;
   while (pos < list.size()) {
-    std::size_t end = list.find('\0', pos);
+    std::size_t end = std::min(list.find('\0', pos), list.size());
     items.emplace_back(list.substr(pos, end - pos));
     pos = end + 1;
   }
@@ -75,8 +76,13 @@ std::vector<std::string> Split(std::string_view list) {
 }
 
 bool Listed(std::string_view list, std::string_view name) {
-  for (const std::string& n : Split(list)) {
-    if (profile::SameNameIgnoringCase(n, name)) return true;
+  std::size_t pos = 0;
+  while (pos < list.size()) {
+    std::size_t end = std::min(list.find('\0', pos), list.size());
+    if (profile::SameNameIgnoringCase(list.substr(pos, end - pos), name)) {
+      return true;
+    }
+    pos = end + 1;
   }
   return false;
 }

@@ -274,7 +274,8 @@ std::string MemoryFileSystem::FileKey(const std::string& path) {
       key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     }
   }
-  return key.empty() ? "/" : key;
+  if (key.empty()) key = "/";
+  return key;
 }
 
 std::unique_ptr<FolderHold> MemoryFileSystem::HoldFolder(const std::string&) {
