@@ -44,13 +44,30 @@ echo "built: $build/app/inilifter.exe"
 
 # Every Wine start without a running wine server pays seconds for starting
 # one: keep one server for the whole run, and stop it however the run ends.
+# The server's desktop needs a display from the start (the dialog's test
+# shows its window there): a virtual one on the first free number.
 export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-stop_wine() { wineserver -k 2>/dev/null || true; }
+display=99
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+  display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1024x768x24 -noreset >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=":$display"
+stop_wine() {
+  wineserver -k 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+}
 trap stop_wine EXIT
+# A server of this prefix left running (wineboot's own stays a while) would
+# refuse the persistent one: stop it first.
+mkdir -p "$WINEPREFIX"
+wineserver -k 2>/dev/null || true
+wineserver -w
+wineserver -p
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "making the Wine prefix $WINEPREFIX"
   wineboot -i >/dev/null 2>&1
 fi
-wineserver -p
 wine cmd /c exit >/dev/null 2>&1  # the prefix's services are up before ctest
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

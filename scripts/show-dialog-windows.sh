@@ -24,8 +24,11 @@ cleanup() {
 }
 trap cleanup EXIT
 export DISPLAY=":$display"
-[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
+mkdir -p "$WINEPREFIX"
+wineserver -k 2>/dev/null || true
+wineserver -w
 wineserver -p
+[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
 
 # A Wine desktop just larger than the dialog (320 x 200 dialog units).
 (cd "$build/app" && exec wine explorer /desktop=inilifter,520x360 inilifter.exe) \

@@ -30,42 +30,54 @@ wine reg add "$key" /v InstallationDir /t REG_SZ /d 'C:\dialog-test' /f \
   >/dev/null 2>&1
 log="$work/Log/inilifter.log"
 
-# A display of our own, on the first free number.
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-  display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1024x768x24 -noreset >/dev/null 2>&1 &
-xvfb=$!
+# The run's display (scripts/build-windows.sh starts one before the wine
+# server, whose desktop lives there), else a virtual one of our own.
+xvfb=""
+if [ -z "${DISPLAY:-}" ]; then
+  display=99
+  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+    display=$((display + 1))
+  done
+  Xvfb ":$display" -screen 0 1024x768x24 -noreset >/dev/null 2>&1 &
+  xvfb=$!
+  export DISPLAY=":$display"
+fi
 program=""
 cleanup() {
   [ -n "$program" ] && kill "$program" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
   wine reg delete "$key" /v InstallationDir /f >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-export DISPLAY=":$display"
-for _ in $(seq 50); do
+for _ in $(seq 100); do
   xdotool getdisplaygeometry >/dev/null 2>&1 && break
   sleep 0.1
 done
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Starts the program and waits for its dialog; sets $program and $window.
 start() {
   (cd "$work" && exec wine inilifter.exe) >"$work/out.txt" 2>&1 &
   program=$!
-  window=$(xdotool search --sync --onlyvisible --name 'Dure  Zaredera' | head -1)
+  window=$(timeout 60 xdotool search --sync --onlyvisible \
+             --name 'Dure  Zaredera' | head -1) || true
+  [ -n "$window" ] || fail "the dialog did not appear within 60 s"
   xdotool windowfocus --sync "$window"
-  sleep 0.5
+  sleep 1
 }
-# Waits for the program to end; sets $status to its exit code.
+# Waits (at most 60 s) for the program to end; sets $status to its exit code.
 finish() {
+  for _ in $(seq 600); do
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$program" 2>/dev/null && fail "the program did not end within 60 s"
   status=0
   wait "$program" || status=$?
   program=""
 }
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # OK with the box ticked. The focus starts on OK; Tab reaches the edits in
 # template order, each with its text selected, then the Browse buttons and
