@@ -59,8 +59,9 @@ stop_wine() {
   kill "$xvfb" 2>/dev/null || true
 }
 trap stop_wine EXIT
-# A server of this prefix left running (wineboot's own stays a while) would
-# refuse the persistent one: stop it first.
+# The server starts first, before the prefix is made: one that wineboot
+# started itself would still be running, and a persistent start then fails.
+# One left from an earlier run of this prefix is stopped for the same reason.
 mkdir -p "$WINEPREFIX"
 wineserver -k 2>/dev/null || true
 wineserver -w
