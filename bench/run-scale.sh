@@ -10,6 +10,8 @@
 #      replacing existing files, the same run into a bare new installation
 #      that holds only the files the steps read, so that every old file is
 #      created as cp creates it)
+#      and the same whole run with --preview and with --report FILE, as
+#      ratios to the plain run
 #   3. measures the run's peak memory against the largest INI file
 #   4. times the I/O system transfer at 250, 1,000 and 4,000 sections
 #
@@ -108,11 +110,15 @@ hyperfine --style basic --runs "$runs" --warmup 1 \
   --export-csv "$scratch/times.csv" \
   -n floor --prepare "$(aside "$floor_dest") && sync" "cp -a '$old_init' '$floor_dest'" \
   -n bare --prepare "$fresh_bare" "'$program' '$tail_text' >/dev/null" \
-  -n inilifter --prepare "$fresh_new" "'$program' '$tail_text' >/dev/null"
+  -n inilifter --prepare "$fresh_new" "'$program' '$tail_text' >/dev/null" \
+  -n preview --prepare "$fresh_new" "'$program' --preview '$tail_text' >/dev/null" \
+  -n report --prepare "$fresh_new" "'$program' --report '$scratch/report.json' '$tail_text' >/dev/null"
 median() { awk -F, -v name="$1" '$1 == name { print $4 }' "$scratch/times.csv"; }
 floor_s=$(median floor)
 run_s=$(median inilifter)
 bare_s=$(median bare)
+preview_s=$(median preview)
+report_s=$(median report)
 
 over_s=""
 if [ "$overwrite_floor" -eq 1 ]; then
@@ -138,6 +144,7 @@ echo "== I/O system transfer"
 echo
 echo "== summary ($files files, $(nproc) cores)"
 awk -v floor="$floor_s" -v run="$run_s" -v bare="$bare_s" -v over="$over_s" -v peak="$peak_kb" \
+    -v preview="$preview_s" -v report="$report_s" \
     -v ini="$largest_ini" 'BEGIN {
   ratio = run / floor
   printf "cp -a floor (median):      %8.3f s\n", floor
@@ -146,6 +153,8 @@ awk -v floor="$floor_s" -v run="$run_s" -v bare="$bare_s" -v over="$over_s" -v p
          ratio <= 1.3 ? "met" : "MISSED"
   printf "into a bare new folder:    %8.3f s  (%.2fx the floor: the program'"'"'s own cost)\n",
          bare, bare / floor
+  printf "--preview:                 %8.3f s  (%.2fx the whole run)\n", preview, preview / run
+  printf "with --report FILE:        %8.3f s  (%.2fx the whole run)\n", report, report / run
   if (over != "") {
     printf "cp -a over the new folder: %8.3f s  (inilifter / that: %.2fx)\n",
            over, run / over
