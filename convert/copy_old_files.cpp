@@ -70,6 +70,15 @@ std::string printable(const std::string& text) {
   return out;
 }
 
+// `text` made printable, in single quotes. Appended piece by piece: GCC 12
+// warns falsely on "'" + text in a Release build for Windows.
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  out += printable(text);
+  out += '\'';
+  return out;
+}
+
 // Writes one line of this step to the run log and, for what the user must
 // see at once, to standard error as well.
 void log_line(const char* format, const std::string& text) {
@@ -112,8 +121,8 @@ int walk_folder(const std::string& source, const std::string& dest,
     // file or folder of the new init folder: the first is kept whole.
     if (previous != nullptr &&
         profile::SameNameIgnoringCase(previous->name, entry.name)) {
-      warn("'" + printable(path) + "' not copied: its name differs only in " +
-           "case from '" + printable(source_dir + previous->name) + "'");
+      warn(quoted(path) + " not copied: its name differs only in case from " +
+           quoted(source_dir + previous->name));
       continue;
     }
     previous = &entry;
@@ -130,8 +139,8 @@ int walk_folder(const std::string& source, const std::string& dest,
       // copy it again inside itself, without end.
       platform::NodeId id;
       if (fs.GetFolderId(path, &id) && !walk.enter(id)) {
-        warn("'" + printable(path) +
-             "' leads back into the folders being copied, not followed");
+        warn(quoted(path) +
+             " leads back into the folders being copied, not followed");
         continue;
       }
       std::string dest_sub = dest_dir + path.substr(last + 1);
