@@ -8,8 +8,13 @@
 
 #include <utility>
 
+#include <chrono>
+#include <thread>
+
 #include "convert/test_support.h"
 #include "platform/file_system.h"
+#include "platform/testing/fault_file_system.h"
+#include "platform/work_pool.h"
 
 namespace {
 
@@ -147,6 +152,8 @@ TEST(CopyOldFiles, AFolderRenamedAwayUnderTheWalkGetsNoMoreFiles) {
     dir.write(std::string("old/init/sub/") + name, name);
   }
   dir.write("new/init/sub/keep.txt", "");
+  // Which copies come after the rename is the walk's order on one thread.
+  platform::ScopedWorkThreads one_thread(1);
   RenamesDuringCopy renaming("b.ini", dir.root() / "new/init/sub",
                              dir.root() / "new/init/moved");
   platform::ScopedFileSystem scoped(renaming);
@@ -162,6 +169,70 @@ TEST(CopyOldFiles, AFolderRenamedAwayUnderTheWalkGetsNoMoreFiles) {
   EXPECT_TRUE(dir.exists("new/init/moved/a.ini"));
   EXPECT_FALSE(dir.exists("new/init/moved/b.ini"));
   EXPECT_FALSE(dir.exists("new/init/sub"));
+}
+
+// Fails chosen copies and holds back the first file of every folder, so
+// that on several threads later copies finish before earlier ones, while
+// the walk lists the next folder.
+class SlowFirstFiles : public platform::testing::FaultFileSystem {
+ public:
+  bool CopyFile(const std::string& from, const std::string& to) override {
+    if (from.ends_with("f00.dat")) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    return FaultFileSystem::CopyFile(from, to);
+  }
+  bool ListFolder(const std::string& dir,
+                  std::vector<platform::DirEntry>* entries) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return FaultFileSystem::ListFolder(dir, entries);
+  }
+};
+
+// Copies run on workers, but the run log must read as a one-thread run
+// writes it, failures at their files' places.
+TEST(CopyOldFiles, LogOnManyThreadsIsTheOneThreadLog) {
+  ScratchFolder dir("copy");
+  for (const char* folder : {"a", "b/inner", "c"}) {
+    for (int i = 0; i < 12; ++i) {
+      const std::string name = (i < 10 ? "f0" : "f") + std::to_string(i);
+      dir.write(std::string("old/init/") + folder + "/" + name + ".dat", name);
+    }
+  }
+  dir.write("old/init/hw_inf.ini", "kept");
+  std::filesystem::create_directories(dir.root() / "new/init");
+  struct Run {
+    int result;
+    std::string log;
+  };
+  auto run = [&](unsigned threads) {
+    std::filesystem::remove_all(dir.root() / "new/init");
+    std::filesystem::create_directories(dir.root() / "new/init");
+    platform::ScopedWorkThreads scoped_threads(threads);
+    SlowFirstFiles faulty;
+    faulty.FailCopyTo("\\inner\\f05.dat");
+    faulty.FailCopyTo("\\c\\f00.dat");
+    platform::ScopedFileSystem scoped(faulty);
+    MemoryLog log;
+    int result = copyoldfiles((dir.text("old/init") + "\\").c_str(),
+                              (dir.text("new/init") + "\\").c_str(),
+                              log.get(), 0);
+    return Run{result, log.text()};
+  };
+  const Run one = run(1);
+  EXPECT_EQ(0, one.result);
+  EXPECT_NE(std::string::npos,
+            one.log.find("Error copying '" + dir.text("old/init") +
+                         "\\b\\inner\\f05.dat'!\n"
+                         "COPY_OLD_FILES: File copied '" +
+                         dir.text("old/init") + "\\b\\inner\\f06.dat'\n"));
+  for (unsigned threads : {2u, 4u}) {
+    const Run many = run(threads);
+    EXPECT_EQ(one.result, many.result) << threads;
+    EXPECT_EQ(one.log, many.log) << threads;
+  }
+  EXPECT_EQ("f11", dir.read("new/init/c/f11.dat"));
+  EXPECT_FALSE(dir.exists("new/init/c/f00.dat"));
 }
 
 TEST(CopyOldFiles, OnlyTheExactFlagOneCountsAsV1) {

@@ -60,6 +60,10 @@ bool IsNotFoundError(int error);
 // (0 none ... 14 endOfFile), mapped from a system error.
 int FileErrorCause(int error);
 
+// The carry-over copies files on worker threads, so every implementation
+// (test doubles and overlays too) must take calls from several threads at
+// once, CopyFile and ClearReadOnlyAndCopy above all, with the calls the
+// default ClearReadOnlyAndCopy makes.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
