@@ -57,3 +57,18 @@ std::string ProgramFolder(const std::string& program_path) {
   if (last == std::string::npos) return {};
   return program_path.substr(0, last + 1);
 }
+
+std::string TailOfCommandLine(std::string_view command_line) {
+  std::size_t at = 0;
+  if (!command_line.empty() && command_line[0] == '"') {
+    std::size_t close = command_line.find('"', 1);
+    at = close == std::string_view::npos ? command_line.size() : close + 1;
+  } else {
+    at = std::min(command_line.size(), command_line.find_first_of(" \t"));
+  }
+  std::string tail;
+  for (char c : command_line.substr(at)) {
+    if (c != '"') tail += c;
+  }
+  return tail.substr(std::min(tail.size(), tail.find_first_not_of(" \t")));
+}

@@ -27,3 +27,12 @@ std::string PathInInstallation(std::string_view field,
 // The folder part of `program_path`: everything up to and including its last
 // separator; empty when it has none.
 std::string ProgramFolder(const std::string& program_path);
+
+// The tail of a whole command line as Windows hands it over: the text after
+// the program's name (in double quotes, or up to the first blank or tab),
+// with the blanks and tabs that follow the name skipped, the rest as it
+// stands but for its double quotes. Those are dropped: the usual call quotes
+// the whole tail (a "|" must be quoted in a console), and no Windows path
+// can hold one. So `inilifter "C:\Old | C:\New"` and
+// `inilifter C:\Old "|" C:\New` give the tail they give on POSIX.
+std::string TailOfCommandLine(std::string_view command_line);

@@ -73,4 +73,30 @@ TEST(CommandTail, ProgramFolderKeepsItsLastSeparator) {
   EXPECT_EQ(ProgramFolder("inilifter"), "");
 }
 
+TEST(CommandTail, TailOfAWindowsCommandLine) {
+  struct Case {
+    const char* line;
+    const char* tail;
+  };
+  const Case cases[] = {
+      {"inilifter.exe", ""},
+      {"inilifter.exe   ", ""},
+      {"inilifter C:\\Old | C:\\New ", "C:\\Old | C:\\New "},
+      {"inilifter\t \tC:\\Old|C:\\New", "C:\\Old|C:\\New"},
+      // A quoted name may hold blanks; quotes in the tail go, backslashes
+      // before them stay.
+      {"\"C:\\Program Files\\inilifter.exe\" \"C:\\A B\\ | C:\\New\"",
+       "C:\\A B\\ | C:\\New"},
+      {"inilifter C:\\Old \"|\" C:\\New \"|\" V1", "C:\\Old | C:\\New | V1"},
+      {"inilifter \"  C:\\Old|C:\\New\"", "C:\\Old|C:\\New"},
+      {"inilifter \"\"", ""},
+      {"\"C:\\x\\inilifter.exe\"C:\\Old|C:\\New", "C:\\Old|C:\\New"},
+      {"\"unclosed name", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TailOfCommandLine(c.line), c.tail) << c.line;
+  }
+}
+
 }  // namespace

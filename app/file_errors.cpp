@@ -3,9 +3,12 @@
 #include <array>
 #include <string_view>
 
+#include "platform/host_text.h"
+
 namespace {
 
-// By cause number; "%1" stands for the file. UTF-8.
+// By cause number; "%1" stands for the file. UTF-8 here, in the host's
+// encoding once picked (Windows-1252 on Windows).
 constexpr std::array<std::string_view, 15> kTexts = {
     "Kein Fehler aufgetreten.",
     "Ein unbekannter Fehler ist beim Zugriff auf %1 aufgetreten.",
@@ -40,16 +43,17 @@ std::string FileErrorText(int cause, const std::string& path) {
   if (cause < 0 || cause >= static_cast<int>(kTexts.size())) {
     cause = kGenericCause;
   }
-  std::string_view pattern = kTexts[static_cast<std::size_t>(cause)];
+  const std::string pattern =
+      platform::HostText(kTexts[static_cast<std::size_t>(cause)]);
   std::string_view name = path.empty() ? kUnnamedFile : std::string_view(path);
   std::string text;
   std::size_t placeholder = pattern.find("%1");
-  if (placeholder == std::string_view::npos) {
+  if (placeholder == std::string::npos) {
     text = pattern;
   } else {
-    text.append(pattern.substr(0, placeholder))
+    text.append(pattern, 0, placeholder)
         .append(name)
-        .append(pattern.substr(placeholder + 2));
+        .append(pattern, placeholder + 2);
   }
   if (text.size() + 1 > kFileErrorTextSize) text.resize(kFileErrorTextSize - 1);
   return text;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/host_text.h"
+
 namespace {
 
 TEST(FileErrors, TextsNameTheFile) {
@@ -35,7 +37,9 @@ TEST(FileErrors, TextsNameTheFile) {
        "Ein unbekannter Fehler ist beim Zugriff auf C:\\A.INI aufgetreten."},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FileErrorText(c.cause, "C:\\A.INI"), c.text) << c.cause;
+    // In the host's encoding: Windows-1252 on Windows.
+    EXPECT_EQ(FileErrorText(c.cause, "C:\\A.INI"), platform::HostText(c.text))
+        << c.cause;
   }
 }
 

@@ -2,6 +2,7 @@
 // into the new installation's one. See --help.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/command_tail.h"
@@ -18,12 +19,19 @@ constexpr const char* kAppName = "inilifter";
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  std::string tail = JoinCommandTail(argc, argv);
-  if (tail == "-h" || tail == "--help") {
+  platform::UseParentConsole();
+  // Where the system hands over the whole command line, the tail is cut
+  // from it; elsewhere the arguments are joined into one.
+  std::optional<std::string> line = platform::SystemCommandLine();
+  std::string tail =
+      line ? TailOfCommandLine(*line) : JoinCommandTail(argc, argv);
+  // A console may leave a blank after an option ("inilifter --help >x").
+  const std::string option = TrimWhiteSpace(tail);
+  if (option == "-h" || option == "--help") {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (tail == "--version") {
+  if (option == "--version") {
     std::printf("%s\n", kVersion);
     return 0;
   }

@@ -20,6 +20,8 @@
 #include "app/reporter.h"
 #include "platform/file_system.h"
 #include "platform/path_map.h"
+#include "platform/testing/env.h"
+#include "platform/testing/scratch_stream.h"
 #include "platform/testing/temp_dir.h"
 
 namespace {
@@ -79,7 +81,7 @@ class OpenRecorder : public platform::FileSystemWrapper {
   std::FILE* OpenExclusive(const std::string& path, platform::OpenMode mode,
                            int* /*error*/) override {
     opens.push_back({path, mode});
-    return std::tmpfile();
+    return platform::testing::ScratchStream();
   }
   std::vector<std::pair<std::string, platform::OpenMode>> opens;
 };
@@ -87,7 +89,7 @@ class OpenRecorder : public platform::FileSystemWrapper {
 class DialogLogic : public ::testing::Test {
  protected:
   DialogLogic() {
-    setenv("INILIFTER_DRIVE_C", (dir_ / "c").c_str(), 1);
+    platform::testing::SetEnv("INILIFTER_DRIVE_C", dir_ / "c");
     SetReporterFile("");
     dlg_.Attach(window_, window_, window_);
     dlg_.OnInitDialog();

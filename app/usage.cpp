@@ -11,6 +11,19 @@ const char* const kUsage =
     "from OLD-INSTALLATION\\INIT\\PROGRESS.INI into the new one, then "
     "converts\n"
     "OLD-INSTALLATION\\INIT into NEW-INSTALLATION\\INIT. V1 keeps the old\n"
+// The rest tells where things are found, which is the host's business.
+#ifdef _WIN32
+    "iosys.ini. The tail may also be given in parts, with the | quoted:\n"
+    "inilifter C:\\ZTC_OLDINST \"|\" C:\\ZTC\\ROBOTER\n"
+    "\n"
+    "PROGRESS.UPG is looked up beside the executable, else in\n"
+    "C:\\ZTC\\CONVERT. The run log inilifter.log is written into the Log\n"
+    "folder of the installation folder that the registry value\n"
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarkwerk\\Version\\InstallationDir "
+    "names,\n"
+    "else its Roboter\\Log folder, else C:\\. Exit code 0 on success, -1 on\n"
+    "failure.\n";
+#else
     "iosys.ini. The arguments are joined by single blanks, so the tail may\n"
     "also be given unquoted: inilifter C:\\ZTC_OLDINST '|' C:\\ZTC\\ROBOTER\n"
     "\n"
@@ -28,6 +41,7 @@ const char* const kUsage =
     "                       [HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarkwerk\\Version]\n"
     "                       (default ${XDG_CONFIG_HOME:-$HOME/.config}/"
     "inilifter/registry.ini)\n";
+#endif
 
 void ReportNoDialog(const std::string& why) {
   std::fprintf(stderr,

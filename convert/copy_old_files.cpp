@@ -46,6 +46,7 @@ struct PendingLine {
   bool to_stderr = false;  // a warning the user must see at once
   std::shared_ptr<const platform::WorkPool::Job> copy;
   std::string copied_path;  // of the copy, as the log names it
+  std::string cause;        // for standard error after the line
 };
 
 // What one walk knows across its folders: the folders entered so far, by
@@ -94,6 +95,7 @@ struct Walk {
       }
       std::fputs(line.text.c_str(), g_log);
       if (line.to_stderr) std::fputs(line.text.c_str(), stderr);
+      if (!line.cause.empty()) std::fputs(line.cause.c_str(), stderr);
       pending.pop_front();
     }
   }
@@ -164,6 +166,10 @@ void Walk::write_copy_outcome(PendingLine& line) {
   } else {
     line.text = format_line("COPY_OLD_FILES: Error copying '%s'!\n",
                             line.copied_path);
+    // The run log keeps its line as it always was; the user learns why.
+    line.cause = "COPY_OLD_FILES: Error copying '" +
+                 printable(line.copied_path) +
+                 "': " + platform::ErrorCause(line.copy->error()) + "\n";
     copy_failed = true;
   }
 }
@@ -177,9 +183,10 @@ struct StepPins {
 };
 
 // Copies one file over its destination, clearing the read-only bit of both
-// first so that an old read-only file can be replaced.
-bool copy_over(const std::string& from, const std::string& to) {
-  return platform::Fs().ClearReadOnlyAndCopy(from, to);
+// first so that an old read-only file can be replaced. On failure *error
+// tells why.
+bool copy_over(const std::string& from, const std::string& to, int* error) {
+  return platform::Fs().ClearReadOnlyAndCopy(from, to, error);
 }
 
 int walk_folder(const std::string& source, const std::string& dest,
@@ -258,8 +265,8 @@ int walk_folder(const std::string& source, const std::string& dest,
     }
     PendingLine line;
     line.copy = walk.workers.Add(
-        [from = path, to = dest_dir + entry.name, pins] {
-          return copy_over(from, to);
+        [from = path, to = dest_dir + entry.name, pins](int* error) {
+          return copy_over(from, to, error);
         });
     line.copied_path = std::move(path);
     walk.add(std::move(line));

@@ -4,10 +4,10 @@
 // it. See testdata/golden/README.md; scripts/regen-golden.sh rewrites the
 // expected files for review.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +19,8 @@
 #include "convert/init_convert.h"
 #include "convert/test_support.h"
 #include "platform/file_system.h"
+#include "platform/path_map.h"
+#include "platform/testing/env.h"
 
 namespace fs = std::filesystem;
 
@@ -49,6 +51,20 @@ std::string replace_all(std::string text, const std::string& from,
   return text;
 }
 
+// The run log and standard output as text: a host whose text lines end in
+// CR LF writes the same lines.
+std::string as_lines(std::string text) { return replace_all(text, "\r\n", "\n"); }
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// Whether drive letters name folders of the host's choosing (INILIFTER_DRIVE_*);
+// elsewhere a drive is the system's own.
+bool host_maps_drives() { return platform::HostPath("C:\\") != "C:\\"; }
+
 // Every file below `root`, by relative path, with its bytes. Folders show
 // through their files only: git keeps no empty folder.
 std::map<std::string, std::string> snapshot(const fs::path& root,
@@ -69,9 +85,13 @@ class FaultyFileSystem : public platform::FileSystemWrapper {
   FaultyFileSystem() : FileSystemWrapper(platform::HostFileSystem()) {}
   std::map<std::string, std::vector<std::string>> faults;
 
-  bool CopyFile(const std::string& from, const std::string& to) override {
-    if (hit("copy", from) || hit("copy", to)) return false;
-    return target_.CopyFile(from, to);
+  bool CopyFile(const std::string& from, const std::string& to,
+                int* error) override {
+    if (hit("copy", from) || hit("copy", to)) {
+      *error = EIO;
+      return false;
+    }
+    return target_.CopyFile(from, to, error);
   }
   bool CreateFolder(const std::string& path) override {
     if (hit("mkdir", path)) return false;
@@ -159,6 +179,11 @@ TEST_P(GoldenRun, MatchesCheckedInOutput) {
   const fs::path case_dir = kCasesDir / GetParam();
   GoldenCase c;
   parse_case(case_dir / "case", c);
+  for (const auto& [name, value] : c.env) {
+    if (name.rfind("INILIFTER_DRIVE_", 0) == 0 && !host_maps_drives()) {
+      GTEST_SKIP() << "names a drive of its own, which this host cannot map";
+    }
+  }
 
   // Lower case only: the driver lower-cases the paths it logs.
   static int counter = 0;
@@ -174,11 +199,15 @@ TEST_P(GoldenRun, MatchesCheckedInOutput) {
     fs::copy(inputs, root, fs::copy_options::recursive);
   }
   for (const std::string& path : c.read_only) {
-    ASSERT_EQ(chmod((root / path).c_str(), 0444), 0) << path;
+    std::error_code ec;
+    fs::permissions(root / path, fs::perms::owner_write | fs::perms::group_write |
+                                     fs::perms::others_write,
+                    fs::perm_options::remove, ec);
+    ASSERT_FALSE(ec) << path;
   }
   const std::string root_text = root.string();
   for (auto& [name, value] : c.env) {
-    setenv(name.c_str(), replace_all(value, "{ROOT}", root_text).c_str(), 1);
+    platform::testing::SetEnv(name, replace_all(value, "{ROOT}", root_text));
   }
 
   std::vector<std::string> arg_texts = {"inilifter"};
@@ -196,14 +225,23 @@ TEST_P(GoldenRun, MatchesCheckedInOutput) {
     platform::ScopedFileSystem scoped(c.fs);
     ::testing::internal::CaptureStdout();
     result = init_convert(static_cast<int>(arg_texts.size()), argv.data(),
-                          log_path.c_str());
+                          log_path.string().c_str());
     std::fflush(stdout);
     out = ::testing::internal::GetCapturedStdout();
   }
-  for (auto& [name, value] : c.env) unsetenv(name.c_str());
+  for (auto& [name, value] : c.env) platform::testing::UnsetEnv(name);
 
-  const std::string log = replace_all(read_bytes(log_path), root_text, "{ROOT}");
-  out = replace_all(out, root_text, "{ROOT}");
+  // The driver logs the root as given and lower-cased (the same on a host
+  // whose temporary folder is lower case already).
+  // A failed run names the log by its host path, with the host's separator.
+  auto named_root = [&](std::string text) {
+    text = replace_all(as_lines(std::move(text)), log_path.string(),
+                       root_text + "/run.log");
+    return replace_all(replace_all(text, root_text, "{ROOT}"), lower(root_text),
+                       "{ROOT}");
+  };
+  const std::string log = named_root(read_bytes(log_path));
+  out = named_root(out);
   const auto tree = snapshot(root, log_path);
   const fs::path expected = case_dir / "expected";
 
@@ -223,7 +261,7 @@ TEST_P(GoldenRun, MatchesCheckedInOutput) {
   }
   // Leave the files writable so the folder can be removed.
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
+    fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
   }
   fs::remove_all(root);
 }

@@ -4,13 +4,14 @@
 
 #include <cstdio>
 #include <string>
+#include "platform/testing/scratch_stream.h"
 
 namespace {
 
 // Everything written to a temporary run log.
 class LogCapture {
  public:
-  LogCapture() : file_(std::tmpfile()) { io_set_log(file_); }
+  LogCapture() : file_(platform::testing::ScratchStream()) { io_set_log(file_); }
   ~LogCapture() {
     io_set_log(nullptr);
     std::fclose(file_);

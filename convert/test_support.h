@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/testing/scratch_stream.h"
+
 namespace convert_test {
 
 // The whole file at `path`, byte for byte ("" when it cannot be read).
@@ -69,7 +71,7 @@ class ScratchFolder {
 // A run log in memory: what the steps wrote, read back as text.
 class MemoryLog {
  public:
-  MemoryLog() : file_(std::tmpfile()) {}
+  MemoryLog() : file_(platform::testing::ScratchStream()) {}
   ~MemoryLog() {
     if (file_) std::fclose(file_);
   }

@@ -1,4 +1,6 @@
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "platform/file_system.h"
 
@@ -47,6 +49,47 @@ int FileErrorCause(int error) {
       return kDiskFull;
     default:
       return kGeneric;
+  }
+}
+
+std::string ErrorCause(int error) {
+  switch (error) {
+    case kErrorNotRegularFile:
+      return "special file (FIFO, socket or device)";
+    case kErrorSameFile:
+      return "same file";
+    case ENOSPC:
+      return "disk full";
+    case EDQUOT:
+      return "disk quota exceeded";
+    case EACCES:
+    case EPERM:
+      return "access denied";
+    case EROFS:
+      return "read-only file system";
+    case EISDIR:
+      return "is a folder";
+    case ENOENT:
+      return "not found";
+    case ENOTDIR:
+      return "a part of the path is not a folder";
+    case EBUSY:
+    case ETXTBSY:
+    case EWOULDBLOCK:
+#if EAGAIN != EWOULDBLOCK
+    case EAGAIN:
+#endif
+      return "busy";
+    case EIO:
+      return "input/output error";
+    case EFBIG:
+      return "file too large";
+    case ENAMETOOLONG:
+      return "name too long";
+    default: {
+      const char* text = strerrordesc_np(error);
+      return text != nullptr ? text : "error " + std::to_string(error);
+    }
   }
 }
 

@@ -8,14 +8,20 @@ FileSystem* g_current = nullptr;
 }  // namespace
 
 bool FileSystem::ClearReadOnlyAndCopy(const std::string& from,
-                                      const std::string& to) {
+                                      const std::string& to, int* error) {
   for (const std::string* path : {&from, &to}) {
     std::uint32_t attributes = GetAttributes(*path);
     if (attributes != kInvalidAttributes && (attributes & kAttrReadOnly) != 0) {
       SetAttributes(*path, attributes & ~kAttrReadOnly);
     }
   }
-  return CopyFile(from, to);
+  if (!CopyFile(from, to, error)) return false;
+  // Where `from` kept its bit (a read-only mount), the copy must not.
+  std::uint32_t attributes = GetAttributes(to);
+  if (attributes != kInvalidAttributes && (attributes & kAttrReadOnly) != 0) {
+    SetAttributes(to, attributes & ~kAttrReadOnly);
+  }
+  return true;
 }
 
 FileSystem& Fs() { return g_current != nullptr ? *g_current : HostFileSystem(); }

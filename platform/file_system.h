@@ -56,6 +56,14 @@ enum class OpenMode {
 // ints; these classify them.
 bool IsNotFoundError(int error);
 
+// Errors the host layer finds itself, outside every system's numbering.
+inline constexpr int kErrorNotRegularFile = -2;  // a FIFO, socket or device
+inline constexpr int kErrorSameFile = -3;        // a copy onto its source
+
+// A short text for the user saying why a call failed with `error` ("disk
+// full", "access denied", "special file", ...).
+std::string ErrorCause(int error);
+
 // Cause number of the framework's file exception for a failed open
 // (0 none ... 14 endOfFile), mapped from a system error.
 int FileErrorCause(int error);
@@ -101,22 +109,27 @@ class FileSystem {
   virtual bool CreateFolder(const std::string& path) = 0;
 
   // Copies file `from` to `to`, overwriting an existing `to`, and gives the
-  // copy the permissions and modification time of `from`. Returns false on
-  // failure, also when `to` names a folder, its folder is missing or an
-  // existing `to` is read-only (as on Windows). An existing `to` is
-  // overwritten in place, as a Windows copy does: a copy that fails while
-  // writing can leave it partly written (`from` is never changed); a new
-  // `to` is removed again.
-  virtual bool CopyFile(const std::string& from, const std::string& to) = 0;
+  // copy the permissions and modification time of `from`. On failure
+  // returns false and sets *error to the system error or a kError* value:
+  // also when `from` or `to` is a folder or a special file (a FIFO never
+  // blocks the call), `to` is `from`, its folder is missing or an existing
+  // `to` is read-only (as on Windows). A failed copy leaves an existing `to`
+  // as it was (the space a copy needs is taken before its first byte is
+  // written, so a full disk cuts no file) and removes a new one; `from` is
+  // never changed. An existing `to` with more than one link is replaced, not
+  // written through, so other names of that file keep their contents.
+  virtual bool CopyFile(const std::string& from, const std::string& to,
+                        int* error) = 0;
 
   // Clears the read-only bit of `from`, then of `to` where it exists, and
   // copies as CopyFile does; returns what the copy returns (the attribute
   // changes are not checked: the copy tells the outcome). `from` keeps the
-  // change. The default makes exactly those calls, so FileSystemWrapper
+  // change. The copy is never read-only, even where `from` could not lose
+  // the bit. The default makes exactly those calls, so FileSystemWrapper
   // does not forward this one: an override of any of them sees it. A host
   // may do it in fewer system calls.
   virtual bool ClearReadOnlyAndCopy(const std::string& from,
-                                    const std::string& to);
+                                    const std::string& to, int* error);
 
   // Reads the whole file. On failure returns false and sets *error to the
   // system error (IsNotFoundError tells a missing file).
@@ -192,8 +205,9 @@ class FileSystemWrapper : public FileSystem {
   bool CreateFolder(const std::string& path) override {
     return target_.CreateFolder(path);
   }
-  bool CopyFile(const std::string& from, const std::string& to) override {
-    return target_.CopyFile(from, to);
+  bool CopyFile(const std::string& from, const std::string& to,
+                int* error) override {
+    return target_.CopyFile(from, to, error);
   }
   bool ReadFile(const std::string& path, std::string* data,
                 int* error) override {

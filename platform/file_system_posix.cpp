@@ -85,19 +85,22 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// Copies `in` to `out` from their current offsets, to the end of `in`.
-// `expected` is its size as fstat() gave it: once that many bytes are
-// copied the copy ends without the usual extra call that returns 0, so a
-// file that grows meanwhile is copied as it was when opened. 0 (which some
-// special files report) copies to the end.
-bool CopyContents(int in, int out, std::uint64_t expected) {
-  std::uint64_t copied = 0;
+// Copies `in` to `out` from their current offsets: `size` bytes, the size
+// fstat() gave, or fewer where `in` ends sooner. A file that grows meanwhile
+// is copied as it was when opened, and no extra call is needed to find the
+// end. *copied gets the bytes written. 0 copies to the end.
+bool CopyContents(int in, int out, std::uint64_t size, std::uint64_t* copied) {
+  *copied = 0;
+  auto wanted = [&]() -> std::size_t {
+    if (size == 0) return kCopyChunk;
+    return static_cast<std::size_t>(std::min<std::uint64_t>(size - *copied, kCopyChunk));
+  };
   for (;;) {
-    ssize_t n = copy_file_range(in, nullptr, out, nullptr, kCopyChunk, 0);
+    if (size != 0 && *copied >= size) return true;
+    ssize_t n = copy_file_range(in, nullptr, out, nullptr, wanted(), 0);
     if (n == 0) return true;
     if (n > 0) {
-      copied += static_cast<std::uint64_t>(n);
-      if (expected != 0 && copied >= expected) return true;
+      *copied += static_cast<std::uint64_t>(n);
       continue;
     }
     if (errno == EINTR) continue;
@@ -109,9 +112,11 @@ bool CopyContents(int in, int out, std::uint64_t expected) {
   }
   // Sized to the file: a small file need not pay for a large buffer.
   std::vector<char> buffer(static_cast<std::size_t>(
-      std::clamp<std::uint64_t>(expected, kMinCopyBufferSize, kCopyBufferSize)));
+      std::clamp<std::uint64_t>(size, kMinCopyBufferSize, kCopyBufferSize)));
   for (;;) {
-    ssize_t n = read(in, buffer.data(), buffer.size());
+    if (size != 0 && *copied >= size) return true;
+    std::size_t chunk = std::min(buffer.size(), wanted());
+    ssize_t n = read(in, buffer.data(), chunk);
     if (n == 0) return true;
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -120,6 +125,7 @@ bool CopyContents(int in, int out, std::uint64_t expected) {
     if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(n))) {
       return false;
     }
+    *copied += static_cast<std::uint64_t>(n);
   }
 }
 
@@ -129,20 +135,22 @@ int MakeTempFile(const std::string& folder, std::string* temp_path) {
   return mkostemp(temp_path->data(), O_CLOEXEC);
 }
 
-// Opens a file for reading without blocking on a FIFO or a device; *st gets
-// what fstat() saw of it.
-int OpenForReading(const std::string& path, struct stat* st_out = nullptr) {
+// Opens a regular file for reading without blocking on a FIFO or a device;
+// *st gets what fstat() saw of it. On failure returns -1 and sets *error.
+int OpenForReading(const std::string& path, struct stat* st, int* error) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return -1;
-  struct stat local;
-  struct stat& st = st_out ? *st_out : local;
-  if (fstat(fd, &st) != 0) {
-    CloseQuietly(fd);
+  if (fd < 0) {
+    *error = errno;
     return -1;
   }
-  if (!S_ISREG(st.st_mode)) {
+  if (fstat(fd, st) != 0) {
+    *error = errno;
     close(fd);
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  if (!S_ISREG(st->st_mode)) {
+    *error = S_ISDIR(st->st_mode) ? EISDIR : kErrorNotRegularFile;
+    close(fd);
     return -1;
   }
   // O_NONBLOCK stays: it has no effect on a regular file, and clearing it
@@ -321,34 +329,31 @@ class PosixFileSystem : public FileSystem {
     return true;
   }
 
-  bool CopyFile(const std::string& from, const std::string& to) override {
-    return CopyMapped(from, to, /*clear_read_only=*/false);
+  bool CopyFile(const std::string& from, const std::string& to,
+                int* error) override {
+    return CopyMapped(from, to, /*clear_read_only=*/false, error);
   }
 
   // Each path is mapped once, not once per call of the default.
-  bool ClearReadOnlyAndCopy(const std::string& from,
-                            const std::string& to) override {
-    return CopyMapped(from, to, /*clear_read_only=*/true);
+  bool ClearReadOnlyAndCopy(const std::string& from, const std::string& to,
+                            int* error) override {
+    return CopyMapped(from, to, /*clear_read_only=*/true, error);
   }
 
  private:
   static bool CopyMapped(const std::string& from, const std::string& to,
-                         bool clear_read_only) {
+                         bool clear_read_only, int* error) {
     const std::string source = HostPath(from);
     const std::string target = HostPath(to);
-    if (CopyHostFile(source, target, clear_read_only)) return true;
-    if (errno != ENOENT && errno != ENOTDIR) return false;
+    if (CopyHostFile(source, target, clear_read_only, error)) return true;
+    if (*error != ENOENT && *error != ENOTDIR) return false;
     // A pinned folder may have been renamed or re-cased under the walk:
     // map both paths again, checking every folder, and try once more where
     // that changed them.
-    const int error = errno;
     const std::string checked_source = internal::HostPathChecked(from);
     const std::string checked_target = internal::HostPathChecked(to);
-    if (checked_source == source && checked_target == target) {
-      errno = error;
-      return false;
-    }
-    return CopyHostFile(checked_source, checked_target, clear_read_only);
+    if (checked_source == source && checked_target == target) return false;
+    return CopyHostFile(checked_source, checked_target, clear_read_only, error);
   }
 
   // What SetAttributes does for a file that GetAttributes calls read-only.
@@ -372,15 +377,16 @@ class PosixFileSystem : public FileSystem {
 
   // Copies as CopyFile does; with `clear_read_only`, first clears the
   // read-only bit of the source and of an existing target as ClearReadOnly
-  // does.
+  // does, and never leaves the copy read-only.
   static bool CopyHostFile(const std::string& source, std::string target,
-                           bool clear_read_only = false) {
+                           bool clear_read_only, int* error) {
     // The source is opened first so that its bit is cleared through the
     // open file, and one look at the target serves the link test, its bit,
-    // the same-file test, the read-only test and the owner: a copy is a
-    // handful of system calls.
+    // its kind, the same-file test, the read-only test, its links, its size
+    // and what it has on disk: a copy is a handful of system calls.
     struct stat source_st;
-    int in = OpenForReading(source, &source_st);
+    int source_error = 0;
+    int in = OpenForReading(source, &source_st, &source_error);
     if (clear_read_only) {
       if (in >= 0) {
         ClearReadOnly(in, &source_st);
@@ -388,75 +394,159 @@ class PosixFileSystem : public FileSystem {
         ClearReadOnly(source);  // a folder or unreadable: as the default
       }
     }
+    auto fail = [&](int e) {
+      if (in >= 0) close(in);
+      *error = e;
+      return false;
+    };
     struct stat target_st;
     bool target_exists = lstat(target.c_str(), &target_st) == 0;
     if (target_exists && S_ISLNK(target_st.st_mode)) {
       target = ReplacementTarget(target);
       target_exists = stat(target.c_str(), &target_st) == 0;
     }
-    bool ok = in >= 0 && (target_exists || errno == ENOENT);
+    if (!target_exists && errno != ENOENT) return fail(errno);
     if (target_exists && clear_read_only) ClearReadOnly(target, &target_st);
-    if (ok && target_exists && target_st.st_dev == source_st.st_dev &&
-        target_st.st_ino == source_st.st_ino) {
-      ok = false;  // a file cannot be copied onto itself
-      errno = EINVAL;
+    if (in < 0) return fail(source_error);
+    CopyPlan plan{in, source_st, target, target_st, 0};
+    plan.mode = source_st.st_mode & 07777;
+    // The system clears the bit so that the copy can be changed; where the
+    // source could not lose it (a read-only mount), the copy still must.
+    if (clear_read_only) plan.mode |= S_IWUSR;
+    if (!target_exists) {
+      *error = CopyToNewFile(plan);
+    } else if (S_ISDIR(target_st.st_mode)) {
+      *error = EISDIR;
+    } else if (!S_ISREG(target_st.st_mode)) {
+      *error = kErrorNotRegularFile;  // opening a FIFO would block for ever
+    } else if (target_st.st_dev == source_st.st_dev &&
+               target_st.st_ino == source_st.st_ino) {
+      *error = kErrorSameFile;
+    } else if (!OwnerMayWrite(target_st)) {
+      *error = EACCES;  // read-only, as on Windows (root could write it)
+    } else if (target_st.st_nlink > 1) {
+      // Other names of the file (a `cp -al` snapshot) keep their contents.
+      *error = ReplaceFile(plan);
+    } else {
+      *error = OverwriteInPlace(plan);
     }
-    // A read-only target is refused, as on Windows.
-    const std::string folder = FolderOf(target);
-    struct stat folder_st;
-    ok = ok && MayReplace(target, target_exists ? &target_st : nullptr, folder,
-                          &folder_st);
-    if (ok) {
-      internal::PathCacheNote note(target, folder_st);
-      // Written in place, as a Windows copy and cp do. A new file is removed
-      // again if the copy fails. An existing one is overwritten without
-      // being emptied first and cut to length at the end: its blocks are
-      // reused, where emptying it or renaming a new file over it would make
-      // the file system free them and flush the new data at once, which
-      // costs several times the copy. A failure while writing can leave it
-      // partly written; the source is untouched, so the copy can be redone.
-      int out = -1;
-      if (target_exists) {
-        out = open(target.c_str(), O_WRONLY | O_CLOEXEC);
-      } else {
-        out = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                   0600);
-      }
-      ok = out >= 0 &&
-           CopyContents(in, out, static_cast<std::uint64_t>(source_st.st_size));
-      if (ok) {
-        off_t end = lseek(out, 0, SEEK_CUR);
-        ok = end >= 0 && ftruncate(out, end) == 0 &&
-             fchmod(out, source_st.st_mode & 07777) == 0;
-      }
-      if (ok) {
-        // Keep the source's modification time, as a Windows copy does.
-        const timespec times[2] = {{0, UTIME_OMIT}, source_st.st_mtim};
-        ok = futimens(out, times) == 0;
-      }
-      if (out >= 0) {
-        ok = close(out) == 0 && ok;
-        if (!ok && !target_exists) UnlinkQuietly(target);
-      }
-      if (ok) note.Created();
+    close(in);
+    return *error == 0;
+  }
+
+  // One copy as CopyHostFile has looked at it.
+  struct CopyPlan {
+    int in;
+    const struct stat& source_st;
+    const std::string& target;
+    const struct stat& target_st;  // when it exists
+    mode_t mode;                   // the copy's permissions
+  };
+
+  // Gives the written file `out` the plan's mode (unless `current` already
+  // is) and the source's modification time, as a Windows copy does, and
+  // closes it. Returns 0 or the error.
+  static int Finish(int out, const CopyPlan& plan, mode_t current) {
+    int e = 0;
+    if (plan.mode != current && fchmod(out, plan.mode) != 0) e = errno;
+    const timespec times[2] = {{0, UTIME_OMIT}, plan.source_st.st_mtim};
+    if (e == 0 && futimens(out, times) != 0) e = errno;
+    if (close(out) != 0 && e == 0) e = errno;
+    return e;
+  }
+
+  // A file where none was: written as it is created, removed again on
+  // failure.
+  static int CopyToNewFile(const CopyPlan& plan) {
+    internal::PathCacheNote note(plan.target);
+    int out = open(plan.target.c_str(),
+                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (out < 0) return errno;
+    std::uint64_t copied = 0;
+    int e = CopyContents(plan.in, out, Size(plan.source_st), &copied) ? 0 : errno;
+    if (e == 0) {
+      e = Finish(out, plan, 0600);
+    } else {
+      CloseQuietly(out);
     }
-    if (in >= 0) CloseQuietly(in);
-    return ok;
+    if (e != 0) {
+      unlink(plan.target.c_str());
+      return e;
+    }
+    note.Created();
+    return 0;
+  }
+
+  // An existing file, overwritten in place as a Windows copy and cp do: its
+  // blocks are reused, where emptying it or renaming a new file over it
+  // would make the file system free them and flush the new data at once,
+  // which costs several times the copy. The space the copy needs beyond
+  // what the file holds is taken before the first byte is written, so a
+  // full disk fails the copy with the file as it was; where the file system
+  // cannot reserve space, the file is replaced instead.
+  static int OverwriteInPlace(const CopyPlan& plan) {
+    const std::uint64_t size = Size(plan.source_st);
+    int out = open(plan.target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (out < 0) return errno;
+    const std::uint64_t held =
+        static_cast<std::uint64_t>(plan.target_st.st_blocks) * 512;
+    if (size > held &&
+        fallocate(out, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0) {
+      int e = errno;
+      close(out);
+      if (e == EOPNOTSUPP || e == ENOSYS) return ReplaceFile(plan);
+      return e;
+    }
+    std::uint64_t copied = 0;
+    int e = CopyContents(plan.in, out, size, &copied) ? 0 : errno;
+    // Cut only what is left of a longer old version.
+    if (e == 0 && copied < Size(plan.target_st) &&
+        ftruncate(out, static_cast<off_t>(copied)) != 0) {
+      e = errno;
+    }
+    if (e != 0) {
+      CloseQuietly(out);
+      return e;
+    }
+    return Finish(out, plan, plan.target_st.st_mode & 07777);
+  }
+
+  // An existing file replaced whole: the copy is written beside it and
+  // renamed over it, so it changes only once complete.
+  static int ReplaceFile(const CopyPlan& plan) {
+    internal::PathCacheNote note(plan.target);
+    std::string temp;
+    int out = MakeTempFile(FolderOf(plan.target), &temp);
+    if (out < 0) return errno;
+    KeepOwner(out, plan.target_st);
+    std::uint64_t copied = 0;
+    int e = CopyContents(plan.in, out, Size(plan.source_st), &copied) ? 0 : errno;
+    if (e == 0) {
+      e = Finish(out, plan, 0600);
+    } else {
+      CloseQuietly(out);
+    }
+    if (e == 0 && rename(temp.c_str(), plan.target.c_str()) != 0) e = errno;
+    if (e != 0) {
+      unlink(temp.c_str());
+      return e;
+    }
+    note.Created();
+    return 0;
+  }
+
+  static std::uint64_t Size(const struct stat& st) {
+    return static_cast<std::uint64_t>(st.st_size);
   }
 
  public:
   bool ReadFile(const std::string& path, std::string* data,
                 int* error) override {
     data->clear();
-    int fd = OpenForReading(HostPath(path));
-    if (fd < 0) {
-      *error = errno;
-      return false;
-    }
     struct stat st;
-    if (fstat(fd, &st) == 0 && st.st_size > 0) {
-      data->reserve(static_cast<std::size_t>(st.st_size));
-    }
+    int fd = OpenForReading(HostPath(path), &st, error);
+    if (fd < 0) return false;
+    if (st.st_size > 0) data->reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
       ssize_t n = read(fd, buffer, sizeof buffer);

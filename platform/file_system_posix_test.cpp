@@ -1,7 +1,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <functional>
 
 #include <string>
 #include <vector>
@@ -43,6 +53,7 @@ class FileSystemTest : public ::testing::Test {
 
   FileSystem& fs_ = HostFileSystem();
   testing::TempDir tmp_;
+  int error_ = 0;
 };
 
 TEST_F(FileSystemTest, ListFolderInNtfsOrder) {
@@ -134,7 +145,7 @@ TEST_F(FileSystemTest, CopyOverwritesAndKeepsModeAndTime) {
   const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 123456789}};
   ASSERT_EQ(utimensat(AT_FDCWD, (tmp_ / "old/a.ini").c_str(), times, 0), 0);
 
-  ASSERT_TRUE(fs_.CopyFile(tmp_ / "OLD\\A.ini", tmp_ / "NEW\\a.ini"));
+  ASSERT_TRUE(fs_.CopyFile(tmp_ / "OLD\\A.ini", tmp_ / "NEW\\a.ini", &error_));
   EXPECT_EQ(Read(tmp_ / "new/A.INI"), "old version");
   EXPECT_EQ(ModeOf(tmp_ / "new/A.INI"), 0640u);
   EXPECT_EQ(fs_.Identify(tmp_ / "new/A.INI").mtime_ns, 1000000000123456789);
@@ -142,7 +153,7 @@ TEST_F(FileSystemTest, CopyOverwritesAndKeepsModeAndTime) {
 
   // A file only in the old folder is created; an empty file copies too.
   tmp_.Write("old/empty", "");
-  ASSERT_TRUE(fs_.CopyFile(tmp_ / "old/empty", tmp_ / "new/empty"));
+  ASSERT_TRUE(fs_.CopyFile(tmp_ / "old/empty", tmp_ / "new/empty", &error_));
   EXPECT_EQ(Read(tmp_ / "new/empty"), "");
 }
 
@@ -151,12 +162,12 @@ TEST_F(FileSystemTest, CopyOverReadOnlyNeedsTheBitClearedFirst) {
   tmp_.Write("dst.ini", "destination");
   ASSERT_TRUE(fs_.SetAttributes(tmp_ / "dst.ini", kAttrReadOnly));
   // Refused like on Windows, although root could replace it.
-  EXPECT_FALSE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / "dst.ini"));
+  EXPECT_FALSE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / "dst.ini", &error_));
   EXPECT_EQ(Read(tmp_ / "dst.ini"), "destination");
 
   ASSERT_TRUE(fs_.SetAttributes(tmp_ / "dst.ini",
                                 fs_.GetAttributes(tmp_ / "dst.ini") & ~kAttrReadOnly));
-  EXPECT_TRUE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / "dst.ini"));
+  EXPECT_TRUE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / "dst.ini", &error_));
   EXPECT_EQ(Read(tmp_ / "dst.ini"), "source");
 }
 
@@ -192,7 +203,7 @@ TEST_F(FileSystemTest, ClearReadOnlyAndCopyDoesWhatTheSeparateCallsDo) {
         ASSERT_EQ(mkdir((tmp_ / (dir + "/new")).c_str(), 0777), 0);
       }
       EXPECT_EQ(fs->ClearReadOnlyAndCopy(tmp_ / (dir + "\\OLD\\a.ini"),
-                                         tmp_ / (dir + "\\NEW\\A.INI")),
+                                         tmp_ / (dir + "\\NEW\\A.INI"), &error_),
                 c.copied)
           << dir;
       EXPECT_EQ(ModeOf(tmp_ / (dir + "/old/A.ini")),
@@ -216,22 +227,158 @@ TEST_F(FileSystemTest, CopyFailuresLeaveNothingBehind) {
   ASSERT_EQ(mkdir((tmp_ / "dir").c_str(), 0777), 0);
   const char* targets[] = {"dir", "dir/", "missing/x.ini", "file/x.ini"};
   for (const char* target : targets) {
-    EXPECT_FALSE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / target)) << target;
+    EXPECT_FALSE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / target, &error_)) << target;
   }
-  EXPECT_FALSE(fs_.CopyFile(tmp_ / "missing.ini", tmp_ / "x.ini"));
-  EXPECT_FALSE(fs_.CopyFile(tmp_ / "dir", tmp_ / "x.ini"));
-  EXPECT_FALSE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / "SRC.INI"));  // itself
+  EXPECT_FALSE(fs_.CopyFile(tmp_ / "missing.ini", tmp_ / "x.ini", &error_));
+  EXPECT_FALSE(fs_.CopyFile(tmp_ / "dir", tmp_ / "x.ini", &error_));
+  EXPECT_FALSE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / "SRC.INI", &error_));  // itself
   EXPECT_EQ(Read(tmp_ / "src.ini"), "source");
   EXPECT_EQ(Listing(tmp_.path()),
             (std::vector<std::string>{"dir/", "file", "src.ini"}));
   EXPECT_TRUE(Listing(tmp_ / "dir").empty());
 }
 
+// Whatever waits under the copy's name, the copy neither blocks nor writes
+// through it, and says why it failed.
+TEST_F(FileSystemTest, CopyRefusesSpecialFilesAndItselfWithTheirCause) {
+  tmp_.Write("src.ini", "source");
+  ASSERT_EQ(mkfifo((tmp_ / "fifo").c_str(), 0644), 0);
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string sock_path = tmp_ / "sock";
+  ASSERT_LT(sock_path.size(), sizeof address.sun_path);
+  std::copy(sock_path.begin(), sock_path.end(), address.sun_path);
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  struct Case {
+    const char* from;
+    const char* to;
+    int error;
+  } cases[] = {
+      {"src.ini", "fifo", kErrorNotRegularFile},
+      {"src.ini", "sock", kErrorNotRegularFile},
+      {"fifo", "x.ini", kErrorNotRegularFile},
+      {"src.ini", "SRC.INI", kErrorSameFile},
+  };
+  for (const Case& c : cases) {
+    error_ = 0;
+    EXPECT_FALSE(fs_.ClearReadOnlyAndCopy(tmp_ / c.from, tmp_ / c.to, &error_))
+        << c.to;
+    EXPECT_EQ(error_, c.error) << c.from << " -> " << c.to;
+  }
+  close(sock);
+  EXPECT_EQ(ErrorCause(kErrorNotRegularFile),
+            "special file (FIFO, socket or device)");
+  EXPECT_EQ(ErrorCause(ENOSPC), "disk full");
+  EXPECT_EQ(Read(tmp_ / "src.ini"), "source");
+  EXPECT_FALSE(fs_.Identify(tmp_ / "x.ini").exists);
+}
+
+// A hard-link snapshot of the new folder (cp -al) is never changed by a
+// copy over one of its files.
+TEST_F(FileSystemTest, CopyOverAHardLinkedFileReplacesIt) {
+  tmp_.Write("src.ini", "new contents, longer than before");
+  tmp_.Write("init/robcor.ini", "old contents");
+  ASSERT_EQ(mkdir((tmp_ / "snapshot").c_str(), 0777), 0);
+  ASSERT_EQ(link((tmp_ / "init/robcor.ini").c_str(),
+                 (tmp_ / "snapshot/robcor.ini").c_str()), 0);
+  ASSERT_TRUE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / "INIT/ROBCOR.INI", &error_));
+  EXPECT_EQ(Read(tmp_ / "init/robcor.ini"), "new contents, longer than before");
+  EXPECT_EQ(Read(tmp_ / "snapshot/robcor.ini"), "old contents");
+  EXPECT_EQ(Listing(tmp_ / "init"), std::vector<std::string>{"robcor.ini"});
+}
+
+// Runs `body` in a child process on a tmpfs of `size` mounted at `dir` in a
+// mount namespace of its own (and a user namespace where we are not root).
+// Returns the child's exit status; 77 when no such mount can be made here.
+int InScratchMount(const std::string& dir, const char* size,
+                   const std::function<int()>& body) {
+  pid_t child = fork();
+  if (child == 0) {
+    const bool root = geteuid() == 0;
+    const std::string uid_map = "0 " + std::to_string(geteuid()) + " 1";
+    const std::string gid_map = "0 " + std::to_string(getegid()) + " 1";
+    auto write_file = [](const char* path, const std::string& text) {
+      std::ofstream out(path);
+      out << text;
+      out.close();
+      return !out.fail();
+    };
+    if (unshare(CLONE_NEWNS | (root ? 0 : CLONE_NEWUSER)) != 0 ||
+        (!root && (!write_file("/proc/self/setgroups", "deny") ||
+                   !write_file("/proc/self/uid_map", uid_map) ||
+                   !write_file("/proc/self/gid_map", gid_map))) ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", dir.c_str(), "tmpfs", 0,
+              (std::string("size=") + size).c_str()) != 0) {
+      _exit(77);
+    }
+    _exit(body());
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+    return -1;
+  }
+  return WEXITSTATUS(status);
+}
+
+// A full disk while overwriting leaves the old file whole, never cut.
+TEST_F(FileSystemTest, CopyOntoAFullDiskLeavesTheOldFileAsItWas) {
+  ASSERT_EQ(mkdir((tmp_ / "disk").c_str(), 0777), 0);
+  const std::string big(700 * 1024, 'n');
+  tmp_.Write("robcor.ini", big);
+  const std::string disk = tmp_ / "disk";
+  int status = InScratchMount(disk, "512k", [&] {
+    const std::string old_version(64 * 1024, 'o');
+    std::ofstream(disk + "/robcor.ini") << old_version;
+    int error = 0;
+    FileSystem& fs = HostFileSystem();
+    if (fs.CopyFile(tmp_ / "robcor.ini", disk + "/robcor.ini", &error)) return 1;
+    const int copy_error = error;
+    std::string now;
+    if (!fs.ReadFile(disk + "/robcor.ini", &now, &error)) return 3;
+    if (now != old_version) return 4;
+    if (copy_error != ENOSPC) return 2;
+    // The same for a file that is new: nothing is left of it.
+    if (fs.CopyFile(tmp_ / "robcor.ini", disk + "/new.ini", &error)) return 5;
+    if (fs.Identify(disk + "/new.ini").exists) return 6;
+    return 0;
+  });
+  if (status == 77) GTEST_SKIP() << "no scratch mount possible here";
+  EXPECT_EQ(status, 0);
+}
+
+// Where the old file keeps its read-only bit (a read-only mount), the copy
+// in the new folder is still writable.
+TEST_F(FileSystemTest, CopyOfAFileThatStaysReadOnlyIsWritable) {
+  ASSERT_EQ(mkdir((tmp_ / "old").c_str(), 0777), 0);
+  const std::string old = tmp_ / "old";
+  const std::string copy = tmp_ / "robcor.ini";
+  int status = InScratchMount(old, "64k", [&] {
+    std::ofstream(old + "/robcor.ini") << "old";
+    if (chmod((old + "/robcor.ini").c_str(), 0444) != 0) return 1;
+    if (mount(nullptr, old.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+      return 77;
+    }
+    int error = 0;
+    if (!HostFileSystem().ClearReadOnlyAndCopy(old + "/robcor.ini", copy, &error)) {
+      return 2;
+    }
+    return 0;
+  });
+  if (status == 77) GTEST_SKIP() << "no scratch mount possible here";
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(Read(copy), "old");
+  EXPECT_EQ(ModeOf(copy), 0644u);
+  EXPECT_EQ(fs_.GetAttributes(copy), kAttrNormal);
+}
+
 TEST_F(FileSystemTest, CopyOfALargeFile) {
   std::string big(3 * 1024 * 1024 + 17, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
   tmp_.Write("big", big);
-  ASSERT_TRUE(fs_.CopyFile(tmp_ / "big", tmp_ / "copy"));
+  ASSERT_TRUE(fs_.CopyFile(tmp_ / "big", tmp_ / "copy", &error_));
   EXPECT_TRUE(Read(tmp_ / "copy") == big);
 }
 
@@ -268,7 +415,7 @@ TEST_F(FileSystemTest, ReplacementKeepsLinksAndOwner) {
   ASSERT_EQ(symlink("../shared/iosys.ini", (tmp_ / "init/iosys.ini").c_str()), 0);
   ASSERT_TRUE(fs_.WriteFileAtomic(tmp_ / "init/IOSYS.INI", "written"));
   EXPECT_EQ(Read(tmp_ / "shared/iosys.ini"), "written");
-  ASSERT_TRUE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / "init/iosys.ini"));
+  ASSERT_TRUE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / "init/iosys.ini", &error_));
   EXPECT_EQ(Read(tmp_ / "shared/iosys.ini"), "copied");
   EXPECT_EQ(Listing(tmp_ / "init"), std::vector<std::string>{"iosys.ini"});
   EXPECT_EQ(Listing(tmp_ / "shared"), std::vector<std::string>{"iosys.ini"});
@@ -333,7 +480,10 @@ TEST_F(FileSystemTest, IdentifyTellsVersionsApart) {
 class NoCopies : public FileSystemWrapper {
  public:
   NoCopies() : FileSystemWrapper(HostFileSystem()) {}
-  bool CopyFile(const std::string&, const std::string&) override { return false; }
+  bool CopyFile(const std::string&, const std::string&, int* error) override {
+    *error = EIO;
+    return false;
+  }
 };
 
 TEST_F(FileSystemTest, ScopedFileSystemReachesCallersThroughFs) {
@@ -343,11 +493,11 @@ TEST_F(FileSystemTest, ScopedFileSystemReachesCallersThroughFs) {
     NoCopies no_copies;
     ScopedFileSystem scope(no_copies);
     EXPECT_EQ(&Fs(), &no_copies);
-    EXPECT_FALSE(Fs().CopyFile(tmp_ / "a", tmp_ / "b"));
+    EXPECT_FALSE(Fs().CopyFile(tmp_ / "a", tmp_ / "b", &error_));
     EXPECT_EQ(Fs().GetAttributes(tmp_ / "a"), kAttrNormal);
   }
   EXPECT_EQ(&Fs(), &HostFileSystem());
-  EXPECT_TRUE(Fs().CopyFile(tmp_ / "a", tmp_ / "b"));
+  EXPECT_TRUE(Fs().CopyFile(tmp_ / "a", tmp_ / "b", &error_));
 }
 
 TEST_F(FileSystemTest, FaultFileSystemFailsTheChosenCalls) {
@@ -357,8 +507,8 @@ TEST_F(FileSystemTest, FaultFileSystemFailsTheChosenCalls) {
   faults.FailCreateFolder("\\sub");
   faults.FailWrite("iosys");
   ScopedFileSystem scope(faults);
-  EXPECT_FALSE(Fs().CopyFile(tmp_ / "a.ini", tmp_.path() + "\\hw_inf.ini"));
-  EXPECT_TRUE(Fs().CopyFile(tmp_ / "a.ini", tmp_.path() + "\\serial.ini"));
+  EXPECT_FALSE(Fs().CopyFile(tmp_ / "a.ini", tmp_.path() + "\\hw_inf.ini", &error_));
+  EXPECT_TRUE(Fs().CopyFile(tmp_ / "a.ini", tmp_.path() + "\\serial.ini", &error_));
   EXPECT_FALSE(Fs().CreateFolder(tmp_.path() + "\\Sub"));
   EXPECT_TRUE(Fs().CreateFolder(tmp_.path() + "/sub"));
   EXPECT_FALSE(Fs().WriteFileAtomic(tmp_ / "IOSYS.INI", "x"));

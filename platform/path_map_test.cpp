@@ -200,10 +200,11 @@ TEST_F(HostPathTest, GrowingFolderIsNotRescannedPerFile) {
   tmp_.Write("source.ini", "x");
   const std::uint64_t before = PathCacheScans();
   constexpr int kFiles = 2000;
+  int error = 0;
   for (int i = 0; i < kFiles; ++i) {
     // Upper-case texts: every name is looked up case-insensitively.
     ASSERT_TRUE(fs.CopyFile(t + "\\SOURCE.INI",
-                            t + "\\OUT\\FILE" + std::to_string(i) + ".INI"));
+                            t + "\\OUT\\FILE" + std::to_string(i) + ".INI", &error));
   }
   EXPECT_LE(PathCacheScans() - before, 5u);
   // The cache still answers correctly for names in other spellings.

@@ -21,3 +21,11 @@ std::string RunningExecutablePath() {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+std::optional<std::string> SystemCommandLine() { return std::nullopt; }
+
+void UseParentConsole() {}
+
+}  // namespace platform

@@ -1,7 +1,8 @@
 // Registry values of HKEY_LOCAL_MACHINE.
 //
 // On POSIX there is no registry: the values live in an INI file, one section
-// per key, named "[HKEY_LOCAL_MACHINE\<key>]", read through our own INI engine.
+// per key, named "[HKEY_LOCAL_MACHINE\<key>]", read as the INI engine reads
+// (names without regard to case, blanks around names and values removed).
 // The file is the one named by INILIFTER_REGISTRY, else
 // ${XDG_CONFIG_HOME:-$HOME/.config}/inilifter/registry.ini.
 #pragma once

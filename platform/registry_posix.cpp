@@ -1,10 +1,13 @@
+// The registry stand-in on POSIX: one small INI-like file, read here with a
+// reader of its own, so the host layer depends on nothing above it.
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
+#include "platform/file_system.h"
 #include "platform/registry.h"
-#include "profile/private_profile.h"
 
 namespace platform {
 namespace {
@@ -12,6 +15,67 @@ namespace {
 std::string NonEmptyEnv(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+// The value of the first `name` in the first section `section` of `text`,
+// read as the INI engine reads it: names match without regard to ASCII
+// case, blanks around names and values go, a header is "[" name "]" with
+// anything after "]" ignored, ";" and "#" start comments, a UTF-8
+// byte-order mark is skipped. Nothing when the section or the key is
+// missing.
+std::optional<std::string> FindValue(std::string_view text,
+                                     std::string_view section,
+                                     std::string_view name) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  section = Trim(section);
+  name = Trim(name);
+  bool in_section = false;
+  bool section_seen = false;
+  while (!text.empty()) {
+    std::size_t end = text.find_first_of("\r\n");
+    std::string_view line = Trim(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    // A NUL ends a line's text, as it ends the string a caller gets.
+    line = Trim(line.substr(0, line.find('\0')));
+    if (!line.empty() && line.front() == '[') {
+      std::size_t close = line.find(']');
+      if (close != std::string_view::npos) {
+        if (in_section) return std::nullopt;  // the first section wins
+        in_section = !section_seen &&
+                     SameName(Trim(line.substr(1, close - 1)), section);
+        section_seen = section_seen || in_section;
+        continue;
+      }
+    }
+    if (!in_section || line.empty() || line.front() == ';' ||
+        line.front() == '#') {
+      continue;
+    }
+    std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    if (SameName(Trim(line.substr(0, eq)), name)) {
+      return std::string(Trim(line.substr(eq + 1)));
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -33,16 +97,17 @@ std::optional<std::string> ReadLocalMachineString(const std::string& key,
                                                   const std::string& name,
                                                   std::size_t buffer_size) {
   if (buffer_size == 0 || buffer_size > UINT32_MAX - 1) return std::nullopt;
-  std::string section = "HKEY_LOCAL_MACHINE\\" + key;
-  std::string file = RegistryFilePath();
-  // One byte more than the caller's buffer tells a value that fills the
-  // buffer exactly apart from one that was cut.
-  std::vector<char> buffer(buffer_size + 1, '\0');
-  std::uint32_t length = profile::GetPrivateProfileStringA(
-      section.c_str(), name.c_str(), "", buffer.data(),
-      static_cast<std::uint32_t>(buffer.size()), file.c_str());
-  if (length == 0 || length + 1 > buffer_size) return std::nullopt;
-  return std::string(buffer.data(), length);
+  std::string text;
+  int error = 0;
+  if (!Fs().ReadFile(RegistryFilePath(), &text, &error)) return std::nullopt;
+  std::optional<std::string> value =
+      FindValue(text, "HKEY_LOCAL_MACHINE\\" + key, name);
+  // A value that does not fit the caller's buffer with its terminator is
+  // not returned at all, as the registry's query refuses it.
+  if (!value || value->empty() || value->size() + 1 > buffer_size) {
+    return std::nullopt;
+  }
+  return value;
 }
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <system_error>
 #include <utility>
 
@@ -48,13 +47,12 @@ WorkPool::~WorkPool() {
 }
 
 void WorkPool::Run(Job& job) {
-  errno = 0;
-  job.ok_ = job.work_();
-  job.error_ = job.ok_ ? 0 : errno;
+  job.ok_ = job.work_(&job.error_);
   job.work_ = nullptr;
 }
 
-std::shared_ptr<const WorkPool::Job> WorkPool::Add(std::function<bool()> work) {
+std::shared_ptr<const WorkPool::Job> WorkPool::Add(
+    std::function<bool(int* error)> work) {
   auto job = std::make_shared<Job>();
   job->work_ = std::move(work);
   if (threads_.empty()) {

@@ -32,8 +32,8 @@ class ScopedWorkThreads {
 
 class WorkPool {
  public:
-  // A queued job: its work, then what it returned and the system error
-  // (errno) the worker saw right after it.
+  // A queued job: its work, then what it returned and the system error it
+  // gave on failure.
   class Job {
    public:
     bool ok() const { return ok_; }
@@ -41,7 +41,7 @@ class WorkPool {
 
    private:
     friend class WorkPool;
-    std::function<bool()> work_;
+    std::function<bool(int* error)> work_;
     std::atomic<bool> done_{false};
     bool ok_ = false;
     int error_ = 0;
@@ -55,9 +55,10 @@ class WorkPool {
   WorkPool(const WorkPool&) = delete;
   WorkPool& operator=(const WorkPool&) = delete;
 
-  // Queues `work`; the work object is destroyed on the thread that ran it,
-  // as soon as it has run.
-  std::shared_ptr<const Job> Add(std::function<bool()> work);
+  // Queues `work`, which returns whether it succeeded and on failure sets
+  // *error. The work object is destroyed on the thread that ran it, as soon
+  // as it has run.
+  std::shared_ptr<const Job> Add(std::function<bool(int* error)> work);
   // Whether `job` has run.
   bool Done(const Job& job);
   // Waits until `job` has run.

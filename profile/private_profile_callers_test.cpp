@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/testing/env.h"
 #include "profile/private_profile.h"
 #include "profile/profile_cache.h"
 #include "profile/profile_test_support.h"
@@ -316,13 +317,19 @@ TEST(ProfileCallers, UnreadableFileIsNeverOverwritten) {
 
 TEST(ProfileCallers, PendingEditsAreWrittenAtExit) {
   Scratch s;
-  std::string file = s.path("t.ini");
+  // Where a death test runs the test again from its start in a new process
+  // (Windows), the child takes the parent's file from the environment.
+  const char* kHandOver = "INILIFTER_EXIT_TEST_FILE";
+  const char* handed = std::getenv(kHandOver);
+  std::string file = handed != nullptr ? handed : s.path("t.ini");
+  platform::testing::SetEnv(kHandOver, file);
   EXPECT_EXIT(
       {
         WritePrivateProfileStringA("A", "k", "1", file.c_str());
         std::exit(0);
       },
       testing::ExitedWithCode(0), "");
+  platform::testing::UnsetEnv(kHandOver);
   EXPECT_EQ(s.read("t.ini"), "[A]\r\nk=1\r\n");
 }
 

@@ -39,9 +39,13 @@ class FaultFileSystem : public FileSystemWrapper {
   // the calls are over.
   const std::vector<std::string>& failed() const { return failed_; }
 
-  bool CopyFile(const std::string& from, const std::string& to) override {
-    if (Hit(copy_to_, to)) return false;
-    return target_.CopyFile(from, to);
+  bool CopyFile(const std::string& from, const std::string& to,
+                int* error) override {
+    if (Hit(copy_to_, to)) {
+      *error = EIO;
+      return false;
+    }
+    return target_.CopyFile(from, to, error);
   }
   bool CreateFolder(const std::string& path) override {
     if (Hit(create_folder_, path)) return false;

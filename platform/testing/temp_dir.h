@@ -3,11 +3,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -17,12 +17,17 @@ class TempDir {
  public:
   TempDir() {
     std::string base = ::testing::TempDir();
-    if (base.empty() || base.back() != '/') base += '/';
-    std::string pattern = base + "inilifter-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      ADD_FAILURE() << "mkdtemp failed under " << base;
+    if (base.empty() || (base.back() != '/' && base.back() != '\\')) {
+      base += '/';
     }
-    path_ = pattern;
+    // A fresh name of our own: create_directory() tells whether it was.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      std::string candidate = base + "inilifter-" + std::to_string(random());
+      std::error_code ec;
+      if (std::filesystem::create_directory(candidate, ec)) path_ = candidate;
+    }
+    if (path_.empty()) ADD_FAILURE() << "no fresh folder under " << base;
   }
   ~TempDir() {
     // Read-only bits would not stop root, but a non-root run needs them off.

@@ -1,0 +1,276 @@
+// The Windows host layer on the real system (run under Wine in CI).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/host_text.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/testing/temp_dir.h"
+#include "platform/win32_api.h"
+
+namespace platform {
+namespace {
+
+class Win32FileSystemTest : public ::testing::Test {
+ protected:
+  // Path text of `relative` in the test's folder, with backslashes as the
+  // converter builds them.
+  std::string P(const std::string& relative) const {
+    std::string path = tmp_ / relative;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+  }
+  std::string Contents(const std::string& relative) {
+    std::string data;
+    int error = 0;
+    EXPECT_TRUE(fs_.ReadFile(P(relative), &data, &error)) << relative;
+    return data;
+  }
+  std::vector<std::string> Names(const std::string& relative) {
+    std::vector<DirEntry> entries;
+    EXPECT_TRUE(fs_.ListFolder(P(relative), &entries));
+    std::vector<std::string> names;
+    for (const DirEntry& e : entries) {
+      names.push_back(e.name + (e.is_directory ? "\\" : ""));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  FileSystem& fs_ = HostFileSystem();
+  testing::TempDir tmp_;
+};
+
+TEST_F(Win32FileSystemTest, ListsFilesAndFoldersWithoutDots) {
+  tmp_.Write("init/Robcor.INI", "r");
+  tmp_.Write("init/user/tools.ini", "t");
+  EXPECT_EQ(Names("init"), (std::vector<std::string>{"Robcor.INI", "user\\"}));
+  EXPECT_EQ(Names("init\\"), Names("init"));  // a trailing separator is fine
+  std::vector<DirEntry> entries = {{"stale", false}};
+  EXPECT_FALSE(fs_.ListFolder(P("missing"), &entries));
+  EXPECT_TRUE(entries.empty());
+}
+
+TEST_F(Win32FileSystemTest, ReadOnlyBitIsReadSetAndCleared) {
+  tmp_.Write("a.ini", "a");
+  EXPECT_EQ(fs_.GetAttributes(P("a.ini")) & kAttrReadOnly, 0u);
+  EXPECT_TRUE(fs_.SetAttributes(P("a.ini"), kAttrReadOnly));
+  EXPECT_NE(fs_.GetAttributes(P("a.ini")) & kAttrReadOnly, 0u);
+  EXPECT_TRUE(fs_.SetAttributes(P("a.ini"), kAttrNormal));
+  EXPECT_EQ(fs_.GetAttributes(P("a.ini")) & kAttrReadOnly, 0u);
+  EXPECT_NE(fs_.GetAttributes(P("")) & kAttrDirectory, 0u);
+  EXPECT_EQ(fs_.GetAttributes(P("missing")), kInvalidAttributes);
+  EXPECT_FALSE(fs_.SetAttributes(P("missing"), kAttrNormal));
+}
+
+TEST_F(Win32FileSystemTest, CopyOverwritesButNotAReadOnlyTarget) {
+  tmp_.Write("old.ini", "old");
+  tmp_.Write("new.ini", "new and longer");
+  int error = 0;
+  ASSERT_TRUE(fs_.CopyFile(P("old.ini"), P("new.ini"), &error));
+  EXPECT_EQ(Contents("new.ini"), "old");
+  ASSERT_TRUE(fs_.SetAttributes(P("new.ini"), kAttrReadOnly));
+  tmp_.Write("old.ini", "changed");
+  EXPECT_FALSE(fs_.CopyFile(P("old.ini"), P("new.ini"), &error));
+  EXPECT_EQ(ErrorCause(error), "access denied");
+  EXPECT_FALSE(fs_.CopyFile(P("old.ini"), P("no\\such\\folder.ini"), &error));
+  EXPECT_EQ(ErrorCause(error), "not found");
+  EXPECT_FALSE(fs_.CopyFile(P("old.ini"), P("OLD.INI"), &error));
+  EXPECT_EQ(error, kErrorSameFile);
+  EXPECT_EQ(Contents("old.ini"), "changed");
+  // The carry-over clears both bits first, and the copy goes through.
+  ASSERT_TRUE(fs_.SetAttributes(P("old.ini"), kAttrReadOnly));
+  EXPECT_TRUE(fs_.ClearReadOnlyAndCopy(P("old.ini"), P("new.ini"), &error));
+  EXPECT_EQ(Contents("new.ini"), "changed");
+  EXPECT_EQ(fs_.GetAttributes(P("old.ini")) & kAttrReadOnly, 0u);
+  EXPECT_EQ(fs_.GetAttributes(P("new.ini")) & kAttrReadOnly, 0u);
+}
+
+TEST_F(Win32FileSystemTest, CreateFolderOnceAndOnlyBelowAnExistingOne) {
+  EXPECT_TRUE(fs_.CreateFolder(P("sub")));
+  EXPECT_FALSE(fs_.CreateFolder(P("sub")));
+  EXPECT_FALSE(fs_.CreateFolder(P("missing\\sub")));
+  EXPECT_NE(fs_.GetAttributes(P("sub")) & kAttrDirectory, 0u);
+}
+
+TEST_F(Win32FileSystemTest, FolderIdsAndRealPathsNameTheSameFolderAlike) {
+  ASSERT_TRUE(fs_.CreateFolder(P("Real")));
+  ASSERT_TRUE(fs_.CreateFolder(P("Other")));
+  tmp_.Write("file.ini", "f");
+  NodeId real, again, other;
+  ASSERT_TRUE(fs_.GetFolderId(P("Real"), &real));
+  ASSERT_TRUE(fs_.GetFolderId(P("other\\..\\REAL\\"), &again));
+  ASSERT_TRUE(fs_.GetFolderId(P("Other"), &other));
+  EXPECT_EQ(real, again);
+  EXPECT_NE(real, other);
+  EXPECT_FALSE(fs_.GetFolderId(P("file.ini"), &other));
+  EXPECT_FALSE(fs_.GetFolderId(P("missing"), &other));
+
+  std::string base, spelled, missing;
+  ASSERT_TRUE(fs_.RealPath(P("Real"), &base));
+  ASSERT_TRUE(fs_.RealPath(P("other\\.\\..\\real\\"), &spelled));
+  EXPECT_EQ(spelled, base);  // spelled as stored, "." and ".." out
+  ASSERT_TRUE(fs_.RealPath(P("real\\new\\init\\"), &missing));
+  EXPECT_EQ(missing, base + "\\new\\init");  // missing parts as given
+  EXPECT_EQ(base.substr(base.size() - 5), "\\Real");
+}
+
+TEST_F(Win32FileSystemTest, AtomicWriteReplacesWholeAndLeavesNothingBeside) {
+  tmp_.Write("iosys.ini", "[OLD]\r\n");
+  FileIdentity before = fs_.Identify(P("iosys.ini"));
+  ASSERT_TRUE(before.exists);
+  EXPECT_EQ(before.size, 7u);
+  ASSERT_TRUE(fs_.WriteFileAtomic(P("iosys.ini"), "[NEW]\r\nA=1\r\n"));
+  EXPECT_EQ(Contents("iosys.ini"), "[NEW]\r\nA=1\r\n");
+  EXPECT_NE(fs_.Identify(P("iosys.ini")), before);
+  ASSERT_TRUE(fs_.WriteFileAtomic(P("Created.ini"), "x"));
+  EXPECT_EQ(Names(""), (std::vector<std::string>{"Created.ini", "iosys.ini"}));
+  EXPECT_FALSE(fs_.Identify(P("missing.ini")).exists);
+}
+
+TEST_F(Win32FileSystemTest, AtomicWriteRefusesWhatCannotBeWritten) {
+  tmp_.Write("ro.ini", "kept");
+  ASSERT_TRUE(fs_.SetAttributes(P("ro.ini"), kAttrReadOnly));
+  ASSERT_TRUE(fs_.CreateFolder(P("folder.ini")));
+  struct Case {
+    const char* relative;
+  } cases[] = {{"ro.ini"}, {"folder.ini"}, {"missing\\a.ini"}, {"sub\\"}};
+  for (const Case& c : cases) {
+    EXPECT_FALSE(fs_.CanWrite(P(c.relative))) << c.relative;
+    EXPECT_FALSE(fs_.WriteFileAtomic(P(c.relative), "x")) << c.relative;
+  }
+  EXPECT_EQ(Contents("ro.ini"), "kept");
+  EXPECT_TRUE(fs_.CanWrite(P("new.ini")));
+  EXPECT_EQ(Names(""), (std::vector<std::string>{"folder.ini\\", "ro.ini"}));
+}
+
+TEST_F(Win32FileSystemTest, AtomicWriteKeepsTheReplacedFilesAttributes) {
+  tmp_.Write("hidden.ini", "a");
+  ASSERT_TRUE(SetFileAttributesA(P("hidden.ini").c_str(),
+                                 FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(fs_.WriteFileAtomic(P("hidden.ini"), "b"));
+  EXPECT_NE(fs_.GetAttributes(P("hidden.ini")) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+TEST_F(Win32FileSystemTest, ReadFileTellsAMissingFile) {
+  std::string data = "stale";
+  int error = 0;
+  EXPECT_FALSE(fs_.ReadFile(P("missing.ini"), &data, &error));
+  EXPECT_TRUE(IsNotFoundError(error));
+  EXPECT_TRUE(data.empty());
+  EXPECT_FALSE(fs_.ReadFile(P("missing\\a.ini"), &data, &error));
+  EXPECT_TRUE(IsNotFoundError(error));
+  tmp_.Write("bytes.ini", std::string("a\r\nb\n\0c", 7));
+  EXPECT_EQ(Contents("bytes.ini"), std::string("a\r\nb\n\0c", 7));
+}
+
+TEST_F(Win32FileSystemTest, ExclusiveOpensHoldTheFileAndWriteTextLines) {
+  tmp_.Write("run.log", "held text");
+  int error = 0;
+  std::FILE* held = fs_.OpenExclusive(P("RUN.LOG"), OpenMode::kRead, &error);
+  ASSERT_NE(held, nullptr);
+  // Every mode fails while it is held, and the held file is not emptied.
+  for (OpenMode mode :
+       {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kCreateOrEmpty}) {
+    error = 0;
+    EXPECT_EQ(fs_.OpenExclusive(P("run.log"), mode, &error), nullptr);
+    EXPECT_EQ(FileErrorCause(error), 11);  // sharing violation
+  }
+  std::fclose(held);
+  EXPECT_EQ(Contents("run.log"), "held text");
+
+  std::FILE* log =
+      fs_.OpenExclusive(P("run.log"), OpenMode::kCreateOrEmpty, &error);
+  ASSERT_NE(log, nullptr);
+  std::fputs("line\n", log);
+  std::fclose(log);
+  EXPECT_EQ(Contents("run.log"), "line\r\n");
+}
+
+TEST_F(Win32FileSystemTest, ExclusiveOpenFailuresByCause) {
+  tmp_.Write("ro.ini", "r");
+  ASSERT_TRUE(fs_.SetAttributes(P("ro.ini"), kAttrReadOnly));
+  struct Case {
+    const char* relative;
+    OpenMode mode;
+    int cause;
+  } cases[] = {
+      {"missing.ini", OpenMode::kRead, 2},
+      {"missing.ini", OpenMode::kReadWrite, 2},
+      {"missing\\a.ini", OpenMode::kRead, 3},
+      {"ro.ini", OpenMode::kReadWrite, 5},
+      {"ro.ini", OpenMode::kCreateOrEmpty, 5},
+      {"", OpenMode::kRead, 5},  // the folder itself
+  };
+  for (const Case& c : cases) {
+    int error = 0;
+    EXPECT_EQ(fs_.OpenExclusive(P(c.relative), c.mode, &error), nullptr)
+        << c.relative;
+    EXPECT_EQ(FileErrorCause(error), c.cause) << c.relative;
+  }
+  EXPECT_FALSE(std::filesystem::exists(tmp_ / "missing.ini"));
+}
+
+TEST(Win32HostText, OwnTextsInTheAnsiCodePage) {
+  if (GetACP() != 1252) GTEST_SKIP() << "ANSI code page " << GetACP();
+  EXPECT_EQ(HostText("enth\xC3\xA4lt ung\xC3\xBCltige ge\xC3\xB6" "ffnet"),
+            "enth\xE4lt ung\xFCltige ge\xF6" "ffnet");
+  EXPECT_EQ(HostText("plain"), "plain");
+}
+
+TEST(Win32Process, OwnPathAndCommandLine) {
+  std::string self = RunningExecutablePath();
+  ASSERT_GT(self.size(), 4u);
+  EXPECT_EQ(self.substr(self.size() - 4), ".exe");
+  ASSERT_TRUE(SystemCommandLine().has_value());
+  EXPECT_NE(SystemCommandLine()->find("platform_test"), std::string::npos);
+}
+
+// Values under a key of the test's own in HKEY_LOCAL_MACHINE.
+class Win32RegistryTest : public ::testing::Test {
+ protected:
+  static constexpr const char* kKey = "SOFTWARE\\inilifter-test";
+  void SetUp() override {
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_SET_VALUE,
+                        nullptr, &key_, nullptr) != ERROR_SUCCESS) {
+      GTEST_SKIP() << "HKEY_LOCAL_MACHINE is not writable here";
+    }
+  }
+  void TearDown() override {
+    if (key_ != nullptr) RegCloseKey(key_);
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, kKey);
+  }
+  void Set(const char* name, DWORD type, const std::string& data) {
+    ASSERT_EQ(RegSetValueExA(key_, name, 0, type,
+                             reinterpret_cast<const BYTE*>(data.c_str()),
+                             static_cast<DWORD>(data.size() + 1)),
+              ERROR_SUCCESS);
+  }
+  HKEY key_ = nullptr;
+};
+
+TEST_F(Win32RegistryTest, StringValueFoundOnlyWhenItFitsTheBuffer) {
+  Set("Dir", REG_SZ, " C:\\ZTC ");
+  Set("Fits", REG_SZ, std::string(259, 'x'));
+  Set("TooLong", REG_SZ, std::string(260, 'x'));
+  Set("Expand", REG_EXPAND_SZ, "C:\\ZTC");
+  Set("Empty", REG_SZ, "");
+  EXPECT_EQ(ReadLocalMachineString(kKey, "Dir", 260), " C:\\ZTC ");
+  EXPECT_EQ(ReadLocalMachineString(kKey, "Fits", 260), std::string(259, 'x'));
+  EXPECT_EQ(ReadLocalMachineString(kKey, "TooLong", 260), std::nullopt);
+  EXPECT_EQ(ReadLocalMachineString(kKey, "Expand", 260), std::nullopt);
+  EXPECT_EQ(ReadLocalMachineString(kKey, "Empty", 260), std::nullopt);
+  EXPECT_EQ(ReadLocalMachineString(kKey, "Missing", 260), std::nullopt);
+  EXPECT_EQ(ReadLocalMachineString("SOFTWARE\\inilifter-none", "Dir", 260),
+            std::nullopt);
+  EXPECT_TRUE(RegistryFilePath().empty());
+}
+
+}  // namespace
+}  // namespace platform

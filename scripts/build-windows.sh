@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds the Windows program inilifter.exe on Debian with mingw-w64, installing
+# what is missing. The program lands in build-windows/app/inilifter.exe.
+#
+#   scripts/build-windows.sh [--i686] [--test]
+#
+#   --i686  a 32-bit program instead (build-windows-i686/app/inilifter.exe)
+#   --test  also build the tests and run them with ctest under Wine, in a
+#           Wine prefix of the build's own (BUILD_DIR/wine)
+#
+# BUILD_DIR and CMAKE_ARGS may be set to build another variant.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+arch=x86_64
+test=0
+for arg in "$@"; do
+  case "$arg" in
+    --i686) arch=i686 ;;
+    --test) test=1 ;;
+    *) echo "usage: $0 [--i686] [--test]" >&2; exit 2 ;;
+  esac
+done
+
+packages=(mingw-w64)
+# GoogleTest is built for Windows from Debian's sources.
+[ "$test" -eq 1 ] && packages+=(googletest wine wine64 xvfb xdotool)
+scripts/install-deps.sh "${packages[@]}"
+
+if [ "$arch" = x86_64 ]; then
+  build="${BUILD_DIR:-build-windows}"
+else
+  build="${BUILD_DIR:-build-windows-$arch}"
+fi
+tests=OFF
+[ "$test" -eq 1 ] && tests=ON
+# shellcheck disable=SC2086
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$arch.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DINILIFTER_TESTS="$tests" ${CMAKE_ARGS:-} >/dev/null
+cmake --build "$build" -j"$(nproc)"
+echo "built: $build/app/inilifter.exe"
+
+[ "$test" -eq 1 ] || exit 0
+
+# Every Wine start without a running wine server pays seconds for starting
+# one: keep one server for the whole run, and stop it however the run ends.
+export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+stop_wine() { wineserver -k 2>/dev/null || true; }
+trap stop_wine EXIT
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "making the Wine prefix $WINEPREFIX"
+  wineboot -i >/dev/null 2>&1
+fi
+wineserver -p
+wine cmd /c exit >/dev/null 2>&1  # the prefix's services are up before ctest
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
