@@ -235,8 +235,10 @@ int walk_folder(const std::string& source, const std::string& dest,
       // copy it again inside itself, without end.
       platform::NodeId id;
       if (fs.GetFolderId(path, &id) && !walk.enter(id)) {
-        warn(walk, "'" + printable(path) +
-             "' leads back into the folders being copied, not followed");
+        std::string message = "'";  // appended: see the case twins above
+        message.append(printable(path));
+        message.append("' leads back into the folders being copied, not followed");
+        warn(walk, message);
         continue;
       }
       std::string dest_sub = dest_dir + path.substr(last + 1);
