@@ -58,8 +58,12 @@ class Program : public ::testing::Test {
     fs::copy_file(INILIFTER_EXE, dir_ / "bin/inilifter");
   }
 
-  Result Run(const std::vector<std::string>& args) {
+  // Runs the program with `args` in a bare environment; `display`, when
+  // given, is its DISPLAY.
+  Result Run(const std::vector<std::string>& args,
+             const std::string& display = "") {
     std::string command = "cd " + Quoted(dir_.path()) + " && env -i";
+    if (!display.empty()) command += " DISPLAY=" + Quoted(display);
     for (const char* pass : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
       if (const char* value = std::getenv(pass)) {
         command += std::string(" ") + pass + "=" + Quoted(value);
@@ -284,19 +288,25 @@ TEST_F(Program, TailTrimmedAroundTheFirstTwoSeparators) {
 }
 
 TEST_F(Program, DialogWithoutDisplayRunsNothingAndSaysHowToRunUnattended) {
-  Result run = Run({});  // no DISPLAY, no WAYLAND_DISPLAY
-  EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(run.out, "");
-  std::string first_line = run.err.substr(0, run.err.find('\n'));
-  EXPECT_NE(first_line.find("cannot show the upgrade dialog"),
-            std::string::npos)
-      << run.err;
-  EXPECT_NE(first_line.find("inilifter \"OLD-INSTALLATION | NEW-INSTALLATION "
-                            "[| V1]\""),
-            std::string::npos)
-      << run.err;
-  EXPECT_NE(run.err.find("\nusage: inilifter"), std::string::npos) << run.err;
-  EXPECT_TRUE(RunLogs().empty());
+  // No display at all, and one that nobody serves (the toolkit cannot
+  // start); a build without the dialog answers both alike.
+  for (const std::string display : {"", ":4093"}) {
+    SCOPED_TRACE("DISPLAY=" + display);
+    Result run = Run({}, display);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out, "");
+    std::string first_line = run.err.substr(0, run.err.find('\n'));
+    EXPECT_EQ(first_line.rfind("inilifter: cannot show the upgrade dialog: ", 0),
+              0u)
+        << run.err;
+    EXPECT_TRUE(first_line.ends_with(
+        "; run it unattended: inilifter \"OLD-INSTALLATION | "
+        "NEW-INSTALLATION [| V1]\""))
+        << run.err;
+    EXPECT_NE(run.err.find("\n\nusage: inilifter"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(RunLogs().empty());
+  }
 }
 
 TEST_F(Program, HelpAndVersion) {

@@ -1,5 +1,6 @@
 #include "app/upgrade_dlg.h"
 
+#include <cctype>
 #include <utility>
 
 #include "app/dialog_template.h"
@@ -7,6 +8,7 @@
 #include "app/named_paths.h"
 #include "app/reporter.h"
 #include "app/trial_open.h"
+#include "convert/init_overlap.h"
 
 std::size_t CharCount(std::string_view text) {
   std::size_t count = 0;
@@ -22,6 +24,12 @@ std::string JoinFieldPath(const std::string& field,
   std::string path = field;
   if (path.empty() || path.back() != '\\') path += '\\';
   return path + file_part;
+}
+
+std::string FolderWithSeparatorText(const std::string& folder) {
+  return "The folder '" + folder +
+         "' holds a '|', which separates the folders of a run: choose a "
+         "folder without one; nothing was changed";
 }
 
 CFolderBrowser::CFolderBrowser(std::string title, FolderPicker& picker)
@@ -125,6 +133,26 @@ void CUpgradeDlg::OnOK() {
   // A field that fails here has had its message; OK goes on with the
   // fields as they now stand, and the closing exchange below fails again.
   DoDataExchange(true);
+
+  // The run gets the folders joined by "|": a folder whose name holds one
+  // (possible on POSIX hosts) would be cut into other folders.
+  for (const std::string* field : {&m_strOldInitPath, &m_strNewInitPath}) {
+    if (field->find('|') != std::string::npos) {
+      GetReporter()->Report(FolderWithSeparatorText(*field));
+      return;
+    }
+  }
+
+  // A run that would write into the folder it reads is refused before
+  // anything changes, the progress settings included.
+  std::string overlap;
+  if (init_folders_overlap(m_strOldInitPath, m_strNewInitPath, &overlap)) {
+    // A sentence of its own in a message box.
+    overlap[0] = static_cast<char>(
+        std::toupper(static_cast<unsigned char>(overlap[0])));
+    GetReporter()->Report(overlap);
+    return;
+  }
 
   std::string list_file = JoinFieldPath(m_strListPath, g_strProgressList);
   std::string old_file = JoinFieldPath(m_strOldInitPath, g_strProgressIni);

@@ -32,6 +32,9 @@ std::size_t CharCount(std::string_view text);
 std::string JoinFieldPath(const std::string& field,
                           const std::string& file_part);
 
+// The message for an installation folder whose name holds a "|".
+std::string FolderWithSeparatorText(const std::string& folder);
+
 // One use of the folder picker.
 class CFolderBrowser {
  public:
@@ -82,9 +85,10 @@ class CUpgradeDlg {
   void OnBrowseList();
   void OnKeepOldIosys();
 
-  // Checks the three files, carries the progress settings and closes the
-  // dialog with kIdOk; leaves it open when a file cannot be opened or a
-  // field is too long.
+  // Checks that neither installation folder holds a "|", that the old and
+  // new init folders lie apart and that the three files open, carries the
+  // progress settings and closes the dialog with kIdOk. Leaves it open,
+  // after a message, when a check fails or a field is too long.
   void OnOK();
   // Closes the dialog with kIdCancel; nothing is carried.
   void OnCancel();

@@ -147,8 +147,8 @@ TEST_F(DialogLogic, OkOpensTheThreeBuiltPathsInOrder) {
       {"trailing backslash kept single", "D:\\old\\", "D:\\new\\", "D:\\",
        "D:\\old\\INIT\\PROGRESS.INI", "D:\\new\\INIT\\PROGRESS.INI",
        "D:\\PROGRESS.UPG"},
-      {"empty fields", "", "", "", "\\INIT\\PROGRESS.INI",
-       "\\INIT\\PROGRESS.INI", "\\PROGRESS.UPG"},
+      {"empty fields", "", "D:\\n", "", "\\INIT\\PROGRESS.INI",
+       "D:\\n\\INIT\\PROGRESS.INI", "\\PROGRESS.UPG"},
       {"blanks are part of the folder", " D:\\old ", "\tD:\\new", "D:\\l ",
        " D:\\old \\INIT\\PROGRESS.INI", "\tD:\\new\\INIT\\PROGRESS.INI",
        "D:\\l \\PROGRESS.UPG"},
@@ -159,6 +159,7 @@ TEST_F(DialogLogic, OkOpensTheThreeBuiltPathsInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     dlg_.OnInitDialog();
+    window_.warnings.clear();
     if (c.old_init) Type(kIdOldInitEdit, *c.old_init);
     if (c.new_init) Type(kIdNewInitEdit, *c.new_init);
     if (c.list) Type(kIdListEdit, *c.list);
@@ -172,7 +173,7 @@ TEST_F(DialogLogic, OkOpensTheThreeBuiltPathsInOrder) {
                                   {c.old_file, OpenMode::kRead},
                                   {c.new_file, OpenMode::kReadWrite},
                                   {c.list_file, OpenMode::kRead}}));
-    EXPECT_TRUE(window_.warnings.empty());
+    EXPECT_EQ(window_.warnings, std::vector<std::string>{});
   }
   EXPECT_EQ(window_.ended, std::vector<int>(std::size(cases), kIdOk));
 }
@@ -207,6 +208,38 @@ TEST_F(DialogLogic, FirstFileThatCannotBeOpenedIsTheOneMessage) {
       EXPECT_EQ(NewProgress(), kUntouched);
     }
   }
+}
+
+TEST_F(DialogLogic, FoldersThatCannotMakeARunAreRefusedBeforeAnyFileIsOpened) {
+  InstallProgressFiles();
+  struct Case {
+    std::string old_init, new_init, how;
+  };
+  const Case cases[] = {
+      {dir_ / "a|b", dir_ / "new", "holds a '|'"},
+      {dir_ / "old", dir_ / "new|V1", "holds a '|'"},
+      {dir_ / "new", dir_ / "NEW", "are the same folder"},
+      {dir_ / "old", dir_ / "old/INIT/nested",
+       "the new one lies inside the old one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    window_.warnings.clear();
+    Type(kIdOldInitEdit, c.old_init);
+    Type(kIdNewInitEdit, c.new_init);
+    OpenRecorder recorder;
+    {
+      platform::ScopedFileSystem scope(recorder);
+      dlg_.OnOK();
+    }
+    EXPECT_TRUE(recorder.opens.empty());
+    ASSERT_EQ(window_.warnings.size(), 1u);
+    EXPECT_EQ(window_.warnings[0].rfind("The ", 0), 0u) << window_.warnings[0];
+    EXPECT_NE(window_.warnings[0].find(c.how), std::string::npos)
+        << window_.warnings[0];
+    EXPECT_TRUE(window_.ended.empty());
+  }
+  EXPECT_EQ(NewProgress(), kUntouched);
 }
 
 TEST_F(DialogLogic, ReadOnlyNewProgressFileIsRefused) {

@@ -1,20 +1,23 @@
-// The input bytes are an INI file. Every read runs at several buffer sizes
-// and must keep the return and truncation rules; then a section write, a key
-// write and a delete must read back as written, leave every other section
-// alone, and read the same again from the flushed file.
+// The input bytes are an INI file on an in-memory file system. Every read
+// runs at several buffer sizes and must keep the return and truncation
+// rules, and every list must end in two NULs with the count it returns and
+// no empty string inside. Then a section write, a key write and two deletes
+// are each flushed and must read back as written, leave every other section
+// alone and change only their own lines of the file: every other line stays
+// byte for byte. The flushed file must read as the cache did.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <random>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/testing/memory_file_system.h"
 #include "profile/ascii_case.h"
 #include "profile/ini_document.h"
 #include "profile/private_profile.h"
@@ -25,6 +28,9 @@ namespace {
 constexpr std::uint32_t kSizes[] = {0, 1, 2, 3, 17, 4096};
 constexpr std::size_t kMaxNames = 8;
 constexpr std::size_t kMaxKeys = 4;
+// Outside every drive, so that the profile cache's path mapping creates no
+// folder on the host.
+constexpr char kFile[] = "/inilifter-fuzz/f.ini";
 
 void Check(bool ok, const char* what) {
   if (!ok) {
@@ -33,27 +39,17 @@ void Check(bool ok, const char* what) {
   }
 }
 
-std::filesystem::path& Folder() {
-  static std::filesystem::path folder;
-  return folder;
-}
-
-void RemoveFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(Folder(), ignored);
-}
-
-const std::string& FilePath() {
-  static const std::string path = [] {
-    std::random_device random;
-    Folder() = std::filesystem::temp_directory_path() /
-               ("inilifter-fuzz-" + std::to_string(random()));
-    std::filesystem::create_directories(Folder());
-    std::atexit(RemoveFolder);
-    return (Folder() / "f.ini").string();
+platform::testing::MemoryFileSystem& Memory() {
+  static auto* memory = [] {
+    auto* fs = new platform::testing::MemoryFileSystem;  // lives to the end
+    fs->AddFolder("/inilifter-fuzz");
+    static platform::ScopedFileSystem scope(*fs);
+    return fs;
   }();
-  return path;
+  return *memory;
 }
+
+std::string FileBytes() { return Memory().Contents(kFile).value_or(""); }
 
 std::vector<std::string> Split(std::string_view list) {
   std::vector<std::string> items;
@@ -76,6 +72,13 @@ std::string CheckList(Read read, std::size_t limit) {
   Check(count + 1 < big && full[count] == '\0', "full list not closed");
   Check(count == 0 || full[count - 1] == '\0', "last item not NUL-ended");
   if (count == 0) Check(full[1] == '\0', "empty list without two NULs");
+  // A caller walks the list up to its first empty string: that must be the
+  // end the count gives.
+  std::uint32_t walked = 0;
+  while (walked < count && full[walked] != '\0') {
+    walked += static_cast<std::uint32_t>(std::strlen(full.get() + walked)) + 1;
+  }
+  Check(walked == count, "list holds an empty string before its end");
   std::string items(full.get(), count);
   for (std::uint32_t size : kSizes) {
     auto buffer = std::make_unique<char[]>(size);
@@ -103,7 +106,7 @@ std::string CheckList(Read read, std::size_t limit) {
 // A value read at every size against its full result.
 std::string CheckValue(const char* section, const char* key,
                        std::size_t limit) {
-  const char* file = FilePath().c_str();
+  const char* file = kFile;
   std::uint32_t big = static_cast<std::uint32_t>(limit + 2);
   auto full = std::make_unique<char[]>(big);
   std::uint32_t length = profile::GetPrivateProfileStringA(
@@ -132,7 +135,7 @@ struct Snapshot {
 };
 
 Snapshot ReadAll(std::size_t limit) {
-  const char* file = FilePath().c_str();
+  const char* file = kFile;
   Snapshot snap;
   snap.names = CheckList(
       [&](char* b, std::uint32_t n) {
@@ -162,33 +165,180 @@ void CheckOthersUntouched(const Snapshot& before, const Snapshot& after,
   }
 }
 
-std::string Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+// --- The file's lines, split independently of the engine, as it promises
+// to split them: at CR LF, LF or a lone CR; a NUL ends a line's text.
+
+std::string_view Blankless(std::string_view s, bool left, bool right) {
+  while (left && !s.empty() && (s.front() == ' ' || s.front() == '\t')) {
     s.remove_prefix(1);
   }
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
+  while (right && !s.empty() && (s.back() == ' ' || s.back() == '\t')) {
     s.remove_suffix(1);
   }
-  return std::string(s);
+  return s;
 }
 
-std::string FirstLine(std::string_view bytes) {
-  std::size_t end = bytes.find_first_of(std::string_view("\r\n\0", 3));
-  return std::string(bytes.substr(0, end));
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+// Lines with their line ends; a byte-order mark is no part of them.
+std::vector<std::string_view> Lines(std::string_view bytes) {
+  if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
+  std::vector<std::string_view> lines;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    std::size_t at = bytes.find_first_of("\r\n", pos);
+    std::size_t next = bytes.size();
+    if (at != std::string_view::npos) {
+      bool crlf = bytes[at] == '\r' && at + 1 < bytes.size() &&
+                  bytes[at + 1] == '\n';
+      next = at + (crlf ? 2 : 1);
+    }
+    lines.push_back(bytes.substr(pos, next - pos));
+    pos = next;
+  }
+  return lines;
+}
+
+bool HasEnd(std::string_view line) {
+  return !line.empty() && (line.back() == '\n' || line.back() == '\r');
+}
+
+std::string_view Text(std::string_view line) {
+  line = line.substr(0, line.find_first_of(std::string_view("\r\n\0", 3)));
+  return line;
+}
+
+std::optional<std::string_view> HeaderName(std::string_view line) {
+  std::string_view t = Blankless(Text(line), true, false);
+  if (t.empty() || t.front() != '[') return std::nullopt;
+  std::size_t close = t.find(']');
+  if (close == std::string_view::npos) return std::nullopt;
+  return Blankless(t.substr(1, close - 1), true, true);
+}
+
+std::optional<std::string_view> EntryKey(std::string_view line) {
+  std::string_view t = Blankless(Text(line), true, true);
+  if (t.empty() || t.front() == ';' || t.front() == '#') return std::nullopt;
+  std::size_t eq = t.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  return Blankless(t.substr(0, eq), false, true);
+}
+
+bool Names(std::optional<std::string_view> name, std::string_view wanted) {
+  return name && profile::SameNameIgnoringCase(*name, wanted);
+}
+
+// What a write changed, as whole lines: the lines after the common first
+// and last ones. A write ends the file's last line before it adds lines
+// behind it, and turns a lone CR into CR LF where an edit put an empty LF
+// line behind it; such a line counts as unchanged.
+struct Edit {
+  std::vector<std::string_view> before;
+  std::size_t at = 0;  // first changed line of `before`
+  std::vector<std::string_view> removed;
+  std::vector<std::string_view> added;
+};
+
+bool IsEnded(std::string_view old_line, std::string_view new_line) {
+  if (new_line.size() <= old_line.size() ||
+      new_line.substr(0, old_line.size()) != old_line) {
+    return false;
+  }
+  std::string_view end = new_line.substr(old_line.size());
+  if (!HasEnd(old_line)) return end == "\r\n" || end == "\n" || end == "\r";
+  return old_line.back() == '\r' && end == "\n";
+}
+
+Edit Diff(std::string_view before, std::string_view after) {
+  Edit edit;
+  edit.before = Lines(before);
+  std::vector<std::string_view> b = Lines(after);
+  const std::vector<std::string_view>& a = edit.before;
+  std::size_t head = 0;
+  while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < a.size() - head && tail < b.size() - head &&
+         a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) {
+    ++tail;
+  }
+  edit.at = head;
+  edit.removed.assign(a.begin() + static_cast<std::ptrdiff_t>(head),
+                      a.end() - static_cast<std::ptrdiff_t>(tail));
+  edit.added.assign(b.begin() + static_cast<std::ptrdiff_t>(head),
+                    b.end() - static_cast<std::ptrdiff_t>(tail));
+  if (!edit.removed.empty() && !edit.added.empty() &&
+      IsEnded(edit.removed.front(), edit.added.front())) {
+    edit.removed.erase(edit.removed.begin());
+    edit.added.erase(edit.added.begin());
+    ++edit.at;
+  }
+  return edit;
+}
+
+// Checks that a flushed write that touched `section` changed only lines of
+// that section (its header, its body) or appended it at the end. Every other
+// line, and the byte-order mark, stays byte for byte.
+Edit CheckEdit(std::string_view before, std::string_view after,
+               std::string_view section, bool existed) {
+  Check((before.substr(0, kBom.size()) == kBom) ==
+            (after.substr(0, kBom.size()) == kBom),
+        "byte-order mark not kept");
+  Edit edit = Diff(before, after);
+  for (const auto* lines : {&edit.removed, &edit.added}) {
+    for (std::string_view line : *lines) {
+      std::optional<std::string_view> name = HeaderName(line);
+      Check(!name || Names(name, section), "a write touched another header");
+    }
+  }
+  if (edit.removed.empty() && edit.added.empty()) return edit;
+  if (existed) {
+    // The section the first changed line belongs to.
+    std::size_t end = edit.at + (edit.removed.empty() ? 0 : 1);
+    std::optional<std::string_view> owner;
+    for (std::size_t i = end; i > 0 && !owner; --i) {
+      owner = HeaderName(edit.before[i - 1]);
+    }
+    Check(Names(owner, section), "a write changed lines of another section");
+  } else {
+    Check(edit.at == edit.before.size() && edit.removed.empty(),
+          "a new section not appended at the end");
+  }
+  return edit;
+}
+
+// The same for a key write or delete: at most the one entry line of `key`
+// changed or went, and a set adds at most that line and the section's
+// header.
+void CheckKeyEdit(std::string_view before, std::string_view after,
+                  std::string_view section, std::string_view key,
+                  bool existed, bool set) {
+  Edit edit = CheckEdit(before, after, section, existed);
+  Check(edit.removed.size() <= 1, "a key write changed several lines");
+  for (std::string_view line : edit.removed) {
+    Check(Names(EntryKey(line), key), "a key write changed another line");
+  }
+  Check(edit.added.size() <= (set ? 2u : 0u), "a key write added lines");
+}
+
+bool Listed(const std::string& names, std::string_view name) {
+  for (const std::string& n : Split(names)) {
+    if (profile::SameNameIgnoringCase(n, name)) return true;
+  }
+  return false;
+}
+
+int Flush() {
+  return profile::WritePrivateProfileStringA(nullptr, nullptr, nullptr, kFile);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  const std::string& path = FilePath();
-  const char* file = path.c_str();
+  const char* file = kFile;
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   profile::DropCacheForTesting();
-  Check(platform::Fs().WriteFileAtomic(path, bytes), "cannot write input");
-  // A name holding a NUL lists as several names, which need not be sections;
-  // the checks that model the name list hold only without one.
-  bool names_are_exact = bytes.find('\0') == std::string_view::npos;
+  Check(Memory().AddFile(kFile, bytes), "cannot write input");
   // Room for every list and value, also after the writes below.
   std::size_t limit = 2 * size + 64;
 
@@ -211,7 +361,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       std::string value = CheckValue(name.c_str(), key.c_str(), limit);
       if (key_for_write.empty() && profile::IsKeyWritable(key)) {
         key_for_write = key;
-        value_for_write = FirstLine(value);
+        value_for_write = value;
       }
     }
     CheckValue(name.c_str(), "no such key", limit);
@@ -227,23 +377,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::string section = "fz";
   if (!before.names.empty()) section = Split(before.names).front();
   if (!profile::IsSectionNameWritable(section)) section = "fz";
-  // Reads trim keys and values; a NUL in the file can leave a listed key
-  // with blanks at one end.
-  std::string key = Trim(key_for_write);
+  std::string key = key_for_write;
   if (!profile::IsKeyWritable(key)) key = "fz_key";
-  std::string value = Trim(value_for_write);
+  std::string value = value_for_write;
   if (!profile::IsValueWritable(value)) value = "v";
   std::string entry = key + "=" + value;
   std::string body = "fz_a=1\r\n; note\r\n\r\n" + entry + "\n";
   body.push_back('\0');
   body.push_back('\0');
+  std::string old_bytes = FileBytes();
   Check(profile::WritePrivateProfileSectionA(section.c_str(), body.c_str(),
                                              file) != 0,
         "section write failed");
+  Check(Flush() == 0, "flush failed");
+  std::string new_bytes = FileBytes();
+  CheckEdit(old_bytes, new_bytes, section, Listed(before.names, section));
   std::string expected_body = std::string("fz_a=1\0; note\0", 14) + entry;
   expected_body.push_back('\0');
   Snapshot written = ReadAll(limit);
-  if (names_are_exact) CheckOthersUntouched(before, written, section);
+  CheckOthersUntouched(before, written, section);
   {
     std::vector<std::string> now = Split(written.names);
     std::size_t i = 0;
@@ -258,23 +410,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (names.size() > 2 && profile::IsSectionNameWritable(names[1])) {
     key_section = names[1];
   }
+  old_bytes = std::move(new_bytes);
   Check(profile::WritePrivateProfileStringA(key_section.c_str(), key.c_str(),
                                             value.c_str(), file) != 0,
         "key write failed");
   Check(CheckValue(key_section.c_str(), key.c_str(), limit) == value,
         "written key does not read back");
+  Check(Flush() == 0, "flush failed");
+  new_bytes = FileBytes();
+  CheckKeyEdit(old_bytes, new_bytes, key_section, key,
+               Listed(written.names, key_section), /*set=*/true);
   Snapshot keyed = ReadAll(limit);
-  if (names_are_exact) CheckOthersUntouched(written, keyed, key_section);
+  CheckOthersUntouched(written, keyed, key_section);
 
   // --- Delete the key, then the first section of another name.
+  old_bytes = std::move(new_bytes);
   Check(profile::WritePrivateProfileStringA(key_section.c_str(), key.c_str(),
                                             nullptr, file) != 0,
         "key delete failed");
+  Check(Flush() == 0, "flush failed");
+  new_bytes = FileBytes();
+  CheckKeyEdit(old_bytes, new_bytes, key_section, key, true, /*set=*/false);
+  Check(new_bytes != old_bytes, "key delete changed nothing");
+
   std::string gone = names.size() > 3 ? names[2] : "fz";
+  old_bytes = std::move(new_bytes);
   Check(profile::WritePrivateProfileSectionA(gone.c_str(), nullptr, file) != 0,
         "section delete failed");
+  Check(Flush() == 0, "flush failed");
+  new_bytes = FileBytes();
+  Edit removal = CheckEdit(old_bytes, new_bytes, gone, Listed(keyed.names, gone));
+  Check(removal.added.empty(), "section delete added lines");
   Snapshot deleted = ReadAll(limit);
-  if (names_are_exact) {
+  {
     std::vector<std::string> a = Split(keyed.names), b = Split(deleted.names);
     std::size_t i = 0;
     while (i < a.size() && !profile::SameNameIgnoringCase(a[i], gone)) ++i;
@@ -283,12 +451,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
 
   // --- The flushed file reads exactly as the cache did.
-  Check(
-      profile::WritePrivateProfileStringA(nullptr, nullptr, nullptr, file) == 0,
-      "flush failed");
   profile::DropCacheForTesting();
   Snapshot reread = ReadAll(limit);
   Check(reread.names == deleted.names, "names differ after the flush");
   Check(reread.sections == deleted.sections, "sections differ after the flush");
+  // Nothing stays allocated between inputs, so libFuzzer's leak check has
+  // nothing to chase.
+  profile::DropCacheForTesting();
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "profile/ini_cache.h"
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
 #include <utility>
@@ -24,6 +26,27 @@ FileMap& Files() {
     return map;
   }();
   return *files;
+}
+
+// Files refused for their size, with the identity they had then: each
+// version of a file is reported once, not at every call.
+std::unordered_map<std::string, platform::FileIdentity>& Refused() {
+  static auto* refused =
+      new std::unordered_map<std::string, platform::FileIdentity>();
+  return *refused;
+}
+
+void ReportTooLarge(const std::string& file, const std::string& key,
+                    const platform::FileIdentity& identity) {
+  platform::FileIdentity& seen = Refused()[key];
+  if (seen == identity) return;
+  seen = identity;
+  std::fprintf(stderr,
+               "inilifter: %s: INI file of %" PRIu64
+               " bytes is over the limit of %" PRIu64 " bytes (%" PRIu64
+               " MiB); neither read nor changed\n",
+               file.c_str(), identity.size, kMaxIniFileSize,
+               kMaxIniFileSize >> 20);
 }
 
 bool Load(const std::string& file, const platform::FileIdentity& identity,
@@ -67,6 +90,11 @@ CachedFile* LookUpFile(const std::string& file) {
   if (it != files.end() && it->second.identity == identity) {
     return &it->second;
   }
+  if (identity.exists && identity.size > kMaxIniFileSize) {
+    ReportTooLarge(file, key, identity);
+    if (it != files.end()) files.erase(it);
+    return nullptr;
+  }
   CachedFile loaded;
   loaded.path_text = it != files.end() ? it->second.path_text : file;
   if (!Load(file, identity, &loaded)) {
@@ -93,6 +121,9 @@ bool FlushAll() {
   return ok;
 }
 
-void DropCacheForTesting() { Files().clear(); }
+void DropCacheForTesting() {
+  Files().clear();
+  Refused().clear();
+}
 
 }  // namespace profile

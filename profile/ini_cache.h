@@ -5,12 +5,18 @@
 // the document (marked dirty) until the flush writes the whole file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/file_system.h"
 #include "profile/ini_document.h"
 
 namespace profile {
+
+// INI files larger than this are refused: neither read nor written, with a
+// message on standard error. A parsed document takes about twice the file's
+// size in memory, and no INI file of a controller comes near it.
+inline constexpr std::uint64_t kMaxIniFileSize = std::uint64_t{256} << 20;
 
 struct CachedFile {
   std::string path_text;  // as first named; handed to the file system
@@ -22,7 +28,8 @@ struct CachedFile {
 
 // The up-to-date document of `file` (a missing file is an empty document
 // with exists == false). Unwritten edits win over a changed file. Returns
-// nullptr when the file exists but cannot be read.
+// nullptr when the file exists but cannot be read, or is larger than
+// kMaxIniFileSize (reported on standard error once per version of the file).
 CachedFile* LookUpFile(const std::string& file);
 
 // Writes `file` when it has unwritten edits. Returns false when that failed;

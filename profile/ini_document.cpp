@@ -28,6 +28,33 @@ std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
 
 bool IsBlank(std::string_view s) { return TrimLeft(s).empty(); }
 
+// What every read sees of a line: its text up to the first NUL.
+std::string_view ReadText(const IniLine& line) {
+  std::string_view text = line.text;
+  return text.substr(0, text.find('\0'));
+}
+
+// Finds the first line break at or after `pos`: sets *stop to where it
+// begins, *next to the byte after it and *end to its kind. Returns false
+// when there is none.
+bool FindLineBreak(std::string_view s, std::size_t pos, std::size_t* stop,
+                   std::size_t* next, LineEnd* end) {
+  std::size_t at = s.find_first_of("\r\n", pos);
+  if (at == std::string_view::npos) return false;
+  *stop = at;
+  if (s[at] == '\n') {
+    *end = LineEnd::kLf;
+    *next = at + 1;
+  } else if (at + 1 < s.size() && s[at + 1] == '\n') {
+    *end = LineEnd::kCrLf;
+    *next = at + 2;
+  } else {
+    *end = LineEnd::kCr;
+    *next = at + 1;
+  }
+  return true;
+}
+
 std::string IndexKey(std::string_view name) {
   std::string key(Trim(name));
   for (char& c : key) c = AsciiUpper(c);
@@ -65,6 +92,8 @@ std::string_view EndText(LineEnd end) {
       return "\n";
     case LineEnd::kCrLf:
       return "\r\n";
+    case LineEnd::kCr:
+      return "\r";
     case LineEnd::kNone:
       break;
   }
@@ -72,6 +101,14 @@ std::string_view EndText(LineEnd end) {
 }
 
 void AppendLine(const IniLine& line, std::string* out) {
+  // A lone CR and an empty LF line after it would read back as one CR LF,
+  // and the empty line would be gone. No file parses into that pair, but an
+  // edit can bring the two together: the CR then becomes CR LF. (Texts hold
+  // no CR, so a CR at the end of `out` is a line end.)
+  if (line.text.empty() && line.end == LineEnd::kLf && !out->empty() &&
+      out->back() == '\r') {
+    out->push_back('\n');
+  }
   out->append(line.text);
   out->append(EndText(line.end));
 }
@@ -81,7 +118,10 @@ std::size_t FindKey(const std::vector<IniLine>& lines, std::string_view key) {
   std::string_view wanted = Trim(key);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string_view k, v;
-    if (SplitEntry(lines[i].text, &k, &v) && SameNameIgnoringCase(k, wanted)) return i;
+    if (SplitEntry(ReadText(lines[i]), &k, &v) &&
+        SameNameIgnoringCase(k, wanted)) {
+      return i;
+    }
   }
   return lines.size();
 }
@@ -102,26 +142,20 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     IniLine line;
-    std::size_t nl = bytes.find('\n', pos);
-    if (nl == std::string_view::npos) {
+    std::size_t stop = 0, next = 0;
+    if (!FindLineBreak(bytes, pos, &stop, &next, &line.end)) {
       line.text = bytes.substr(pos);
       pos = bytes.size();
     } else {
-      std::size_t stop = nl;
-      line.end = LineEnd::kLf;
-      if (stop > pos && bytes[stop - 1] == '\r') {
-        --stop;
-        line.end = LineEnd::kCrLf;
-      }
       line.text = bytes.substr(pos, stop - pos);
-      pos = nl + 1;
+      pos = next;
       if (!end_seen) {
         doc.line_end_ = line.end;
         end_seen = true;
       }
     }
     std::string_view name;
-    if (HeaderName(line.text, &name)) {
+    if (HeaderName(ReadText(line), &name)) {
       std::string owned(name);
       doc.AddSection(std::move(line), std::move(owned));
     } else if (doc.sections_.empty()) {
@@ -155,12 +189,12 @@ std::string IniDocument::SectionList(std::string_view name) const {
   if (section == nullptr) return out;
   for (const IniLine& line : section->lines) {
     std::string_view key, value;
-    if (SplitEntry(line.text, &key, &value)) {
+    if (SplitEntry(ReadText(line), &key, &value)) {
       out.append(key);
       out.push_back('=');
       out.append(value);
     } else {
-      std::string_view t = Trim(line.text);
+      std::string_view t = Trim(ReadText(line));
       if (t.empty()) continue;
       out.append(t);
     }
@@ -185,7 +219,7 @@ std::string IniDocument::KeyNameList(std::string_view name) const {
   if (section == nullptr) return out;
   for (const IniLine& line : section->lines) {
     std::string_view key, value;
-    if (!SplitEntry(line.text, &key, &value) || key.empty()) continue;
+    if (!SplitEntry(ReadText(line), &key, &value) || key.empty()) continue;
     out.append(key);
     out.push_back('\0');
   }
@@ -199,7 +233,7 @@ std::optional<std::string_view> IniDocument::Value(std::string_view name,
   std::size_t i = FindKey(section->lines, key);
   if (i == section->lines.size()) return std::nullopt;
   std::string_view k, value;
-  SplitEntry(section->lines[i].text, &k, &value);
+  SplitEntry(ReadText(section->lines[i]), &k, &value);
   return value;
 }
 
@@ -219,7 +253,7 @@ void IniDocument::ReplaceSection(std::string_view name,
   // otherwise keeping it would make every rewrite add one more blank line.
   if (lines.empty() || !IsBlank(lines.back())) {
     std::size_t keep = old.size();
-    while (keep > 0 && IsBlank(old[keep - 1].text)) --keep;
+    while (keep > 0 && IsBlank(ReadText(old[keep - 1]))) --keep;
     for (std::size_t i = keep; i < old.size(); ++i) {
       body.push_back(std::move(old[i]));
     }
@@ -268,7 +302,7 @@ void IniDocument::SetValue(std::string_view name, std::string_view key,
     return;
   }
   std::size_t at = lines.size();
-  while (at > 0 && IsBlank(lines[at - 1].text)) --at;
+  while (at > 0 && IsBlank(ReadText(lines[at - 1]))) --at;
   IniLine& before = at == 0 ? section->header : lines[at - 1];
   if (before.end == LineEnd::kNone) EndLine(&before);
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at),
@@ -318,13 +352,7 @@ void IniDocument::AppendSection(std::string_view name,
   sections_.back().lines = std::move(lines);
 }
 
-void IniDocument::EndLine(IniLine* line) const {
-  line->end = line_end_;
-  if (line_end_ == LineEnd::kLf && !line->text.empty() &&
-      line->text.back() == '\r') {
-    line->end = LineEnd::kCrLf;
-  }
-}
+void IniDocument::EndLine(IniLine* line) const { line->end = line_end_; }
 
 IniLine IniDocument::NewLine(std::string text) const {
   IniLine line{std::move(text), LineEnd::kNone};
@@ -369,7 +397,7 @@ bool IsValueWritable(std::string_view value) { return !HasLineBreak(value); }
 
 bool IsBodyLineWritable(std::string_view line) {
   std::string_view name;
-  return !HeaderName(line, &name);
+  return !HasLineBreak(line) && !HeaderName(line, &name);
 }
 
 std::vector<std::string> SplitBodyList(const char* list) {
@@ -378,15 +406,14 @@ std::vector<std::string> SplitBodyList(const char* list) {
     std::string_view text(s);
     std::size_t pos = 0;
     while (pos < text.size()) {
-      std::size_t nl = text.find('\n', pos);
-      if (nl == std::string_view::npos) {
+      std::size_t stop = 0, next = 0;
+      LineEnd end;
+      if (!FindLineBreak(text, pos, &stop, &next, &end)) {
         lines.emplace_back(text.substr(pos));
         break;
       }
-      std::size_t stop = nl;
-      if (stop > pos && text[stop - 1] == '\r') --stop;
       lines.emplace_back(text.substr(pos, stop - pos));
-      pos = nl + 1;
+      pos = next;
     }
   }
   return lines;

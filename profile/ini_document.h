@@ -5,8 +5,11 @@
 // text after "]" is ignored. Lines before the first header belong to no
 // section. Names match without regard to ASCII case; the first of two
 // same-named sections or keys is the one read and the one written. A UTF-8
-// byte-order mark is skipped and written back. Untouched lines keep their
-// bytes and their own line end; new lines take the file's line end.
+// byte-order mark is skipped and written back. A line ends at CR LF, LF or a
+// lone CR (old editors and some controllers end lines with CR alone). A NUL
+// ends a line's text for every read, so a line of NULs (what a power loss
+// can leave) reads as blank. Untouched lines keep their bytes and their own
+// line end; new lines take the file's line end.
 #pragma once
 
 #include <cstddef>
@@ -19,10 +22,10 @@
 
 namespace profile {
 
-enum class LineEnd : std::uint8_t { kNone, kLf, kCrLf };
+enum class LineEnd : std::uint8_t { kNone, kLf, kCrLf, kCr };
 
 struct IniLine {
-  std::string text;  // without its line end
+  std::string text;  // without its line end; may hold NULs
   LineEnd end = LineEnd::kNone;
 };
 
@@ -94,8 +97,7 @@ class IniDocument {
   void AppendSection(std::string_view name, std::vector<IniLine> lines);
   IniLine* LastLine();
   void Compact();
-  // Gives `line` the file's line end. A text ending in CR takes CR LF even
-  // in an LF file: its CR and a bare LF would read back as a line end.
+  // Gives `line` the file's line end.
   void EndLine(IniLine* line) const;
   IniLine NewLine(std::string text) const;
 
@@ -115,15 +117,16 @@ class IniDocument {
 // must not be empty and must not hold "]" or a line break; a key must not be
 // empty, must not hold "=" or a line break, and must not begin like a
 // comment or a header; a value must not hold a line break; a line of a
-// section body must not be a header.
+// section body must not hold a line break or be a header. A line break is a
+// CR or an LF.
 bool IsSectionNameWritable(std::string_view name);
 bool IsKeyWritable(std::string_view key);
 bool IsValueWritable(std::string_view value);
 bool IsBodyLineWritable(std::string_view line);
 
 // Splits the strings of a list (NUL-ended strings, closed by an empty one)
-// into body lines: each string breaks at "\r\n" or "\n"; a break at the very
-// end of a string adds no empty line.
+// into body lines: each string breaks at "\r\n", "\n" or a lone "\r"; a
+// break at the very end of a string adds no empty line.
 std::vector<std::string> SplitBodyList(const char* list);
 
 }  // namespace profile

@@ -4,6 +4,11 @@
 // a Windows build never clashes with the system's. Bytes in, bytes out; names
 // match without regard to ASCII case. Files are named by path texts
 // (platform/path_map.h).
+//
+// A file that exists but cannot be read, or is larger than kMaxIniFileSize
+// (profile/ini_cache.h), reads as a missing file (the default, an empty
+// list, 0) and fails every write and delete (0); the flush has nothing to
+// write for it and returns 0. Such a file is never changed.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 // stale files re-read, pending edits written at exit.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "platform/file_system.h"
 #include "platform/testing/env.h"
+#include "profile/ini_cache.h"
 #include "profile/private_profile.h"
 #include "profile/profile_cache.h"
 #include "profile/profile_test_support.h"
@@ -313,6 +315,72 @@ TEST(ProfileCallers, UnreadableFileIsNeverOverwritten) {
   EXPECT_EQ(WritePrivateProfileSectionA("A", nullptr, file.c_str()), 0);
   EXPECT_EQ(Flush(file), 0);
   EXPECT_EQ(s.read("t.ini"), "[A]\r\nk=1\r\n");
+}
+
+// Gives every existing file the size `size` and counts whole-file reads.
+class SizedFiles : public platform::FileSystemWrapper {
+ public:
+  SizedFiles(platform::FileSystem& target, std::uint64_t size)
+      : FileSystemWrapper(target), size_(size) {}
+  platform::FileIdentity Identify(const std::string& path) override {
+    platform::FileIdentity identity = target_.Identify(path);
+    if (identity.exists) identity.size = size_;
+    return identity;
+  }
+  bool ReadFile(const std::string& path, std::string* data,
+                int* error) override {
+    ++reads;
+    return target_.ReadFile(path, data, error);
+  }
+  int reads = 0;
+
+ private:
+  std::uint64_t size_;
+};
+
+TEST(ProfileCallers, FileOverTheSizeLimitIsNeitherReadNorChanged) {
+  const std::string bytes = "[A]\r\nk=1\r\n";
+  Scratch s;
+  s.write("t.ini", bytes);
+  std::string file = s.path("t.ini");
+  char buffer[64];
+
+  {
+    SizedFiles at_limit(platform::HostFileSystem(), profile::kMaxIniFileSize);
+    platform::ScopedFileSystem scoped(at_limit);
+    EXPECT_EQ(GetPrivateProfileStringA("A", "k", "d", buffer, sizeof buffer,
+                                       file.c_str()),
+              1u);
+    EXPECT_STREQ(buffer, "1");
+    EXPECT_EQ(at_limit.reads, 1);
+  }
+
+  profile::DropCacheForTesting();
+  SizedFiles over(platform::HostFileSystem(), profile::kMaxIniFileSize + 1);
+  platform::ScopedFileSystem scoped(over);
+  testing::internal::CaptureStderr();
+  // Reads answer as for a missing file; every write fails.
+  EXPECT_EQ(GetPrivateProfileStringA("A", "k", "d", buffer, sizeof buffer,
+                                     file.c_str()),
+            1u);
+  EXPECT_STREQ(buffer, "d");
+  EXPECT_EQ(GetPrivateProfileSectionA("A", buffer, sizeof buffer, file.c_str()),
+            0u);
+  EXPECT_EQ(std::string(buffer, 2), "\0\0"s);
+  EXPECT_EQ(GetPrivateProfileSectionNamesA(buffer, sizeof buffer, file.c_str()),
+            0u);
+  EXPECT_EQ(WritePrivateProfileStringA("A", "k", "2", file.c_str()), 0);
+  EXPECT_EQ(WritePrivateProfileStringA("A", "k", nullptr, file.c_str()), 0);
+  EXPECT_EQ(
+      WritePrivateProfileSectionA("B", List({"j=1"}).c_str(), file.c_str()), 0);
+  EXPECT_EQ(WritePrivateProfileSectionA("A", nullptr, file.c_str()), 0);
+  EXPECT_EQ(Flush(file), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "inilifter: " + file +
+                ": INI file of 268435457 bytes is over the limit of "
+                "268435456 bytes (256 MiB); neither read nor changed\n");
+  EXPECT_EQ(over.reads, 0);
+  EXPECT_EQ(s.read("t.ini"), bytes);
 }
 
 TEST(ProfileCallers, PendingEditsAreWrittenAtExit) {

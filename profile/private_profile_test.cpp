@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct Case {
   // Writes: the file after the flush; nullopt: no file.
   std::optional<std::string> expect;
 };
+
+// gtest names a failing case by its description, not its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
 
 constexpr std::uint32_t kGuard = 8;
 constexpr char kUnwritten = '\x7f';
@@ -87,6 +91,12 @@ const Case kCases[] = {
      nullptr, "d", {}, 5, 3, "k1\0\0\0"s},
     {"key list of a missing section", "[A]\nk1=1\n", Call::kString, "B",
      nullptr, "d", {}, 64, 0, "\0\0"s},
+    {"CR-only line ends end lines", "[A]\rk = 1\r[B]\rj=2\r", Call::kString,
+     "B", "j", "", {}, 64, 1, "2\0"s},
+    {"a lone CR in an LF file ends the line", "[A]\nk=1\rj=2\n",
+     Call::kString, "A", "j", "", {}, 64, 1, "2\0"s},
+    {"a NUL ends the line's text", "[A]\r\nk=v \0junk\r\n"s, Call::kString,
+     "A", "k", "", {}, 64, 1, "v\0"s},
 
     // --- section reads
     {"section lines trimmed, entries without blanks around =", kDialect,
@@ -112,6 +122,10 @@ const Case kCases[] = {
      nullptr, {}, 64, 0, "\0\0"s},
     {"first section of two wins", "[S]\nx=1\n[s]\ny=2\n", Call::kSection, "S",
      nullptr, nullptr, {}, 64, 4, "x=1\0\0"s},
+    {"CR-only section", "[A]\rk = 1\r\r; c\r[B]\rb=1\r", Call::kSection,
+     "a", nullptr, nullptr, {}, 64, 8, "k=1\0; c\0\0"s},
+    {"a line of NULs is no line", "[S]\r\na=1\r\n\0\0\0\r\nb=2\r\n"s,
+     Call::kSection, "S", nullptr, nullptr, {}, 64, 8, "a=1\0b=2\0\0"s},
 
     // --- section names
     {"names in file order", "; top\n[Alpha]\nk=1\n[ Beta ]x\n", Call::kNames,
@@ -124,6 +138,10 @@ const Case kCases[] = {
      nullptr, {}, 64, 0, "\0\0"s},
     {"names of a file without sections", "k=1\r\n", Call::kNames, nullptr,
      nullptr, nullptr, {}, 64, 0, "\0\0"s},
+    {"CR-only names", "; c\r[A]\rk=1\r[B]\r", Call::kNames, nullptr,
+     nullptr, nullptr, {}, 64, 4, "A\0B\0\0"s},
+    {"a NUL cuts a header", "[A]\r\n\0\0\r\n[B\0]\r\n[C]\0x\r\n"s,
+     Call::kNames, nullptr, nullptr, nullptr, {}, 64, 4, "A\0C\0\0"s},
 
     // --- section writes
     {"replace in place, separator kept",
@@ -142,9 +160,14 @@ const Case kCases[] = {
     {"missing section appended after a last line without line end",
      "[A]\nx=1", Call::kWriteSection, "B", nullptr, nullptr, List({"y=2"}), 0,
      1, "[A]\nx=1\n[B]\ny=2\n"},
-    {"a last line ending in CR keeps it: CR LF even in an LF file",
+    {"a last line ending in CR is ended; new lines take the first line end",
      "[A]\nx=1\r", Call::kWriteSection, "B", nullptr, nullptr, List({"y"}),
-     0, 1, "[A]\nx=1\r\r\n[B]\ny\n"},
+     0, 1, "[A]\nx=1\r[B]\ny\n"},
+    {"CR-only file: body lines take CR", "[A]\rx=1\r\r[B]\rb=1\r",
+     Call::kWriteSection, "A", nullptr, nullptr, List({"n=1", "m=2"}), 0, 1,
+     "[A]\rn=1\rm=2\r\r[B]\rb=1\r"},
+    {"a lone CR in a string breaks it", "[S]\r\n", Call::kWriteSection, "S",
+     nullptr, nullptr, List({"a=1\rb=2\r"}), 0, 1, "[S]\r\na=1\r\nb=2\r\n"},
     {"missing file created with CR LF", std::nullopt, Call::kWriteSection,
      "S", nullptr, nullptr, List({"a=1"}), 0, 1, "[S]\r\na=1\r\n"},
     {"file without line end gets CR LF", "; only", Call::kWriteSection, "S",
@@ -194,6 +217,21 @@ const Case kCases[] = {
     {"untouched lines byte for byte", "; top\n[A]\r\n\tx =  1 \r\n[B]\ny=2",
      Call::kWriteString, "B", "y", "3", {}, 0, 1,
      "; top\n[A]\r\n\tx =  1 \r\n[B]\ny=3"},
+    {"CR-only file: key replaced in place", "[A]\rk=1\rj=2\r[B]\rb=1\r",
+     Call::kWriteString, "A", "k", "9", {}, 0, 1,
+     "[A]\rk=9\rj=2\r[B]\rb=1\r"},
+    {"CR-only file: new key takes CR", "[A]\rk=1\r\r[B]\rb=1\r",
+     Call::kWriteString, "a", "j", "2", {}, 0, 1,
+     "[A]\rk=1\rj=2\r\r[B]\rb=1\r"},
+    {"a new CR line before an empty LF line ends in CR LF",
+     "[A]\rk=1\n\n[B]\r", Call::kWriteString, "A", "j", "2", {}, 0, 1,
+     "[A]\rk=1\nj=2\r\n\n[B]\r"},
+    {"a CR line that a delete puts before an empty LF line ends in CR LF",
+     "[A]\rk=1\rj=2\n\n[B]\r", Call::kWriteString, "A", "j", nullptr, {}, 0,
+     1, "[A]\rk=1\r\n\n[B]\r"},
+    {"NULs left by a power loss stay, the key goes before them",
+     "[S]\r\na=1\r\n\0\0\0\0"s, Call::kWriteString, "S", "b", "2", {}, 0,
+     1, "[S]\r\na=1\r\nb=2\r\n\0\0\0\0"s},
     {"null value deletes the key", "[A]\nx=1\ny=2\n", Call::kWriteString, "A",
      "X", nullptr, {}, 0, 1, "[A]\ny=2\n"},
     {"deleting a missing key succeeds", "[A]\nx=1\n", Call::kWriteString, "A",

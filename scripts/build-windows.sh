@@ -47,10 +47,13 @@ echo "built: $build/app/inilifter.exe"
 export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 stop_wine() { wineserver -k 2>/dev/null || true; }
 trap stop_wine EXIT
+# The server starts first: one that wineboot started itself would still be
+# running, and a second persistent start then fails.
+mkdir -p "$WINEPREFIX"
+wineserver -p
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "making the Wine prefix $WINEPREFIX"
   wineboot -i >/dev/null 2>&1
 fi
-wineserver -p
 wine cmd /c exit >/dev/null 2>&1  # the prefix's services are up before ctest
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"

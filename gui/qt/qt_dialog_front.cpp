@@ -1,0 +1,66 @@
+// The dialog front of the Qt build.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/dialog_front.h"
+#include "app/usage.h"
+#include "gui/qt/program_icon.h"
+#include "gui/qt/qt_seams.h"
+#include "gui/qt/upgrade_window.h"
+
+namespace {
+
+bool IsSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// While the toolkit starts: a start that fails ends the program with our
+// own line instead of the toolkit's abort; its warnings say nothing more.
+void StartupMessages(QtMsgType type, const QMessageLogContext& /*context*/,
+                     const QString& /*message*/) {
+  if (type != QtFatalMsg) return;
+  const char* display = std::getenv("DISPLAY");
+  ReportNoDialog(std::string("the desktop cannot be reached (display \"") +
+                 (display != nullptr ? display : "") + "\")");
+  std::fflush(stderr);
+  std::_Exit(255);
+}
+
+class QtDialogFront : public DialogFront {
+ public:
+  QtDialogFront(int& argc, char** argv) : application_(argc, argv) {
+    QApplication::setApplicationName(QStringLiteral("inilifter"));
+    QApplication::setWindowIcon(ProgramIcon());
+  }
+
+  int DoModal(CUpgradeDlg& dlg) override {
+    QtFolderPicker picker;
+    QtMessageBoxes boxes;
+    UpgradeWindow window(dlg, picker, boxes);
+    picker.SetOwner(&window);
+    boxes.SetOwner(&window);
+    return window.exec();
+  }
+
+ private:
+  QApplication application_;
+};
+
+}  // namespace
+
+std::unique_ptr<DialogFront> OpenDialogFront(int& argc, char** argv,
+                                             std::string* why) {
+  // A platform named outright (offscreen, for instance) needs no display.
+  if (!IsSet("QT_QPA_PLATFORM") && !IsSet("DISPLAY") &&
+      !IsSet("WAYLAND_DISPLAY")) {
+    *why = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return nullptr;
+  }
+  QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
+  auto front = std::make_unique<QtDialogFront>(argc, argv);
+  qInstallMessageHandler(previous);
+  return front;
+}

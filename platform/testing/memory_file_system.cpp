@@ -1,0 +1,459 @@
+#include "platform/testing/memory_file_system.h"
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace platform::testing {
+
+struct MemoryFileSystem::FileData {
+  std::string bytes;
+  std::uint64_t inode = 0;
+  std::int64_t mtime_ns = 0;
+  bool read_only = false;
+  bool held = false;  // by an exclusive open
+};
+
+struct MemoryFileSystem::Node {
+  std::string name;  // as created
+  bool is_directory = false;
+  bool read_only = false;  // folders; a file's bit is in its FileData
+  std::uint64_t folder_id = 0;  // folders; a file's is its inode
+  // Upper-cased name -> entry: the map's order is NTFS order.
+  std::map<std::string, std::unique_ptr<Node>> children;
+  std::shared_ptr<FileData> file;
+};
+
+namespace {
+
+std::string Upper(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+bool IsDrive(std::string_view part) {
+  return part.size() == 2 && part[1] == ':' &&
+         ((part[0] >= 'a' && part[0] <= 'z') ||
+          (part[0] >= 'A' && part[0] <= 'Z'));
+}
+
+// The components of a path text from the root; false for a text holding a
+// NUL.
+bool SplitPath(const std::string& text, std::vector<std::string>* parts) {
+  parts->clear();
+  if (text.find('\0') != std::string::npos) return false;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t end = text.find_first_of("\\/", pos);
+    if (end == std::string::npos) end = text.size();
+    std::string part = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      // A drive is the top: "C:\.." stays at "C:".
+      if (!parts->empty() && !(parts->size() == 1 && IsDrive(parts->front()))) {
+        parts->pop_back();
+      }
+      continue;
+    }
+    if (parts->empty() && IsDrive(part)) part = Upper(part);
+    parts->push_back(std::move(part));
+  }
+  return true;
+}
+
+// A stream over one file's bytes, for OpenExclusive. It writes into the
+// file it was opened on, as a POSIX descriptor does, even when a
+// replacement has put another file under the name meanwhile.
+struct Stream {
+  std::shared_ptr<MemoryFileSystem::FileData> file;
+  std::int64_t* clock;
+  std::size_t pos = 0;
+};
+
+ssize_t StreamRead(void* cookie, char* buffer, size_t size) {
+  auto* s = static_cast<Stream*>(cookie);
+  const std::string& bytes = s->file->bytes;
+  if (s->pos >= bytes.size()) return 0;
+  std::size_t n = std::min(size, bytes.size() - s->pos);
+  std::memcpy(buffer, bytes.data() + s->pos, n);
+  s->pos += n;
+  return static_cast<ssize_t>(n);
+}
+
+ssize_t StreamWrite(void* cookie, const char* buffer, size_t size) {
+  auto* s = static_cast<Stream*>(cookie);
+  std::string& bytes = s->file->bytes;
+  if (bytes.size() < s->pos + size) bytes.resize(s->pos + size);
+  std::memcpy(bytes.data() + s->pos, buffer, size);
+  s->pos += size;
+  s->file->mtime_ns = ++*s->clock;
+  return static_cast<ssize_t>(size);
+}
+
+int StreamSeek(void* cookie, off64_t* offset, int whence) {
+  auto* s = static_cast<Stream*>(cookie);
+  off64_t base = 0;
+  if (whence == SEEK_CUR) base = static_cast<off64_t>(s->pos);
+  if (whence == SEEK_END) base = static_cast<off64_t>(s->file->bytes.size());
+  off64_t at = base + *offset;
+  if (at < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  s->pos = static_cast<std::size_t>(at);
+  *offset = at;
+  return 0;
+}
+
+int StreamClose(void* cookie) {
+  auto* s = static_cast<Stream*>(cookie);
+  s->file->held = false;
+  delete s;
+  return 0;
+}
+
+}  // namespace
+
+MemoryFileSystem::MemoryFileSystem() { root_ = NewFolder(""); }
+
+MemoryFileSystem::~MemoryFileSystem() = default;
+
+MemoryFileSystem::Node* MemoryFileSystem::Find(const std::string& path,
+                                               int* error) const {
+  int ignored = 0;
+  if (error == nullptr) error = &ignored;
+  // Nodes are never removed, so a text once found keeps naming its node.
+  if (auto it = found_.find(path); it != found_.end()) return it->second;
+  std::vector<std::string> parts;
+  if (!SplitPath(path, &parts)) {
+    *error = ENOENT;
+    return nullptr;
+  }
+  Node* node = root_.get();
+  for (const std::string& part : parts) {
+    if (!node->is_directory) {
+      *error = ENOTDIR;
+      return nullptr;
+    }
+    auto it = node->children.find(Upper(part));
+    if (it == node->children.end()) {
+      *error = ENOENT;
+      return nullptr;
+    }
+    node = it->second.get();
+  }
+  found_.emplace(path, node);
+  return node;
+}
+
+MemoryFileSystem::Node* MemoryFileSystem::Parent(const std::string& path,
+                                                 std::string* name,
+                                                 int* error) const {
+  std::vector<std::string> parts;
+  if (!SplitPath(path, &parts) || parts.empty()) {
+    *error = ENOENT;
+    return nullptr;
+  }
+  *name = parts.back();
+  Node* node = root_.get();
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    auto it = node->children.find(Upper(parts[i]));
+    if (it == node->children.end()) {
+      *error = ENOENT;
+      return nullptr;
+    }
+    node = it->second.get();
+    if (!node->is_directory) {
+      *error = ENOTDIR;
+      return nullptr;
+    }
+  }
+  return node;
+}
+
+MemoryFileSystem::Node* MemoryFileSystem::WritableParent(
+    const std::string& path, std::string* name, int* error) const {
+  Node* parent = Parent(path, name, error);
+  if (parent != nullptr && parent->read_only) {
+    *error = EACCES;
+    return nullptr;
+  }
+  return parent;
+}
+
+std::unique_ptr<MemoryFileSystem::Node> MemoryFileSystem::NewFolder(
+    const std::string& name) {
+  auto node = std::make_unique<Node>();
+  node->name = name;
+  node->is_directory = true;
+  node->folder_id = NextInode();
+  return node;
+}
+
+MemoryFileSystem::Node* MemoryFileSystem::NewFile(Node* parent,
+                                                  const std::string& name) {
+  auto node = std::make_unique<Node>();
+  node->name = name;
+  node->file = std::make_shared<FileData>();
+  node->file->inode = NextInode();
+  node->file->mtime_ns = Tick();
+  Node* raw = node.get();
+  parent->children[Upper(name)] = std::move(node);
+  return raw;
+}
+
+bool MemoryFileSystem::AddFolder(const std::string& path) {
+  std::vector<std::string> parts;
+  if (!SplitPath(path, &parts)) return false;
+  Node* node = root_.get();
+  for (const std::string& part : parts) {
+    std::unique_ptr<Node>& child = node->children[Upper(part)];
+    if (!child) child = NewFolder(part);
+    if (!child->is_directory) return false;
+    node = child.get();
+  }
+  return true;
+}
+
+bool MemoryFileSystem::AddFile(const std::string& path, std::string_view data) {
+  std::vector<std::string> parts;
+  if (!SplitPath(path, &parts) || parts.empty()) return false;
+  std::string folder;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) folder += parts[i] + "/";
+  if (!AddFolder(folder)) return false;
+  std::string name;
+  int error = 0;
+  Node* parent = Parent(path, &name, &error);
+  if (parent == nullptr) return false;
+  auto it = parent->children.find(Upper(name));
+  Node* node = it != parent->children.end() ? it->second.get()
+                                            : NewFile(parent, name);
+  if (node->is_directory) return false;
+  node->file->bytes.assign(data);
+  node->file->mtime_ns = Tick();
+  return true;
+}
+
+std::optional<std::string> MemoryFileSystem::Contents(
+    const std::string& path) const {
+  const Node* node = Find(path);
+  if (node == nullptr || node->is_directory) return std::nullopt;
+  return node->file->bytes;
+}
+
+bool MemoryFileSystem::ListFolder(const std::string& dir,
+                                  std::vector<DirEntry>* entries) {
+  entries->clear();
+  const Node* node = Find(dir);
+  if (node == nullptr || !node->is_directory) return false;
+  for (const auto& [key, child] : node->children) {
+    entries->push_back({child->name, child->is_directory});
+  }
+  return true;
+}
+
+bool MemoryFileSystem::GetFolderId(const std::string& dir, NodeId* id) {
+  const Node* node = Find(dir);
+  if (node == nullptr || !node->is_directory) return false;
+  *id = {1, node->folder_id};
+  return true;
+}
+
+bool MemoryFileSystem::RealPath(const std::string& path, std::string* real) {
+  std::vector<std::string> parts;
+  if (!SplitPath(path, &parts)) return false;
+  real->assign("/");
+  const Node* node = root_.get();
+  for (const std::string& part : parts) {
+    if (real->back() != '/') real->push_back('/');
+    const Node* child = nullptr;
+    if (node != nullptr && node->is_directory) {
+      auto it = node->children.find(Upper(part));
+      if (it != node->children.end()) child = it->second.get();
+    } else if (node != nullptr) {
+      return false;  // a file where a folder must be
+    }
+    real->append(child != nullptr ? child->name : part);
+    node = child;
+  }
+  return true;
+}
+
+std::uint32_t MemoryFileSystem::GetAttributes(const std::string& path) {
+  const Node* node = Find(path);
+  if (node == nullptr) return kInvalidAttributes;
+  if (node->is_directory) return kAttrDirectory;
+  return node->file->read_only ? kAttrReadOnly : kAttrNormal;
+}
+
+bool MemoryFileSystem::SetAttributes(const std::string& path,
+                                     std::uint32_t attributes) {
+  if (attributes == kInvalidAttributes) return false;
+  Node* node = Find(path);
+  if (node == nullptr) return false;
+  bool read_only = (attributes & kAttrReadOnly) != 0;
+  if (node->is_directory) {
+    node->read_only = read_only;
+  } else {
+    node->file->read_only = read_only;
+  }
+  return true;
+}
+
+bool MemoryFileSystem::CreateFolder(const std::string& path) {
+  std::string name;
+  int error = 0;
+  Node* parent = WritableParent(path, &name, &error);
+  if (parent == nullptr) return false;
+  std::unique_ptr<Node>& child = parent->children[Upper(name)];
+  if (child) return false;
+  child = NewFolder(name);
+  return true;
+}
+
+bool MemoryFileSystem::CopyFile(const std::string& from, const std::string& to,
+                                int* error) {
+  const Node* source = Find(from, error);
+  if (source == nullptr) return false;
+  if (source->is_directory) {
+    *error = EISDIR;
+    return false;
+  }
+  std::string name;
+  Node* parent = Parent(to, &name, error);
+  if (parent == nullptr) return false;
+  auto it = parent->children.find(Upper(name));
+  Node* target = nullptr;
+  if (it != parent->children.end()) {
+    target = it->second.get();
+    if (target->is_directory) {
+      *error = EISDIR;
+      return false;
+    }
+    if (target->file == source->file) {
+      *error = kErrorSameFile;
+      return false;
+    }
+    if (target->file->read_only) {
+      *error = EACCES;
+      return false;
+    }
+  } else {
+    if (parent->read_only) {
+      *error = EACCES;
+      return false;
+    }
+    target = NewFile(parent, name);
+  }
+  FileData& out = *target->file;
+  out.bytes = source->file->bytes;
+  out.read_only = source->file->read_only;
+  out.mtime_ns = source->file->mtime_ns;
+  return true;
+}
+
+bool MemoryFileSystem::ReadFile(const std::string& path, std::string* data,
+                                int* error) {
+  data->clear();
+  const Node* node = Find(path, error);
+  if (node == nullptr) return false;
+  if (node->is_directory) {
+    *error = EISDIR;
+    return false;
+  }
+  *data = node->file->bytes;
+  return true;
+}
+
+bool MemoryFileSystem::WriteFileAtomic(const std::string& path,
+                                       std::string_view data) {
+  if (!CanWrite(path)) return false;
+  std::string name;
+  int error = 0;
+  Node* parent = Parent(path, &name, &error);
+  auto it = parent->children.find(Upper(name));
+  if (it == parent->children.end()) {
+    NewFile(parent, name)->file->bytes.assign(data);
+    return true;
+  }
+  // A new file renamed over the old one: a new inode, and a stream still
+  // open on the old file keeps the old bytes.
+  auto replacement = std::make_shared<FileData>();
+  replacement->bytes.assign(data);
+  replacement->inode = NextInode();
+  replacement->mtime_ns = Tick();
+  it->second->file = std::move(replacement);
+  return true;
+}
+
+bool MemoryFileSystem::CanWrite(const std::string& path) {
+  std::string name;
+  int error = 0;
+  Node* parent = WritableParent(path, &name, &error);
+  if (parent == nullptr) return false;
+  auto it = parent->children.find(Upper(name));
+  if (it == parent->children.end()) return true;
+  const Node& node = *it->second;
+  return !node.is_directory && !node.file->read_only;
+}
+
+FileIdentity MemoryFileSystem::Identify(const std::string& path) {
+  const Node* node = Find(path);
+  FileIdentity identity;
+  if (node == nullptr || node->is_directory) return identity;
+  identity.exists = true;
+  identity.size = node->file->bytes.size();
+  identity.inode = node->file->inode;
+  identity.mtime_ns = node->file->mtime_ns;
+  return identity;
+}
+
+std::FILE* MemoryFileSystem::OpenExclusive(const std::string& path,
+                                           OpenMode mode, int* error) {
+  Node* node = Find(path, error);
+  bool created = false;
+  if (node == nullptr && *error == ENOENT && mode == OpenMode::kCreateOrEmpty) {
+    std::string name;
+    Node* parent = WritableParent(path, &name, error);
+    if (parent == nullptr) return nullptr;
+    node = NewFile(parent, name);
+    created = true;
+  }
+  if (node == nullptr) return nullptr;
+  if (node->is_directory) {
+    *error = EISDIR;
+    return nullptr;
+  }
+  FileData& file = *node->file;
+  if (mode != OpenMode::kRead && !created && file.read_only) {
+    *error = EACCES;
+    return nullptr;
+  }
+  if (file.held) {
+    *error = EWOULDBLOCK;
+    return nullptr;
+  }
+  cookie_io_functions_t io{StreamRead, StreamWrite, StreamSeek, StreamClose};
+  auto* stream = new Stream{node->file, &clock_ns_};
+  std::FILE* out = fopencookie(stream, mode == OpenMode::kRead ? "r" : "r+", io);
+  if (out == nullptr) {
+    *error = errno;
+    delete stream;
+    return nullptr;
+  }
+  file.held = true;
+  if (mode == OpenMode::kCreateOrEmpty && !created && !file.bytes.empty()) {
+    file.bytes.clear();
+    file.mtime_ns = Tick();
+  }
+  return out;
+}
+
+}  // namespace platform::testing
