@@ -19,6 +19,8 @@
 // - Read-only files refuse CopyFile over them, WriteFileAtomic and the
 //   write modes of OpenExclusive; a read-only folder takes no new entries.
 // - Error codes are POSIX errno values.
+// - Calls may come from several threads (copies run on workers): each takes
+//   the whole file system for its time.
 //
 // The profile cache keys documents by platform::HostPath, which looks at the
 // real disk: name files with texts that lie outside any drive ("/mem/x.ini"),
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -93,6 +96,7 @@ class MemoryFileSystem : public FileSystem {
   std::int64_t Tick() { return ++clock_ns_; }
   std::uint64_t NextInode() { return ++last_inode_; }
 
+  mutable std::recursive_mutex mutex_;
   std::unique_ptr<Node> root_;
   mutable std::unordered_map<std::string, Node*> found_;  // path text -> node
   std::int64_t clock_ns_ = 0;
