@@ -7,6 +7,8 @@
 
 #include "app/command_tail.h"
 #include "app/dialog_front.h"
+#include "app/program_options.h"
+#include "app/program_run.h"
 #include "app/upgrade_app.h"
 #include "app/usage.h"
 #include "platform/process.h"
@@ -20,33 +22,40 @@ constexpr const char* kAppName = "inilifter";
 
 int main(int argc, char* argv[]) {
   platform::UseParentConsole();
-  // Where the system hands over the whole command line, the tail is cut
-  // from it; elsewhere the arguments are joined into one.
-  std::optional<std::string> line = platform::SystemCommandLine();
-  std::string tail =
-      line ? TailOfCommandLine(*line) : JoinCommandTail(argc, argv);
-  // A console may leave a blank after an option ("inilifter --help >x").
-  const std::string option = TrimWhiteSpace(tail);
-  if (option == "-h" || option == "--help") {
+  ProgramOptions options;
+  std::string error;
+  if (!ParseProgramOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "inilifter: %s (see inilifter --help)\n",
+                 error.c_str());
+    return -1;
+  }
+  if (options.help) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (option == "--version") {
+  if (options.version) {
     std::printf("%s\n", kVersion);
     return 0;
   }
+  if (options.undo) return RunUndo(options.undo_installation);
+  // Where the system hands over the whole command line, a tail without
+  // options before it is cut from that line as it stands; after options it
+  // is the remaining words joined.
+  std::optional<std::string> line = platform::SystemCommandLine();
+  bool options_first = argc > 1 && argv[1] != nullptr && argv[1][0] == '-';
+  if (line && !options_first) options.tail = TailOfCommandLine(*line);
+  if (!options.tail.empty()) {
+    return RunProgram(options, kAppName, platform::RunningExecutablePath());
+  }
   // Without a tail the dialog is the program: where it cannot be shown,
   // nothing runs.
-  std::unique_ptr<DialogFront> front;
-  if (tail.empty()) {
-    std::string why;
-    front = OpenDialogFront(argc, argv, &why);
-    if (!front) {
-      ReportNoDialog(why);
-      return -1;
-    }
+  std::string why;
+  std::unique_ptr<DialogFront> front = OpenDialogFront(argc, argv, &why);
+  if (!front) {
+    ReportNoDialog(why);
+    return -1;
   }
-  CUpgradeApp app(kAppName, tail, platform::RunningExecutablePath(),
+  CUpgradeApp app(kAppName, options.tail, platform::RunningExecutablePath(),
                   front.get());
   app.InitInstance();
   return app.ExitInstance();

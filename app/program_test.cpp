@@ -1,135 +1,10 @@
-// The inilifter executable run unattended, as a user runs it: drive C: and
-// the registry file point into a fresh folder, and the program is copied
-// there so that no key-list file beside the build output interferes.
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <algorithm>
-#include <cctype>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "platform/testing/temp_dir.h"
+// The inilifter executable run unattended: the conversion and what the
+// command tail decides.
+#include "app/program_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using platform::testing::TempDir;
-
-const char kRegistryKey[] =
-    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarkwerk\\Version]\n";
-const char kNoSeparator[] = "No | separator found in commandline argument.";
-
-std::string Contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-class Program : public ::testing::Test {
- protected:
-  Program() {
-    fs::create_directories(dir_ / "bin");
-    fs::create_directories(dir_ / "c");
-    fs::create_directories(dir_ / "home");
-    fs::copy_file(INILIFTER_EXE, dir_ / "bin/inilifter");
-  }
-
-  // Runs the program with `args` in a bare environment; `display`, when
-  // given, is its DISPLAY.
-  Result Run(const std::vector<std::string>& args,
-             const std::string& display = "") {
-    std::string command = "cd " + Quoted(dir_.path()) + " && env -i";
-    if (!display.empty()) command += " DISPLAY=" + Quoted(display);
-    for (const char* pass : {"PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
-      if (const char* value = std::getenv(pass)) {
-        command += std::string(" ") + pass + "=" + Quoted(value);
-      }
-    }
-    command += " HOME=" + Quoted(dir_ / "home") +
-               " XDG_CONFIG_HOME=" + Quoted(dir_ / "home/.config") +
-               " XDG_DATA_HOME=" + Quoted(dir_ / "home/.local/share") +
-               " INILIFTER_DRIVE_C=" + Quoted(dir_ / "c") +
-               " INILIFTER_REGISTRY=" + Quoted(dir_ / "registry.ini") + " " +
-               Quoted(dir_ / "bin/inilifter");
-    for (const std::string& arg : args) command.append(" ").append(Quoted(arg));
-    command += " >" + Quoted(dir_ / "stdout") + " 2>" + Quoted(dir_ / "stderr");
-    Result result;
-    int status = std::system(command.c_str());
-    if (status != -1 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    result.out = Contents(dir_ / "stdout");
-    result.err = Contents(dir_ / "stderr");
-    fs::remove(dir_ / "stdout");
-    fs::remove(dir_ / "stderr");
-    return result;
-  }
-
-  // Host path of a file on drive C:.
-  std::string C(const std::string& relative) const {
-    return dir_ / ("c/" + relative);
-  }
-
-  void SetInstallationDir(const std::string& value) {
-    dir_.Write("registry.ini",
-               kRegistryKey + ("InstallationDir=" + value + "\n"));
-  }
-
-  // The example installations: old in C:\ZTC_OLDINST, new in C:\ZTC\ROBOTER,
-  // the key list in C:\ZTC\CONVERT.
-  void InstallExamples() {
-    const fs::path examples = fs::path(INILIFTER_SOURCE_DIR) / "examples";
-    fs::create_directories(C("ZTC/CONVERT"));
-    fs::copy(examples / "old", C("ZTC_OLDINST"), fs::copy_options::recursive);
-    fs::copy(examples / "new", C("ZTC/ROBOTER"), fs::copy_options::recursive);
-    fs::copy_file(examples / "PROGRESS.UPG", C("ZTC/CONVERT/PROGRESS.UPG"));
-  }
-
-  // A pair of installations with nothing but their progress files.
-  void InstallProgressFiles() {
-    dir_.Write("c/OLD/INIT/PROGRESS.INI", "[P]\r\nA=old a\r\nB=old b\r\n");
-    dir_.Write("c/NEW/INIT/PROGRESS.INI", "[P]\r\nA=new a\r\nB=new b\r\n");
-    dir_.Write("c/ZTC/CONVERT/PROGRESS.UPG", "[P]\r\nA\r\n");
-  }
-
-  // Every file below drive C: named like the run log, whatever its case.
-  std::vector<std::string> RunLogs() const {
-    std::vector<std::string> logs;
-    for (const auto& entry : fs::recursive_directory_iterator(dir_ / "c")) {
-      std::string name = entry.path().filename().string();
-      for (char& ch : name)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      if (name == "inilifter.log") {
-        logs.push_back(entry.path().string().substr(C("").size()));
-      }
-    }
-    return logs;
-  }
-
-  TempDir dir_;
-};
+using namespace program_test;
 
 TEST_F(Program, CarriesProgressSettingsAndConvertsTheExamples) {
   InstallExamples();
@@ -138,7 +13,14 @@ TEST_F(Program, CarriesProgressSettingsAndConvertsTheExamples) {
   fs::create_directories(C("ZTC/ROBOTER/Log"));
   Result run = Run({"C:\\ZTC_OLDINST | C:\\ZTC\\ROBOTER"});
   EXPECT_EQ(run.status, 0) << run.out;
-  EXPECT_EQ(run.err, "");
+  // Standard output is the conversion's own; the summary goes to stderr.
+  EXPECT_EQ(run.out.find("inilifter:"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err,
+            "inilifter: the run finished successfully\n"
+            "inilifter: 3 files copied, 24 settings changed by the conversion "
+            "steps, 0 warnings, 0 wrong entries\n"
+            "inilifter: run log: " +
+                C("ZTC/ROBOTER/Log/inilifter.log") + "\n");
 
   ASSERT_EQ(RunLogs(),
             std::vector<std::string>{"ZTC/ROBOTER/Log/inilifter.log"});
@@ -229,6 +111,8 @@ TEST_F(Program, FailedPreStepLeavesOnlyItsTextInTheRunLog) {
         << run.out;
     EXPECT_EQ(RunLogs(), std::vector<std::string>{"ZTC/Log/inilifter.log"});
     EXPECT_EQ(Contents(C("ZTC/Log/inilifter.log")), c.text);
+    // The summary names the cause the run log holds.
+    EXPECT_NE(run.err.find(c.text), std::string::npos) << run.err;
     EXPECT_EQ(Contents(C("NEW/INIT/PROGRESS.INI")), new_progress);
   }
 }

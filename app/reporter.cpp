@@ -8,9 +8,17 @@ CReporter* g_pReporter = nullptr;
 
 namespace {
 MessageBoxes* g_message_boxes = nullptr;
+
+std::vector<std::string>& Reported() {
+  static std::vector<std::string> texts;
+  return texts;
+}
+
 }  // namespace
 
 void SetMessageBoxes(MessageBoxes* boxes) { g_message_boxes = boxes; }
+
+const std::vector<std::string>& ReportedTexts() { return Reported(); }
 
 CFileReporter::CFileReporter(const std::string& file) {
   int error = 0;
@@ -25,11 +33,13 @@ CFileReporter::~CFileReporter() {
 }
 
 void CFileReporter::Report(std::string text) {
+  Reported().push_back(text);
   if (m_pFile == nullptr) return;
   std::fwrite(text.data(), 1, text.size(), m_pFile);
 }
 
 void CMessageBoxReporter::Report(std::string text) {
+  Reported().push_back(text);
   if (g_message_boxes != nullptr) {
     g_message_boxes->ShowWarning(text);
     return;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class MessageBoxes;
 
@@ -52,3 +53,5 @@ CReporter* GetReporter();
 void SetReporterFile(const std::string& file);
 // Destroys the reporter, if any; a file reporter closes its file here.
 void DeleteReporter();
+// Every text a reporter was given, in order: the run's summary repeats them.
+const std::vector<std::string>& ReportedTexts();

@@ -60,9 +60,14 @@ bool RefuseOverlappingFolders(const std::string& command_text) {
 
 }  // namespace
 
-int RunConversion(int argc, char* argv[]) {
+std::string RunLogPath() {
   std::string log_path = kRunLogName;
   CLogPathResolver().Resolve(log_path);
+  return log_path;
+}
+
+int RunConversion(int argc, char* argv[]) {
+  std::string log_path = RunLogPath();
   return init_convert(argc, argv, log_path.c_str());
 }
 

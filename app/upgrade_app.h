@@ -10,6 +10,9 @@ class DialogFront;
 // returns its result (0 or -1).
 int RunConversion(int argc, char* argv[]);
 
+// The path text of the run log RunConversion writes.
+std::string RunLogPath();
+
 // The command text of a confirmed dialog: old folder, "|", new folder, and
 // "|V1" when the box is ticked (exactly 1). Nothing is trimmed.
 std::string DialogCommandText(const std::string& old_folder,

@@ -3,7 +3,9 @@
 #include <cstdio>
 
 const char* const kUsage =
-    "usage: inilifter \"OLD-INSTALLATION | NEW-INSTALLATION [| V1]\"\n"
+    "usage: inilifter [--preview] [--backup] [--report FILE] [--]\n"
+    "                 \"OLD-INSTALLATION | NEW-INSTALLATION [| V1]\"\n"
+    "       inilifter --undo NEW-INSTALLATION\n"
     "       inilifter                 (no arguments: the upgrade dialog)\n"
     "       inilifter --help | --version\n"
     "\n"
@@ -31,6 +33,17 @@ const char* const kUsage =
     "executable, else in C:\\ZTC\\CONVERT. The run log inilifter.log is\n"
     "written into the installation's Log folder, else its Roboter\\Log\n"
     "folder, else C:\\. Exit status 0 on success, 255 (-1) on failure.\n"
+    "A summary of the run goes to standard error.\n"
+    "\n"
+    "Options (before the tail; -- ends them):\n"
+    "  --preview        run the whole conversion without changing any file;\n"
+    "                   the run log goes to standard output\n"
+    "  --backup         copy NEW-INSTALLATION\\INIT beside it as\n"
+    "                   INIT.before-inilifter-YYYYMMDD-HHMMSS before the run\n"
+    "  --report FILE    write what the run changed in the new INIT folder:\n"
+    "                   JSON, or text when FILE ends in .txt or is -\n"
+    "  --undo NEW-INSTALLATION\n"
+    "                   put the newest INIT.before-inilifter-* back as INIT\n"
     "\n"
     "Environment:\n"
     "  INILIFTER_DRIVE_<L>  host folder standing for drive <L>: (default\n"

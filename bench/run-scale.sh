@@ -8,7 +8,8 @@
 #          of our own that writes the same bytes over a fresh copy of the new
 #          init folder in place (the same work with no checks), and
 #        - `cp -a` of the old init folder into a fresh folder;
-#      with the run's peak memory
+#      with the run's peak memory, and the same whole run with --preview and
+#      with --report FILE, as ratios to the plain run
 #   2. growth: the same run and the in-place floor at 2,000 and 20,000 files
 #      (and 100,000 with --full), time and peak memory
 #   3. iosys_bench: the I/O system transfer at 250 / 1,000 / 4,000 / 16,000
@@ -117,6 +118,10 @@ for size in "${sizes[@]}"; do
     if [ "$size" -eq 20000 ]; then
       aside "$fresh_dest"; sync
       timed "$size" cp "$round" cp -a "$old_init" "$fresh_dest"
+      aside "$new_install"; cp -a "$template" "$new_install"; sync
+      timed "$size" preview "$round" "$program" --preview "$tail_text"
+      aside "$new_install"; cp -a "$template" "$new_install"; sync
+      timed "$size" report "$round" "$program" --report "$scratch/report.json" "$tail_text"
     fi
     printf '.'
   done
@@ -134,7 +139,7 @@ echo "== iosys_bench"
 echo
 echo "== summary ($runs rounds, medians; $(nproc) cores)"
 awk -v floor="$(m 20000.floor)" -v run="$(m 20000.run)" -v cp="$(m 20000.cp)" \
-    -v peak="$(kb 20000.run)" 'BEGIN {
+    -v peak="$(kb 20000.run)" -v preview="$(m 20000.preview)" -v report="$(m 20000.report)" 'BEGIN {
   printf "20,000 files                      median   against the in-place floor\n"
   printf "  in-place floor (inplace_copy)  %7.3f s  1.00x\n", floor
   printf "  inilifter, whole run           %7.3f s  %5.2fx  (target <= 1.10x: %s)\n",
@@ -143,6 +148,8 @@ awk -v floor="$(m 20000.floor)" -v run="$(m 20000.run)" -v cp="$(m 20000.cp)" \
          cp, cp / floor, run / cp, run / cp <= 1.25 ? "met" : "MISSED"
   printf "  peak memory of the run         %7.1f MB (target < 60 MB: %s)\n",
          peak / 1024, peak < 60 * 1024 ? "met" : "MISSED"
+  printf "  --preview                      %7.3f s  (%.2fx the whole run)\n", preview, preview / run
+  printf "  with --report FILE             %7.3f s  (%.2fx the whole run)\n", report, report / run
 }'
 echo "growth                 floor      run   run/floor   run peak"
 previous=""

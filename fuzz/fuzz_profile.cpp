@@ -28,9 +28,10 @@ namespace {
 constexpr std::uint32_t kSizes[] = {0, 1, 2, 3, 17, 4096};
 constexpr std::size_t kMaxNames = 8;
 constexpr std::size_t kMaxKeys = 4;
-// Outside every drive, so that the profile cache's path mapping creates no
-// folder on the host.
-constexpr char kFile[] = "/inilifter-fuzz/f.ini";
+// Outside every drive, so that the profile calls' path mapping (which looks
+// at the host even with the in-memory file system installed) creates no
+// folder there; in the host's root, whose mapping stays cached.
+constexpr char kFile[] = "/inilifter-fuzz.ini";
 
 void Check(bool ok, const char* what) {
   if (!ok) {
@@ -42,7 +43,6 @@ void Check(bool ok, const char* what) {
 platform::testing::MemoryFileSystem& Memory() {
   static auto* memory = [] {
     auto* fs = new platform::testing::MemoryFileSystem;  // lives to the end
-    fs->AddFolder("/inilifter-fuzz");
     static platform::ScopedFileSystem scope(*fs);
     return fs;
   }();

@@ -8,6 +8,10 @@ namespace platform {
 
 bool IsNotFoundError(int error) { return error == ENOENT || error == ENOTDIR; }
 
+int NotFoundError() { return ENOENT; }
+int AccessDeniedError() { return EACCES; }
+int SharingViolationError() { return EWOULDBLOCK; }
+
 int FileErrorCause(int error) {
   // Cause numbers of the framework's file exception.
   constexpr int kNone = 0;

@@ -10,6 +10,10 @@ bool IsNotFoundError(int error) {
          error == ERROR_INVALID_DRIVE;
 }
 
+int NotFoundError() { return ERROR_FILE_NOT_FOUND; }
+int AccessDeniedError() { return ERROR_ACCESS_DENIED; }
+int SharingViolationError() { return ERROR_SHARING_VIOLATION; }
+
 int FileErrorCause(int error) {
   // Cause numbers of the framework's file exception.
   constexpr int kNone = 0;

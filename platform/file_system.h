@@ -68,6 +68,13 @@ std::string ErrorCause(int error);
 // (0 none ... 14 endOfFile), mapped from a system error.
 int FileErrorCause(int error);
 
+// The system error codes a file system that is not the host's (the preview's
+// overlay) reports for a missing file, a refused access and a file held by
+// another exclusive open.
+int NotFoundError();
+int AccessDeniedError();
+int SharingViolationError();
+
 // The carry-over copies files on worker threads, so every implementation
 // (test doubles and overlays too) must take calls from several threads at
 // once, CopyFile and ClearReadOnlyAndCopy above all, with the calls the
@@ -158,6 +165,18 @@ class FileSystem {
   // also releases the hold.
   virtual std::FILE* OpenExclusive(const std::string& path, OpenMode mode,
                                    int* error) = 0;
+
+  // Renames folder `from` to `to` in the same parent folder or another one
+  // on the same volume. Returns false, changing nothing, when `to` already
+  // exists or the rename fails.
+  virtual bool RenameFolder(const std::string& from, const std::string& to) = 0;
+
+  // Removes one file (a read-only one too, as the backup's own files may
+  // be). Returns false on failure.
+  virtual bool RemoveFile(const std::string& path) = 0;
+
+  // Removes one empty folder. Returns false on failure.
+  virtual bool RemoveFolder(const std::string& path) = 0;
 };
 
 // The host's own file system.
@@ -226,6 +245,15 @@ class FileSystemWrapper : public FileSystem {
   std::FILE* OpenExclusive(const std::string& path, OpenMode mode,
                            int* error) override {
     return target_.OpenExclusive(path, mode, error);
+  }
+  bool RenameFolder(const std::string& from, const std::string& to) override {
+    return target_.RenameFolder(from, to);
+  }
+  bool RemoveFile(const std::string& path) override {
+    return target_.RemoveFile(path);
+  }
+  bool RemoveFolder(const std::string& path) override {
+    return target_.RemoveFolder(path);
   }
 
  protected:

@@ -650,6 +650,39 @@ class PosixFileSystem : public FileSystem {
     if (file == nullptr) return fail(errno);
     return file;
   }
+
+  bool RenameFolder(const std::string& from, const std::string& to) override {
+    std::string source = HostPath(from);
+    std::string target = HostPath(to);
+    struct stat st;
+    if (stat(source.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    // Never over an existing entry: rename() would replace an empty folder.
+    bool ok = renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(),
+                        RENAME_NOREPLACE) == 0;
+    if (!ok && (errno == EINVAL || errno == ENOSYS)) {
+      // No RENAME_NOREPLACE on this file system: look first.
+      ok = lstat(target.c_str(), &st) != 0 && errno == ENOENT &&
+           rename(source.c_str(), target.c_str()) == 0;
+    }
+    // Cached listings of both folders are stale now.
+    ForgetPathCache();
+    return ok;
+  }
+
+  bool RemoveFile(const std::string& path) override {
+    std::string host = HostPath(path);
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    bool ok = unlink(host.c_str()) == 0;
+    ForgetPathCache();
+    return ok;
+  }
+
+  bool RemoveFolder(const std::string& path) override {
+    bool ok = rmdir(HostPath(path).c_str()) == 0;
+    ForgetPathCache();
+    return ok;
+  }
 };
 
 }  // namespace

@@ -431,6 +431,35 @@ class Win32FileSystem : public FileSystem {
     }
     return stream;
   }
+
+  bool RenameFolder(const std::string& from, const std::string& to) override {
+    if (HasNul(from) || HasNul(to)) return false;
+    DWORD attributes = GetFileAttributesA(from.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      return false;
+    }
+    // Without MOVEFILE_REPLACE_EXISTING: never over an existing entry.
+    return MoveFileExA(from.c_str(), to.c_str(), 0) != 0;
+  }
+
+  bool RemoveFile(const std::string& path) override {
+    if (HasNul(path)) return false;
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return false;
+    }
+    // Windows refuses to delete a read-only file.
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    }
+    return DeleteFileA(path.c_str()) != 0;
+  }
+
+  bool RemoveFolder(const std::string& path) override {
+    return !HasNul(path) && RemoveDirectoryA(path.c_str()) != 0;
+  }
 };
 
 }  // namespace

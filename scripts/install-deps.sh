@@ -5,7 +5,8 @@
 set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
-for pkg in cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev "$@"; do
+for pkg in cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev \
+    libcli11-dev nlohmann-json3-dev "$@"; do
   have "$pkg" || need+=("$pkg")
 done
 if [ "${#need[@]}" -gt 0 ]; then

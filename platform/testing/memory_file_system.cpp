@@ -472,4 +472,10 @@ std::FILE* MemoryFileSystem::OpenExclusive(const std::string& path,
   return out;
 }
 
+bool MemoryFileSystem::RenameFolder(const std::string&, const std::string&) {
+  return false;
+}
+bool MemoryFileSystem::RemoveFile(const std::string&) { return false; }
+bool MemoryFileSystem::RemoveFolder(const std::string&) { return false; }
+
 }  // namespace platform::testing

@@ -18,7 +18,9 @@
 //   changes on every write; a copy over an existing file writes in place.
 // - Read-only files refuse CopyFile over them, WriteFileAtomic and the
 //   write modes of OpenExclusive; a read-only folder takes no new entries.
-// - Error codes are POSIX errno values.
+// - Error codes are POSIX errno values, or the host layer's own kError*
+//   values where it has one (a copy onto its source). There are no links and
+//   no special files.
 // - Calls may come from several threads (copies run on workers): each takes
 //   the whole file system for its time.
 //
@@ -76,6 +78,11 @@ class MemoryFileSystem : public FileSystem {
   FileIdentity Identify(const std::string& path) override;
   std::FILE* OpenExclusive(const std::string& path, OpenMode mode,
                            int* error) override;
+  // Backup and undo are tested on the disk: nodes are never removed or
+  // moved here, so these are refused.
+  bool RenameFolder(const std::string& from, const std::string& to) override;
+  bool RemoveFile(const std::string& path) override;
+  bool RemoveFolder(const std::string& path) override;
 
   struct FileData;  // one file's bytes and identity; shared with open streams
 

@@ -1,0 +1,187 @@
+#include "app/program_run.h"
+
+#include <cstdio>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "app/change_report.h"
+#include "app/command_tail.h"
+#include "app/init_backup.h"
+#include "app/reporter.h"
+#include "app/upgrade_app.h"
+#include "platform/file_system.h"
+#include "platform/memory_stream.h"
+#include "platform/overlay_file_system.h"
+#include "platform/path_map.h"
+#include "platform/write_recorder.h"
+#include "profile/profile_cache.h"
+
+namespace {
+
+constexpr std::string_view kFileCopied = "COPY_OLD_FILES: File copied";
+
+void Say(const std::string& line) {
+  std::fprintf(stderr, "inilifter: %s\n", line.c_str());
+}
+
+std::string Count(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::size_t CountLines(std::string_view text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string_view::npos;
+       at = text.find(what, at + what.size())) {
+    ++n;
+  }
+  return n;
+}
+
+bool IsTextReport(const std::string& file) {
+  return file == "-" || (file.size() >= 4 &&
+                         (file.ends_with(".txt") || file.ends_with(".TXT")));
+}
+
+struct RunOutcome {
+  int result = 0;
+  std::string run_log;        // its text after the run
+  std::string run_log_path;   // path text
+  int settings_changed = 0;
+  ChangeReport report;
+};
+
+void PrintSummary(const ProgramOptions& options, const RunOutcome& run,
+                  const std::string& backup) {
+  const ChangeReport& r = run.report;
+  const std::vector<std::string>& reported = ReportedTexts();
+  std::string verdict = run.result == 0 ? "finished successfully"
+                                        : "failed (exit code -1)";
+  if (options.preview) {
+    Say("preview: the run would have " +
+        std::string(run.result == 0 ? "finished successfully"
+                                    : "failed (exit code -1)") +
+        "; nothing was changed");
+  } else {
+    Say("the run " + verdict);
+  }
+  if (!reported.empty()) {
+    std::string texts;
+    for (const std::string& text : reported) texts += text;
+    Say("the progress settings could not be carried, nothing was converted: " +
+        texts);
+  } else {
+    Say(Count(CountLines(run.run_log, kFileCopied), "file", "files") +
+        " copied, " +
+        Count(static_cast<std::size_t>(run.settings_changed), "setting",
+              "settings") +
+        " changed by the conversion steps, " +
+        Count(r.warnings.size(), "warning", "warnings") + ", " +
+        Count(r.wrong_entries.size(), "wrong entry", "wrong entries"));
+  }
+  if (options.preview) {
+    Say("run log: on standard output (a preview writes none)");
+  } else {
+    Say("run log: " + platform::HostPath(run.run_log_path));
+  }
+  if (options.backup) {
+    Say(options.preview ? "backup: none in a preview"
+                        : "backup: " + platform::HostPath(backup));
+  }
+}
+
+bool WriteReport(platform::FileSystem& host, const std::string& file,
+                 const ChangeReport& report) {
+  std::string text = IsTextReport(file) ? ReportText(report) : ReportJson(report);
+  if (file == "-") {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0;
+  }
+  return host.WriteFileAtomic(file, text);
+}
+
+}  // namespace
+
+int RunProgram(const ProgramOptions& options, const std::string& app_name,
+               const std::string& program_path) {
+  platform::FileSystem& host = platform::Fs();
+  if (options.preview && !platform::MemoryStreamsAvailable()) {
+    Say("--preview is not available on this host yet: nothing was run");
+    return -1;
+  }
+  if (!options.report.empty() && options.report != "-" &&
+      !host.CanWrite(options.report)) {
+    Say("cannot write the report " + options.report + ": nothing was run");
+    return -1;
+  }
+  const std::string init_folder =
+      InitFolderOf(NewInstallationOf(MakeCommandText(options.tail)));
+  std::string backup;
+  if (options.backup && !options.preview) {
+    std::string error;
+    if (init_folder.empty()) {
+      Say("--backup: the command tail names no new installation: nothing was run");
+      return -1;
+    }
+    if (!BackUpInitFolder(init_folder, TimeStamp(), &backup, &error)) {
+      Say("backup failed: " + error + "; nothing was run");
+      return -1;
+    }
+  }
+
+  RunOutcome run;
+  {
+    std::optional<platform::OverlayFileSystem> overlay;
+    if (options.preview) overlay.emplace(host);
+    platform::WriteRecorder recorder(overlay ? *overlay : host, init_folder,
+                                     !options.report.empty());
+    platform::ScopedFileSystem scope(recorder);
+    {
+      CUpgradeApp app(app_name, options.tail, program_path);
+      app.InitInstance();
+      run.result = app.ExitInstance();
+    }
+    // Nothing should be pending; whatever is belongs to this file system.
+    profile::FlushAll();
+    run.run_log_path = RunLogPath();
+    int error = 0;
+    platform::Fs().ReadFile(run.run_log_path, &run.run_log, &error);
+    run.settings_changed = SettingsRewritten(recorder.Written());
+    if (options.report.empty()) {
+      ReadRunLog(run.run_log, &run.report);
+    } else {
+      run.report = BuildChangeReport(init_folder, recorder.Written(),
+                                     run.run_log, run.result);
+      for (const std::string& text : ReportedTexts()) {
+        run.report.errors.push_back(text);
+      }
+    }
+  }
+  if (options.preview) {
+    std::fwrite(run.run_log.data(), 1, run.run_log.size(), stdout);
+    std::fflush(stdout);
+  }
+  int exit_code = run.result;
+  if (!options.report.empty() && !WriteReport(host, options.report, run.report)) {
+    Say("cannot write the report " + options.report);
+    exit_code = -1;
+  }
+  PrintSummary(options, run, backup);
+  if (!options.report.empty() && options.report != "-" && exit_code == run.result) {
+    Say("report: " + options.report);
+  }
+  return exit_code;
+}
+
+int RunUndo(const std::string& installation) {
+  std::string init_folder = InitFolderOf(TrimWhiteSpace(installation));
+  std::string restored;
+  std::string note;
+  std::string error;
+  if (!UndoFromBackup(init_folder, TimeStamp(), &restored, &note, &error)) {
+    Say("undo failed: " + error);
+    return -1;
+  }
+  Say("restored " + init_folder + " from " + restored + "; " + note);
+  return 0;
+}

@@ -1,0 +1,17 @@
+// One key per file for maps of files: names do not tell case apart on the
+// target system, so neither do keys.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// `host_path` (a mapped host path, not a path text) with "/" between
+// components, no trailing separator, ASCII letters upper-cased.
+std::string PathKey(std::string_view host_path);
+
+// Whether key `key` names `folder_key` or something below it.
+bool KeyIsUnder(std::string_view key, std::string_view folder_key);
+
+}  // namespace platform
