@@ -140,6 +140,15 @@ std::string printable(const std::string& text) {
   return out;
 }
 
+// `text` made printable, in single quotes. Appended piece by piece: GCC 12
+// warns falsely on "'" + text in a Release build for Windows.
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  out += printable(text);
+  out += '\'';
+  return out;
+}
+
 std::string format_line(const char* format, const std::string& text) {
   const std::string shown = printable(text);
   std::string line(shown.size() + 128, '\0');
@@ -167,9 +176,8 @@ void Walk::write_copy_outcome(PendingLine& line) {
     line.text = format_line("COPY_OLD_FILES: Error copying '%s'!\n",
                             line.copied_path);
     // The run log keeps its line as it always was; the user learns why.
-    line.cause = "COPY_OLD_FILES: Error copying '" +
-                 printable(line.copied_path) +
-                 "': " + platform::ErrorCause(line.copy->error()) + "\n";
+    line.cause = "COPY_OLD_FILES: Error copying " + quoted(line.copied_path) +
+                 ": " + platform::ErrorCause(line.copy->error()) + "\n";
     copy_failed = true;
   }
 }
@@ -212,13 +220,8 @@ int walk_folder(const std::string& source, const std::string& dest,
     // file or folder of the new init folder: the first is kept whole.
     if (previous != nullptr &&
         profile::SameNameIgnoringCase(previous->name, entry.name)) {
-      // Built by appending: GCC 12 warns falsely on the chain of + here.
-      std::string message = "'";
-      message.append(printable(path));
-      message.append("' not copied: its name differs only in case from '");
-      message.append(printable(source_dir + previous->name));
-      message.append("'");
-      warn(walk, message);
+      warn(walk, quoted(path) + " not copied: its name differs only in case from " +
+                     quoted(source_dir + previous->name));
       continue;
     }
     previous = &entry;
@@ -235,10 +238,8 @@ int walk_folder(const std::string& source, const std::string& dest,
       // copy it again inside itself, without end.
       platform::NodeId id;
       if (fs.GetFolderId(path, &id) && !walk.enter(id)) {
-        std::string message = "'";  // appended: see the case twins above
-        message.append(printable(path));
-        message.append("' leads back into the folders being copied, not followed");
-        warn(walk, message);
+        warn(walk, quoted(path) +
+                       " leads back into the folders being copied, not followed");
         continue;
       }
       std::string dest_sub = dest_dir + path.substr(last + 1);

@@ -230,7 +230,8 @@ class Win32FileSystem : public FileSystem {
           at == std::string::npos || at + 1 >= full.size()) {
         return false;
       }
-      missing.insert(0, "\\" + full.substr(at + 1));
+      missing.insert(0, full, at + 1);
+      missing.insert(missing.begin(), '\\');
       full.resize(at + 1);  // keeps "C:\" whole
     }
     while (!real->empty() && IsSeparator(real->back())) real->pop_back();

@@ -44,12 +44,27 @@ echo "built: $build/app/inilifter.exe"
 
 # Every Wine start without a running wine server pays seconds for starting
 # one: keep one server for the whole run, and stop it however the run ends.
+# The server's desktop needs a display from the start (the dialog's test
+# shows its window there): a virtual one on the first free number.
 export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-stop_wine() { wineserver -k 2>/dev/null || true; }
+display=99
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+  display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1024x768x24 -noreset >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=":$display"
+stop_wine() {
+  wineserver -k 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+}
 trap stop_wine EXIT
-# The server starts first: one that wineboot started itself would still be
-# running, and a second persistent start then fails.
+# The server starts first, before the prefix is made: one that wineboot
+# started itself would still be running, and a persistent start then fails.
+# One left from an earlier run of this prefix is stopped for the same reason.
 mkdir -p "$WINEPREFIX"
+wineserver -k 2>/dev/null || true
+wineserver -w
 wineserver -p
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "making the Wine prefix $WINEPREFIX"

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTimer>
 
 #include "app/dialog_template.h"
 #include "app/upgrade_dlg.h"

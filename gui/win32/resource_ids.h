@@ -1,0 +1,8 @@
+// Resource ids of the Windows front, shared by inilifter.rc and the C++
+// code. The control ids are those of app/dialog_template.h.
+#pragma once
+
+#define IDD_ABOUTBOX 100
+#define IDS_ABOUTBOX 101
+#define IDD_UPGRADE_DIALOG 102
+#define IDR_MAINFRAME 128

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Shows the Windows program's upgrade dialog under Wine on a virtual display
+# and saves a screenshot to docs/upgrade-dialog-windows.png (or the file
+# named as the first argument). Builds inilifter.exe first, installing what
+# is missing. The dialog runs in a Wine desktop window, where Wine draws the
+# caption and frame itself; the program is ended afterwards.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out="${1:-docs/upgrade-dialog-windows.png}"
+scripts/install-deps.sh mingw-w64 wine wine64 xvfb xdotool imagemagick
+scripts/build-windows.sh >/dev/null
+
+build="${BUILD_DIR:-build-windows}"
+export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+display=99
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+  display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1024x768x24 -noreset >/dev/null 2>&1 &
+xvfb=$!
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+export DISPLAY=":$display"
+mkdir -p "$WINEPREFIX"
+wineserver -k 2>/dev/null || true
+wineserver -w
+wineserver -p
+[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
+
+# A Wine desktop just larger than the dialog (320 x 200 dialog units).
+(cd "$build/app" && exec wine explorer /desktop=inilifter,520x360 inilifter.exe) \
+  >/dev/null 2>&1 &
+desktop=$(xdotool search --sync --name 'inilifter - Wine desktop' | head -1)
+# The dialog appears inside the desktop, where xdotool cannot see it: give
+# it time to be drawn.
+sleep 8
+mkdir -p "$(dirname "$out")"
+import -window "$desktop" "$out"
+echo "screenshot: $out"
+# Stopping the wine server ends the program (see cleanup).
