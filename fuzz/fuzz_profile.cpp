@@ -1,10 +1,14 @@
-// The input bytes are an INI file on an in-memory file system. Every read
-// runs at several buffer sizes and must keep the return and truncation
-// rules, and every list must end in two NULs with the count it returns and
-// no empty string inside. Then a section write, a key write and two deletes
-// are each flushed and must read back as written, leave every other section
-// alone and change only their own lines of the file: every other line stays
-// byte for byte. The flushed file must read as the cache did.
+// Each input is a short program followed by an INI file. The file goes on an
+// in-memory file system; the program's bytes pick a buffer size, one read and
+// one to three writes, and the sections and keys they work on from the
+// file's own names. So every input does a small, bounded amount of work, and
+// the fuzzer steers it. On every input:
+// - a list ends in two NULs at the count it returns, holds no empty string
+//   before it, and keeps the cutting rules at the chosen size; a value keeps
+//   its return and truncation rules;
+// - each write reads back as written, and once flushed it changed only its
+//   own lines of the file: every other line stays byte for byte;
+// - where the program asks, the flushed file reads as the cache did.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -25,13 +29,22 @@
 
 namespace {
 
-constexpr std::uint32_t kSizes[] = {0, 1, 2, 3, 17, 4096};
-constexpr std::size_t kMaxNames = 8;
-constexpr std::size_t kMaxKeys = 4;
-// Outside every drive, so that the profile calls' path mapping (which looks
-// at the host even with the in-memory file system installed) creates no
-// folder there; in the host's root, whose mapping stays cached.
-constexpr char kFile[] = "/inilifter-fuzz.ini";
+// Named by the in-memory file system alone: no call looks at the host. A
+// short name keeps its cache key within a string's own storage.
+constexpr char kFile[] = "c:\\f.ini";
+
+// The program at the start of each input; missing bytes count as 0.
+struct Program {
+  std::uint8_t size = 0;    // buffer size of the checked reads (SizeFor)
+  std::uint8_t read = 0;    // bits 0-1 which read, the rest what it reads
+  std::uint8_t writes = 0;  // bits 0-1 how many writes (at least one);
+                            // bit 2: read the file again from "disk" at the end
+  std::uint8_t write[3] = {};  // bits 0-1 the operation, the rest its names
+};
+constexpr std::size_t kProgramSize = 6;
+
+// Names a program can pick: the file's first ones, then one it lacks.
+constexpr std::size_t kPickable = 7;
 
 void Check(bool ok, const char* what) {
   if (!ok) {
@@ -55,17 +68,38 @@ std::vector<std::string> Split(std::string_view list) {
   std::vector<std::string> items;
   std::size_t pos = 0;
   while (pos < list.size()) {
-    std::size_t end = list.find('\0', pos);
+    std::size_t end = std::min(list.find('\0', pos), list.size());
     items.emplace_back(list.substr(pos, end - pos));
     pos = end + 1;
   }
   return items;
 }
 
-// A list read at every size against its full result: the rules for a list
-// that fits, one that is cut (size - 2, two NULs), and sizes 0 to 2.
+bool Listed(std::string_view list, std::string_view name) {
+  std::size_t pos = 0;
+  while (pos < list.size()) {
+    std::size_t end = std::min(list.find('\0', pos), list.size());
+    if (profile::SameNameIgnoringCase(list.substr(pos, end - pos), name)) {
+      return true;
+    }
+    pos = end + 1;
+  }
+  return false;
+}
+
+// Sizes near where a result of `length` bytes is cut matter most: a few
+// small ones, and length - 2 to length + 3.
+std::uint32_t SizeFor(std::uint8_t selector, std::size_t length) {
+  static constexpr std::uint32_t kFixed[] = {0, 1, 2, 3, 4, 17};
+  unsigned pick = selector % 12;
+  if (pick < 6) return kFixed[pick];
+  std::size_t size = length + pick - 6;
+  return static_cast<std::uint32_t>(size < 2 ? 0 : size - 2);
+}
+
+// A list read whole, and again at the program's size against that.
 template <typename Read>
-std::string CheckList(Read read, std::size_t limit) {
+std::string CheckList(Read read, std::size_t limit, std::uint8_t selector) {
   std::uint32_t big = static_cast<std::uint32_t>(limit + 2);
   auto full = std::make_unique<char[]>(big);
   std::uint32_t count = read(full.get(), big);
@@ -80,46 +114,46 @@ std::string CheckList(Read read, std::size_t limit) {
   }
   Check(walked == count, "list holds an empty string before its end");
   std::string items(full.get(), count);
-  for (std::uint32_t size : kSizes) {
-    auto buffer = std::make_unique<char[]>(size);
-    std::uint32_t got = read(size == 0 ? nullptr : buffer.get(), size);
-    if (size == 0) {
-      Check(got == 0, "size 0 returned data");
-    } else if (count + 1 <= size) {
-      Check(got == count, "list that fits: wrong count");
-      Check(std::memcmp(buffer.get(), items.data(), count) == 0 &&
-                buffer[count] == '\0',
-            "list that fits: wrong bytes");
-    } else if (size == 1) {
-      Check(got == 0 && buffer[0] == '\0', "size 1 list");
-    } else {
-      Check(got == size - 2, "cut list: not size - 2");
-      Check(std::memcmp(buffer.get(), items.data(), size - 2) == 0,
-            "cut list: wrong bytes");
-      Check(buffer[size - 2] == '\0' && buffer[size - 1] == '\0',
-            "cut list: not two NULs");
-    }
+
+  std::uint32_t size = SizeFor(selector, count);
+  // Exactly `size` bytes, so that the sanitizer sees a write past them.
+  auto buffer = std::make_unique<char[]>(size);
+  std::uint32_t got = read(size == 0 ? nullptr : buffer.get(), size);
+  if (size == 0) {
+    Check(got == 0, "size 0 returned data");
+  } else if (count + 1 <= size) {
+    Check(got == count, "list that fits: wrong count");
+    Check(std::memcmp(buffer.get(), items.data(), count) == 0 &&
+              buffer[count] == '\0',
+          "list that fits: wrong bytes");
+  } else if (size == 1) {
+    Check(got == 0 && buffer[0] == '\0', "size 1 list");
+  } else {
+    Check(got == size - 2, "cut list: not size - 2");
+    Check(std::memcmp(buffer.get(), items.data(), size - 2) == 0,
+          "cut list: wrong bytes");
+    Check(buffer[size - 2] == '\0' && buffer[size - 1] == '\0',
+          "cut list: not two NULs");
   }
   return items;
 }
 
-// A value read at every size against its full result.
-std::string CheckValue(const char* section, const char* key,
-                       std::size_t limit) {
-  const char* file = kFile;
+// A value read whole, and again at the program's size against that.
+std::string CheckValue(const std::string& section, const std::string& key,
+                       std::size_t limit, std::uint8_t selector) {
   std::uint32_t big = static_cast<std::uint32_t>(limit + 2);
   auto full = std::make_unique<char[]>(big);
   std::uint32_t length = profile::GetPrivateProfileStringA(
-      section, key, "dflt", full.get(), big, file);
+      section.c_str(), key.c_str(), "dflt", full.get(), big, kFile);
   Check(length + 1 < big && full[length] == '\0', "value not ended");
-  for (std::uint32_t size : kSizes) {
-    auto buffer = std::make_unique<char[]>(size);
-    std::uint32_t got = profile::GetPrivateProfileStringA(
-        section, key, "dflt", size == 0 ? nullptr : buffer.get(), size, file);
-    if (size == 0) {
-      Check(got == 0, "size 0 returned a value");
-      continue;
-    }
+  std::uint32_t size = SizeFor(selector, length);
+  auto buffer = std::make_unique<char[]>(size);
+  std::uint32_t got = profile::GetPrivateProfileStringA(
+      section.c_str(), key.c_str(), "dflt",
+      size == 0 ? nullptr : buffer.get(), size, kFile);
+  if (size == 0) {
+    Check(got == 0, "size 0 returned a value");
+  } else {
     std::uint32_t want = length < size ? length : size - 1;
     Check(got == want, "value: wrong count");
     Check(std::memcmp(buffer.get(), full.get(), want) == 0 &&
@@ -129,40 +163,42 @@ std::string CheckValue(const char* section, const char* key,
   return std::string(full.get(), length);
 }
 
-struct Snapshot {
-  std::string names;
-  std::vector<std::string> sections;  // per name of `names`, in order
-};
-
-Snapshot ReadAll(std::size_t limit) {
-  const char* file = kFile;
-  Snapshot snap;
-  snap.names = CheckList(
-      [&](char* b, std::uint32_t n) {
-        return profile::GetPrivateProfileSectionNamesA(b, n, file);
+std::string CheckNames(std::size_t limit, std::uint8_t selector) {
+  return CheckList(
+      [](char* b, std::uint32_t n) {
+        return profile::GetPrivateProfileSectionNamesA(b, n, kFile);
       },
-      limit);
-  for (const std::string& name : Split(snap.names)) {
-    snap.sections.push_back(CheckList(
-        [&](char* b, std::uint32_t n) {
-          return profile::GetPrivateProfileSectionA(name.c_str(), b, n, file);
-        },
-        limit));
-  }
-  return snap;
+      limit, selector);
 }
 
-// Sections of `after` whose name differs from `touched` read as in `before`.
-void CheckOthersUntouched(const Snapshot& before, const Snapshot& after,
-                          std::string_view touched) {
-  std::vector<std::string> a = Split(before.names), b = Split(after.names);
-  for (std::size_t i = 0, j = 0; i < a.size(); ++i) {
-    if (profile::SameNameIgnoringCase(a[i], touched)) continue;
-    while (j < b.size() && profile::SameNameIgnoringCase(b[j], touched)) ++j;
-    Check(j < b.size() && a[i] == b[j], "other section name changed");
-    Check(before.sections[i] == after.sections[j], "other section changed");
-    ++j;
-  }
+std::string CheckSection(const std::string& section, std::size_t limit,
+                         std::uint8_t selector) {
+  return CheckList(
+      [&](char* b, std::uint32_t n) {
+        return profile::GetPrivateProfileSectionA(section.c_str(), b, n,
+                                                  kFile);
+      },
+      limit, selector);
+}
+
+std::string CheckKeys(const std::string& section, std::size_t limit,
+                      std::uint8_t selector) {
+  return CheckList(
+      [&](char* b, std::uint32_t n) {
+        return profile::GetPrivateProfileStringA(section.c_str(), nullptr, "",
+                                                 b, n, kFile);
+      },
+      limit, selector);
+}
+
+// One of the first names of `list`, or `missing` (a name it lacks).
+std::string Pick(std::string_view list, unsigned pick, std::string missing) {
+  std::vector<std::string> names = Split(list);
+  names.resize(std::min(names.size(), kPickable));
+  pick %= names.size() + 1;
+  if (pick < names.size()) return names[pick];
+  while (Listed(list, missing)) missing += '_';
+  return missing;
 }
 
 // --- The file's lines, split independently of the engine, as it promises
@@ -320,141 +356,156 @@ void CheckKeyEdit(std::string_view before, std::string_view after,
   Check(edit.added.size() <= (set ? 2u : 0u), "a key write added lines");
 }
 
-bool Listed(const std::string& names, std::string_view name) {
-  for (const std::string& n : Split(names)) {
-    if (profile::SameNameIgnoringCase(n, name)) return true;
-  }
-  return false;
-}
-
 int Flush() {
   return profile::WritePrivateProfileStringA(nullptr, nullptr, nullptr, kFile);
+}
+
+// --- What a program runs.
+
+struct Run {
+  Program program;
+  std::size_t limit = 0;  // room for every list and value of the file
+  std::string names;      // the section list as last read
+};
+
+// One read the program picks, checked at its size.
+void DoRead(Run& run) {
+  const Program& p = run.program;
+  std::string section = Pick(run.names, p.read >> 2, "no such section");
+  switch (p.read & 3) {
+    case 0:
+      CheckSection(section, run.limit, p.size);
+      break;
+    case 1:
+      CheckKeys(section, run.limit, p.size);
+      break;
+    case 2: {
+      std::string keys = CheckKeys(section, run.limit, p.size);
+      std::string key = Pick(keys, p.read >> 5, "no such key");
+      std::string value = CheckValue(section, key, run.limit, p.size);
+      if (!Listed(keys, key)) Check(value == "dflt", "missing key: no default");
+      break;
+    }
+    default:
+      // Section names again, through the string call.
+      Check(CheckList(
+                [](char* b, std::uint32_t n) {
+                  return profile::GetPrivateProfileStringA(
+                      nullptr, nullptr, nullptr, b, n, kFile);
+                },
+                run.limit, p.size) == run.names,
+            "names differ between the two calls");
+  }
+}
+
+// One write the program picks: it must read back, and once flushed change
+// only its own lines.
+void DoWrite(Run& run, std::uint8_t op) {
+  // From the file as stored: where an edit left a line with a lone CR before
+  // an empty LF line, the cache still holds the two lines that the stored
+  // file reads as one line ended by CR LF, and the line comparison below
+  // must see the lines the engine sees.
+  profile::DropCacheForTesting();
+  const std::uint8_t size = run.program.size;
+  std::string section = Pick(run.names, op >> 2, "fz");
+  if (!profile::IsSectionNameWritable(section)) section = "fz";
+  const bool listed = Listed(run.names, section);
+  std::string keys = CheckKeys(section, run.limit, size);
+  std::string key = Pick(keys, op >> 5, "fz_key");
+  if (!profile::IsKeyWritable(key)) key = "fz_key";
+  // A value from the file where it can be written, made to differ.
+  std::string value = CheckValue(section, key, run.limit, size) + "1";
+  if (!profile::IsValueWritable(value)) value = "v";
+
+  std::string before = FileBytes();
+  switch (op & 3) {
+    case 0: {  // set a key
+      Check(profile::WritePrivateProfileStringA(section.c_str(), key.c_str(),
+                                                value.c_str(), kFile) != 0,
+            "key write failed");
+      Check(CheckValue(section, key, run.limit, size) == value,
+            "written key does not read back");
+      Check(Flush() == 0, "flush failed");
+      CheckKeyEdit(before, FileBytes(), section, key, listed, /*set=*/true);
+      break;
+    }
+    case 1: {  // delete a key
+      Check(profile::WritePrivateProfileStringA(section.c_str(), key.c_str(),
+                                                nullptr, kFile) != 0,
+            "key delete failed");
+      Check(Flush() == 0, "flush failed");
+      std::string after = FileBytes();
+      CheckKeyEdit(before, after, section, key, listed, /*set=*/false);
+      Check((after != before) == Listed(keys, key),
+            "key delete: change does not match the key");
+      break;
+    }
+    case 2: {  // replace or add a section
+      std::string entry = key + "=" + value;
+      std::string body = "fz_a=1\r\n; note\r\n\r\n" + entry + "\n";
+      body.append(2, '\0');
+      Check(profile::WritePrivateProfileSectionA(section.c_str(), body.c_str(),
+                                                 kFile) != 0,
+            "section write failed");
+      std::string expected = std::string("fz_a=1\0; note\0", 14) + entry;
+      expected.push_back('\0');
+      Check(CheckSection(section, run.limit, size) == expected,
+            "written section does not read back");
+      Check(Flush() == 0, "flush failed");
+      CheckEdit(before, FileBytes(), section, listed);
+      break;
+    }
+    default: {  // delete a section: the first of its name goes
+      Check(profile::WritePrivateProfileSectionA(section.c_str(), nullptr,
+                                                 kFile) != 0,
+            "section delete failed");
+      Check(Flush() == 0, "flush failed");
+      Edit removal = CheckEdit(before, FileBytes(), section, listed);
+      Check(removal.added.empty(), "section delete added lines");
+      std::vector<std::string> want = Split(run.names);
+      auto it = std::find_if(want.begin(), want.end(), [&](const auto& n) {
+        return profile::SameNameIgnoringCase(n, section);
+      });
+      if (it != want.end()) want.erase(it);
+      Check(Split(CheckNames(run.limit, size)) == want,
+            "delete removed the wrong section");
+    }
+  }
+  run.names = CheckNames(run.limit, size);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  const char* file = kFile;
-  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  Run run;
+  std::uint8_t program[kProgramSize] = {};
+  std::size_t header = std::min(size, kProgramSize);
+  std::memcpy(program, data, header);
+  run.program = {program[0], program[1], program[2],
+                 {program[3], program[4], program[5]}};
+  std::string_view file(reinterpret_cast<const char*>(data) + header,
+                        size - header);
+  // Room for every list and value, also after the writes.
+  run.limit = 2 * file.size() + 64;
+
   profile::DropCacheForTesting();
-  Check(Memory().AddFile(kFile, bytes), "cannot write input");
-  // Room for every list and value, also after the writes below.
-  std::size_t limit = 2 * size + 64;
-
-  // --- Reads.
-  Snapshot before = ReadAll(limit);
-  std::vector<std::string> names = Split(before.names);
-  names.resize(std::min(names.size(), kMaxNames));
-  names.push_back("no such section");
-  std::string key_for_write, value_for_write;
-  for (const std::string& name : names) {
-    std::string keys = CheckList(
-        [&](char* b, std::uint32_t n) {
-          return profile::GetPrivateProfileStringA(name.c_str(), nullptr, "", b,
-                                                   n, file);
-        },
-        limit);
-    std::vector<std::string> key_list = Split(keys);
-    key_list.resize(std::min(key_list.size(), kMaxKeys));
-    for (const std::string& key : key_list) {
-      std::string value = CheckValue(name.c_str(), key.c_str(), limit);
-      if (key_for_write.empty() && profile::IsKeyWritable(key)) {
-        key_for_write = key;
-        value_for_write = value;
-      }
-    }
-    CheckValue(name.c_str(), "no such key", limit);
+  Check(Memory().AddFile(kFile, file), "cannot write input");
+  run.names = CheckNames(run.limit, run.program.size);
+  DoRead(run);
+  int writes = 1 + (run.program.writes & 3) % 3;
+  for (int i = 0; i < writes; ++i) DoWrite(run, run.program.write[i]);
+  if ((run.program.writes & 4) != 0) {
+    // The flushed file reads as the cache did.
+    std::string cached = std::move(run.names);
+    std::string section = Pick(cached, run.program.read >> 2, "fz");
+    std::string body = CheckSection(section, run.limit, run.program.size);
+    profile::DropCacheForTesting();
+    Check(CheckNames(run.limit, run.program.size) == cached,
+          "names differ after the flush");
+    Check(CheckSection(section, run.limit, run.program.size) == body,
+          "section differs after the flush");
   }
-  CheckList(
-      [&](char* b, std::uint32_t n) {
-        return profile::GetPrivateProfileStringA(nullptr, nullptr, nullptr, b,
-                                                 n, file);
-      },
-      limit);
-
-  // --- A section write: the first section, or a new one.
-  std::string section = "fz";
-  if (!before.names.empty()) section = Split(before.names).front();
-  if (!profile::IsSectionNameWritable(section)) section = "fz";
-  std::string key = key_for_write;
-  if (!profile::IsKeyWritable(key)) key = "fz_key";
-  std::string value = value_for_write;
-  if (!profile::IsValueWritable(value)) value = "v";
-  std::string entry = key + "=" + value;
-  std::string body = "fz_a=1\r\n; note\r\n\r\n" + entry + "\n";
-  body.push_back('\0');
-  body.push_back('\0');
-  std::string old_bytes = FileBytes();
-  Check(profile::WritePrivateProfileSectionA(section.c_str(), body.c_str(),
-                                             file) != 0,
-        "section write failed");
-  Check(Flush() == 0, "flush failed");
-  std::string new_bytes = FileBytes();
-  CheckEdit(old_bytes, new_bytes, section, Listed(before.names, section));
-  std::string expected_body = std::string("fz_a=1\0; note\0", 14) + entry;
-  expected_body.push_back('\0');
-  Snapshot written = ReadAll(limit);
-  CheckOthersUntouched(before, written, section);
-  {
-    std::vector<std::string> now = Split(written.names);
-    std::size_t i = 0;
-    while (i < now.size() && !profile::SameNameIgnoringCase(now[i], section)) ++i;
-    Check(i < now.size(), "written section not listed");
-    Check(written.sections[i] == expected_body,
-          "written section does not read back");
-  }
-
-  // --- A key write into another section, and back.
-  std::string key_section = "fz keys";
-  if (names.size() > 2 && profile::IsSectionNameWritable(names[1])) {
-    key_section = names[1];
-  }
-  old_bytes = std::move(new_bytes);
-  Check(profile::WritePrivateProfileStringA(key_section.c_str(), key.c_str(),
-                                            value.c_str(), file) != 0,
-        "key write failed");
-  Check(CheckValue(key_section.c_str(), key.c_str(), limit) == value,
-        "written key does not read back");
-  Check(Flush() == 0, "flush failed");
-  new_bytes = FileBytes();
-  CheckKeyEdit(old_bytes, new_bytes, key_section, key,
-               Listed(written.names, key_section), /*set=*/true);
-  Snapshot keyed = ReadAll(limit);
-  CheckOthersUntouched(written, keyed, key_section);
-
-  // --- Delete the key, then the first section of another name.
-  old_bytes = std::move(new_bytes);
-  Check(profile::WritePrivateProfileStringA(key_section.c_str(), key.c_str(),
-                                            nullptr, file) != 0,
-        "key delete failed");
-  Check(Flush() == 0, "flush failed");
-  new_bytes = FileBytes();
-  CheckKeyEdit(old_bytes, new_bytes, key_section, key, true, /*set=*/false);
-  Check(new_bytes != old_bytes, "key delete changed nothing");
-
-  std::string gone = names.size() > 3 ? names[2] : "fz";
-  old_bytes = std::move(new_bytes);
-  Check(profile::WritePrivateProfileSectionA(gone.c_str(), nullptr, file) != 0,
-        "section delete failed");
-  Check(Flush() == 0, "flush failed");
-  new_bytes = FileBytes();
-  Edit removal = CheckEdit(old_bytes, new_bytes, gone, Listed(keyed.names, gone));
-  Check(removal.added.empty(), "section delete added lines");
-  Snapshot deleted = ReadAll(limit);
-  {
-    std::vector<std::string> a = Split(keyed.names), b = Split(deleted.names);
-    std::size_t i = 0;
-    while (i < a.size() && !profile::SameNameIgnoringCase(a[i], gone)) ++i;
-    if (i < a.size()) a.erase(a.begin() + static_cast<std::ptrdiff_t>(i));
-    Check(a == b, "delete removed the wrong section");
-  }
-
-  // --- The flushed file reads exactly as the cache did.
-  profile::DropCacheForTesting();
-  Snapshot reread = ReadAll(limit);
-  Check(reread.names == deleted.names, "names differ after the flush");
-  Check(reread.sections == deleted.sections, "sections differ after the flush");
   // Nothing stays allocated between inputs, so libFuzzer's leak check has
   // nothing to chase.
   profile::DropCacheForTesting();

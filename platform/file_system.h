@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,12 @@ int NotFoundError();
 int AccessDeniedError();
 int SharingViolationError();
 
+// What FileSystem::HoldFolder gives: the hold lasts as long as this object.
+class FolderHold {
+ public:
+  virtual ~FolderHold() = default;
+};
+
 // The carry-over copies files on worker threads, so every implementation
 // (test doubles and overlays too) must take calls from several threads at
 // once, CopyFile and ClearReadOnlyAndCopy above all, with the calls the
@@ -82,6 +89,19 @@ int SharingViolationError();
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+
+  // The key under which a caller that keeps state per file (the INI cache)
+  // files `path`: texts that this file system takes for the same name give
+  // the same key (POSIX: the host path they map to), whether or not the
+  // file exists. Looks no further than the other calls' name look-up does.
+  // "" for a text that names nothing.
+  virtual std::string FileKey(const std::string& path) = 0;
+
+  // Holds what the file system has found out about the folder that holds
+  // `path` (or that `path` names, when it ends in a separator) for a
+  // stretch of calls on files in it, while the returned object lives
+  // (POSIX: a FolderMappingPin). nullptr where nothing needs holding.
+  virtual std::unique_ptr<FolderHold> HoldFolder(const std::string& path) = 0;
 
   // Entries of folder `dir`, without "." and "..", in NTFS order: by name
   // compared upper-cased, files and folders together. Returns false, with
@@ -203,6 +223,13 @@ class ScopedFileSystem {
 class FileSystemWrapper : public FileSystem {
  public:
   explicit FileSystemWrapper(FileSystem& target) : target_(target) {}
+
+  std::string FileKey(const std::string& path) override {
+    return target_.FileKey(path);
+  }
+  std::unique_ptr<FolderHold> HoldFolder(const std::string& path) override {
+    return target_.HoldFolder(path);
+  }
 
   bool ListFolder(const std::string& dir,
                   std::vector<DirEntry>* entries) override {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -226,8 +227,21 @@ void KeepOwner(int fd, const std::string& replaced) {
   if (stat(replaced.c_str(), &st) == 0) KeepOwner(fd, st);
 }
 
+struct PinnedFolder : FolderHold {
+  explicit PinnedFolder(const std::string& path) : pin(path) {}
+  FolderMappingPin pin;
+};
+
 class PosixFileSystem : public FileSystem {
  public:
+  std::string FileKey(const std::string& path) override {
+    return HostPath(path);
+  }
+
+  std::unique_ptr<FolderHold> HoldFolder(const std::string& path) override {
+    return std::make_unique<PinnedFolder>(path);
+  }
+
   bool ListFolder(const std::string& dir,
                   std::vector<DirEntry>* entries) override {
     entries->clear();

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,16 @@ std::int64_t FileTimeToNs(const FILETIME& time) {
 
 class Win32FileSystem : public FileSystem {
  public:
+  // The text as given, as the system takes it.
+  std::string FileKey(const std::string& path) override {
+    return HasNul(path) ? std::string() : path;
+  }
+
+  // The system maps each text itself; there is nothing to hold.
+  std::unique_ptr<FolderHold> HoldFolder(const std::string&) override {
+    return nullptr;
+  }
+
   bool ListFolder(const std::string& dir,
                   std::vector<DirEntry>* entries) override {
     entries->clear();

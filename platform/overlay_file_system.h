@@ -27,6 +27,13 @@ class OverlayFileSystem : public FileSystem {
   // written to it.
   explicit OverlayFileSystem(FileSystem& base);
 
+  // As the base names files: the overlay finds them by the base's mapping.
+  std::string FileKey(const std::string& path) override {
+    return base_.FileKey(path);
+  }
+  std::unique_ptr<FolderHold> HoldFolder(const std::string& path) override {
+    return base_.HoldFolder(path);
+  }
   bool ListFolder(const std::string& dir,
                   std::vector<DirEntry>* entries) override;
   // A folder the overlay made gets an id of its own, on no real volume.

@@ -3,10 +3,10 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
-#include "platform/path_map.h"
 #include "profile/profile_cache.h"
 
 namespace profile {
@@ -68,7 +68,8 @@ bool Load(const std::string& file, const platform::FileIdentity& identity,
 
 bool Write(CachedFile* entry) {
   if (!entry->dirty) return true;
-  const platform::FolderMappingPin pin(entry->path_text);
+  const std::unique_ptr<platform::FolderHold> hold =
+      platform::Fs().HoldFolder(entry->path_text);
   if (!platform::Fs().WriteFileAtomic(entry->path_text,
                                       entry->doc.Serialize())) {
     return false;
@@ -82,7 +83,7 @@ bool Write(CachedFile* entry) {
 }  // namespace
 
 CachedFile* LookUpFile(const std::string& file) {
-  std::string key = platform::HostPath(file);
+  std::string key = platform::Fs().FileKey(file);
   FileMap& files = Files();
   auto it = files.find(key);
   if (it != files.end() && it->second.dirty) return &it->second;
@@ -111,7 +112,7 @@ CachedFile* LookUpFile(const std::string& file) {
 
 bool FlushFile(const std::string& file) {
   FileMap& files = Files();
-  auto it = files.find(platform::HostPath(file));
+  auto it = files.find(platform::Fs().FileKey(file));
   return it == files.end() || Write(&it->second);
 }
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/file_system.h"
-#include "platform/path_map.h"
 #include "profile/ini_cache.h"
 #include "profile/ini_document.h"
 #include "profile/profile_cache.h"
@@ -54,11 +54,12 @@ std::uint32_t CopyList(std::string_view items, char* buffer,
 // writability check all map the file's folder once.
 class CallPin {
  public:
-  explicit CallPin(const char* file)
-      : pin_(file != nullptr ? std::string_view(file) : std::string_view()) {}
+  explicit CallPin(const char* file) {
+    if (file != nullptr) hold_ = platform::Fs().HoldFolder(file);
+  }
 
  private:
-  platform::FolderMappingPin pin_;
+  std::unique_ptr<platform::FolderHold> hold_;
 };
 
 const IniDocument& ReadDocument(const char* file) {

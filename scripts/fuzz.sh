@@ -21,10 +21,14 @@ for target in "${targets[@]}"; do
   corpus="$build/corpus/$name"
   mkdir -p "$corpus"
   seeds="fuzz/seeds/${name#fuzz_}"
+  # fuzz_profile's inputs are a program and a small INI file: short inputs
+  # keep each run small, and an INI file's rules show in a few lines.
+  max_len=65536
+  [ "$name" = fuzz_profile ] && max_len=2048
   echo "-- $name for ${seconds}s"
   if [ -d "$seeds" ]; then
-    "$target" -max_total_time="$seconds" -max_len=65536 "$corpus" "$seeds"
+    "$target" -max_total_time="$seconds" -max_len="$max_len" "$corpus" "$seeds"
   else
-    "$target" -max_total_time="$seconds" -max_len=65536 "$corpus"
+    "$target" -max_total_time="$seconds" -max_len="$max_len" "$corpus"
   fi
 done

@@ -252,6 +252,40 @@ std::optional<std::string> MemoryFileSystem::Contents(
   return node->file->bytes;
 }
 
+// SplitPath's rules, built in one string: every profile call asks for this.
+std::string MemoryFileSystem::FileKey(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return {};
+  std::string key;
+  key.reserve(path.size() + 1);
+  std::size_t pos = 0;
+  while (pos <= path.size()) {
+    std::size_t end = path.find_first_of("\\/", pos);
+    if (end == std::string::npos) end = path.size();
+    std::string_view part(path.data() + pos, end - pos);
+    pos = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      std::size_t last = key.rfind('/');
+      // A drive is the top: "C:\.." stays at "C:".
+      if (last != std::string::npos &&
+          !(last == 0 && IsDrive(std::string_view(key).substr(1)))) {
+        key.resize(last);
+      }
+      continue;
+    }
+    key += '/';
+    for (char c : part) {
+      key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+  }
+  if (key.empty()) key = "/";
+  return key;
+}
+
+std::unique_ptr<FolderHold> MemoryFileSystem::HoldFolder(const std::string&) {
+  return nullptr;
+}
+
 bool MemoryFileSystem::ListFolder(const std::string& dir,
                                   std::vector<DirEntry>* entries) {
   std::lock_guard lock(mutex_);

@@ -21,12 +21,10 @@
 // - Error codes are POSIX errno values, or the host layer's own kError*
 //   values where it has one (a copy onto its source). There are no links and
 //   no special files.
+// - FileKey is the text resolved as above and upper-cased; HoldFolder holds
+//   nothing. No call looks at the host's disk.
 // - Calls may come from several threads (copies run on workers): each takes
 //   the whole file system for its time.
-//
-// The profile cache keys documents by platform::HostPath, which looks at the
-// real disk: name files with texts that lie outside any drive ("/mem/x.ini"),
-// so that no drive folder gets created.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +57,8 @@ class MemoryFileSystem : public FileSystem {
   // The file's bytes, or nullopt when no file is there.
   std::optional<std::string> Contents(const std::string& path) const;
 
+  std::string FileKey(const std::string& path) override;
+  std::unique_ptr<FolderHold> HoldFolder(const std::string& path) override;
   bool ListFolder(const std::string& dir,
                   std::vector<DirEntry>* entries) override;
   bool GetFolderId(const std::string& dir, NodeId* id) override;

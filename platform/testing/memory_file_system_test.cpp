@@ -73,6 +73,31 @@ TEST(MemoryFileSystem, PathsAndNamesAsOnWindows) {
   EXPECT_FALSE(platform::IsNotFoundError(error));
 }
 
+// Texts of one row name the same file, so they share a key; no two rows do.
+TEST(MemoryFileSystem, FileKeysFollowTheNameLookUp) {
+  MemoryFileSystem fs;
+  ASSERT_TRUE(fs.AddFile("c:\\Init\\a.ini", "a"));
+  const std::vector<std::vector<std::string>> rows = {
+      {"c:\\Init\\a.ini", "C:/INIT/A.INI", "c:\\init\\.\\x\\..\\a.ini",
+       "c:\\..\\init\\\\a.ini"},
+      {"c:\\init\\missing.ini", "C:\\INIT\\MISSING.INI"},
+      {"d:\\init\\a.ini", "D:/init/a.ini"},
+      {"\\init\\a.ini", "init/a.ini", "/INIT/A.ini"},
+      {"c:\\init", "c:\\init\\", "C:/Init/."},
+  };
+  std::vector<std::string> keys;
+  for (const auto& row : rows) {
+    std::string key = fs.FileKey(row.front());
+    EXPECT_FALSE(key.empty()) << row.front();
+    for (const std::string& text : row) {
+      EXPECT_EQ(fs.FileKey(text), key) << text;
+    }
+    for (const std::string& other : keys) EXPECT_NE(key, other) << row.front();
+    keys.push_back(key);
+  }
+  EXPECT_EQ(fs.FileKey(std::string("c:\\init\\a.ini\0x", 16)), "");
+}
+
 TEST(MemoryFileSystem, EveryWriteChangesTheIdentity) {
   MemoryFileSystem fs;
   ASSERT_TRUE(fs.AddFile("/d/a.ini", "one"));
