@@ -1,6 +1,7 @@
 // How the I/O system transfer's time grows with the old iosys.ini's number
-// of sections: iosys_conv on generated files of 250, 1,000 and 4,000
-// sections, fresh files before every run, median of several runs each.
+// of sections: iosys_conv on generated files of 250, 1,000, 4,000 and
+// 16,000 sections, fresh files before every run, median of several runs
+// each; and the io_inf.ini conversion (io_conv) of 100,000 port lines.
 //
 //   iosys_bench [--runs N] [WORK-FOLDER]
 //
@@ -20,17 +21,18 @@
 #include <vector>
 
 #include "bench/install_gen.h"
+#include "convert/io_conv.h"
 #include "convert/iosys_conv.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-constexpr std::array<int, 3> kSectionCounts = {250, 1000, 4000};
+constexpr std::array<int, 4> kSectionCounts = {250, 1000, 4000, 16000};
 constexpr int kDefaultRuns = 15;
-// What linear growth from the smallest to the largest size would give, and
-// the most the transfer may take.
-constexpr double kLinearGrowth = 4000.0 / 250.0;
-constexpr double kGrowthTarget = 20.0;
+// Each size is 4x the one before: linear growth is 4x a step.
+constexpr double kLinearStep = 4.0;
+constexpr int kPortLines = 100000;
+constexpr double kPortLinesTargetMs = 50.0;
 
 // Replaces `path` by a new file (new inode), so that no cached copy of the
 // previous run's file can be taken for it.
@@ -138,13 +140,48 @@ int main(int argc, char* argv[]) {
                 median * 1000.0 / size.sections,
                 static_cast<double>(size.old_text.size()) / 1024.0);
   }
+
+  std::printf("growth per 4x sections (linear %.0fx):", kLinearStep);
+  for (std::size_t i = 1; i < medians.size(); ++i) {
+    std::printf(" %.2fx", medians[i] / medians[i - 1]);
+  }
+  std::printf("\n");
+
+  // The io_inf.ini conversion of a large port list, fresh files each run.
+  {
+    bench::Rng rng(kPortLines);
+    const std::string old_text = bench::OldIoInfIni(kPortLines, rng);
+    const std::string new_text = bench::NewIosysIni(rng);
+    const fs::path pair = work / "io_inf";
+    const fs::path old_init = pair / "old/INIT";
+    const fs::path new_init = pair / "new/INIT";
+    fs::create_directories(old_init);
+    fs::create_directories(new_init);
+    const std::string source = old_init.string() + "/";
+    const std::string dest = new_init.string() + "/";
+    std::vector<double> times;
+    for (int round = 0; round <= runs; ++round) {
+      ReplaceFile(old_init / "io_inf.ini", old_text);
+      ReplaceFile(new_init / "iosys.ini", new_text);
+      std::rewind(log);
+      auto start = std::chrono::steady_clock::now();
+      std::int16_t status = io_conv(source.c_str(), dest.c_str(), 0, log);
+      auto stop = std::chrono::steady_clock::now();
+      if (status != 0) all_ok = false;
+      if (round > 0) {
+        times.push_back(
+            std::chrono::duration<double, std::milli>(stop - start).count());
+      }
+    }
+    const double median = Median(times);
+    std::printf("io_inf.ini conversion, %d port lines (%.1f MB): %.2f ms "
+                "(target <= %.0f ms: %s)\n",
+                kPortLines, static_cast<double>(old_text.size()) / 1e6, median,
+                kPortLinesTargetMs,
+                median <= kPortLinesTargetMs ? "met" : "MISSED");
+  }
   std::fclose(log);
 
-  double growth = medians.back() / medians.front();
-  std::printf("growth %d/%d sections: %.1fx (linear %.0fx, target <= %.0fx): %s\n",
-              kSectionCounts.back(), kSectionCounts.front(), growth,
-              kLinearGrowth, kGrowthTarget,
-              growth <= kGrowthTarget ? "met" : "MISSED");
   if (!all_ok) {
     std::printf("iosys_conv reported failure; see %s\n",
                 (work / "iosys_bench.log").c_str());

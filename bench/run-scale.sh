@@ -1,166 +1,172 @@
 #!/usr/bin/env bash
-# The whole conversion at scale, against the floor of a plain `cp -a` of the
-# same old init folder, measured in one run on this machine:
-#   1. generates an old/new installation pair (20,000 files by default)
-#   2. times `cp -a` of the old init folder to a fresh folder (the floor) and
-#      the whole unattended run of inilifter on a fresh copy of the new
-#      installation (copied before each run, not timed); prints the medians
-#      and the ratio
-#      (and, to tell the program's own cost from the file system's cost of
-#      replacing existing files, the same run into a bare new installation
-#      that holds only the files the steps read, so that every old file is
-#      created as cp creates it)
-#      and the same whole run with --preview and with --report FILE, as
-#      ratios to the plain run
-#   3. measures the run's peak memory against the largest INI file
-#   4. times the I/O system transfer at 250, 1,000 and 4,000 sections
+# The whole conversion at scale, against floors measured in the same run on
+# this machine, in rounds that take every command in turn (so that a slow
+# spell of a shared machine weighs on all of them alike):
+#   1. at 20,000 files: the whole unattended run of inilifter on a fresh copy
+#      of the new installation, against
+#        - the in-place floor: bench/inplace_copy, a minimal one-thread copier
+#          of our own that writes the same bytes over a fresh copy of the new
+#          init folder in place (the same work with no checks), and
+#        - `cp -a` of the old init folder into a fresh folder;
+#      with the run's peak memory, and the same whole run with --preview and
+#      with --report FILE, as ratios to the plain run
+#   2. growth: the same run and the in-place floor at 2,000 and 20,000 files
+#      (and 100,000 with --full), time and peak memory
+#   3. iosys_bench: the I/O system transfer at 250 / 1,000 / 4,000 / 16,000
+#      sections and the io_inf.ini conversion of 100,000 port lines
 #
-#   bench/run-scale.sh [--files N] [--runs N] [--overwrite-floor] [--keep]
+#   bench/run-scale.sh [--runs N] [--full] [--keep]
 #
-# --overwrite-floor also times `cp -a` of the old init folder onto a fresh
-# copy of the new installation: the same replacing of existing files that
-# the conversion does, which costs far more than filling a fresh folder on
-# some file systems. Scratch files go to $SCRATCH_DIR, else $TMPDIR, else
-# /tmp, and are removed at the end unless --keep is given. BUILD_DIR
-# (default build-bench) is configured as a Release build when new.
-# A benchmark, not a test: it reports, it never fails on time.
+# --runs N   rounds kept (default 5; one more before them warms the caches)
+# --full     adds the 100,000-file point to the growth (about 500 MB of
+#            files, several minutes)
+# Copies made before each timed command are not timed. Scratch files go to
+# $SCRATCH_DIR, else $TMPDIR, else /tmp, and are removed at the end unless
+# --keep is given. BUILD_DIR (default build-bench) is configured as a
+# Release build when new. A benchmark, not a test: it reports, it never
+# fails on time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-files=20000
-runs=7
+runs=5
+full=0
 keep=0
-overwrite_floor=0
 while [ $# -gt 0 ]; do
   case "$1" in
-    --files) files="$2"; shift 2 ;;
     --runs) runs="$2"; shift 2 ;;
+    --full) full=1; shift ;;
     --keep) keep=1; shift ;;
-    --overwrite-floor) overwrite_floor=1; shift ;;
-    *) echo "usage: $0 [--files N] [--runs N] [--overwrite-floor] [--keep]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--runs N] [--full] [--keep]" >&2; exit 2 ;;
   esac
 done
+sizes=(2000 20000)
+[ "$full" -eq 1 ] && sizes+=(100000)
 
 # --- tools
-scripts/install-deps.sh hyperfine time
+scripts/install-deps.sh time
 
 # --- build
 build="${BUILD_DIR:-build-bench}"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$build" -j"$(nproc)" --target inilifter make_install_pair iosys_bench >/dev/null
+cmake --build "$build" -j"$(nproc)" \
+  --target inilifter make_install_pair inplace_copy iosys_bench >/dev/null
 program="$(pwd)/$build/app/inilifter"
-echo "build: $build ($(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt"))"
+floor_copier="$(pwd)/$build/bench/inplace_copy"
+echo "build: $build ($(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")), $(nproc) cores"
 
 # --- scratch
 base="${SCRATCH_DIR:-${TMPDIR:-/tmp}}"
 scratch="$(mktemp -d "$base/inilifter-scale.XXXXXX")"
 cleanup() { if [ "$keep" -eq 0 ]; then rm -rf "$scratch"; else echo "kept: $scratch"; fi; }
 trap cleanup EXIT
-
-pair="$scratch/pair"
-echo
-echo "== generating the installation pair ($files files) in $pair"
-"$build/bench/make_install_pair" "$pair" --files "$files" | tee "$scratch/pair.txt"
-largest_ini=$(sed -n 's/^largest INI bytes: //p' "$scratch/pair.txt")
-old_init="$pair/c/ZTC_OLDINST/INIT"
-template="$pair/new-template"
-new_install="$pair/c/ZTC/ROBOTER"
-floor_dest="$scratch/floor"
-over_dest="$scratch/over"
-log="$new_install/Log/inilifter.log"
-export INILIFTER_DRIVE_C="$pair/c"
-export INILIFTER_REGISTRY="$pair/registry.ini"
-tail_text='C:\ZTC_OLDINST | C:\ZTC\ROBOTER'
-# The prepare steps move the previous run's folder aside instead of deleting
-# it: on ext4, files created right after thousands were deleted cost far
-# more (the allocator skips recently freed inodes), which would load either
-# side with work of the benchmark's own making. The trash goes at the end.
+# Earlier runs' folders are moved aside, not deleted, before each run: on
+# ext4, files created right after thousands were deleted cost far more (the
+# allocator skips recently freed inodes), which would load either side with
+# work of the benchmark's own making. The trash goes at the end.
 trash="$scratch/trash"
 mkdir -p "$trash"
-aside() { echo "if [ -e '$1' ]; then mv '$1' \"\$(mktemp -d '$trash/XXXXXX')\"; fi"; }
-fresh_new="$(aside "$new_install") && cp -a '$template' '$new_install' && sync"
+aside() { if [ -e "$1" ]; then mv "$1" "$(mktemp -d "$trash/XXXXXX")"; fi; }
 
-bare="$pair/new-bare"
-mkdir -p "$bare/INIT" "$bare/Log"
-for name in iosys.ini hw_inf.ini serial.ini PROGRESS.INI; do
-  cp -a "$template/INIT/$name" "$bare/INIT/"
-done
-fresh_bare="$(aside "$new_install") && cp -a '$bare' '$new_install' && sync"
+tail_text='C:\ZTC_OLDINST | C:\ZTC\ROBOTER'
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# One run first: it must succeed, or the times mean nothing.
-sh -c "$fresh_new"
-if ! "$program" "$tail_text" >/dev/null; then
-  echo "the conversion failed; see $log" >&2
-  keep=1
-  exit 1
-fi
-echo "check run: exit 0, $(grep -c "File copied" "$log") files copied," \
-  "$(grep -c "section \[.*\] written" "$log") I/O system sections written," \
-  "$(grep -c '^INW\|^OUTW\|^ANIN\|^ANOUT' "$new_install/INIT/iosys.ini" || true) port lines converted;" \
-  "$(tail -n 1 "$log" | tr -d '\r')"
+# Times one command after its preparation: appends seconds and peak KB to
+# $scratch/<size>.<name>.times and .kb (rounds after the first only).
+timed() {
+  local size="$1" name="$2" round="$3"; shift 3
+  local start stop
+  start=$EPOCHREALTIME
+  /usr/bin/time -f '%M' -o "$scratch/rss.txt" "$@" >/dev/null
+  stop=$EPOCHREALTIME
+  if [ "$round" -gt 0 ]; then
+    awk -v a="$start" -v b="$stop" 'BEGIN { printf "%.4f\n", b - a }' >>"$scratch/$size.$name.times"
+    tail -n 1 "$scratch/rss.txt" >>"$scratch/$size.$name.kb"
+  fi
+}
 
-echo
-echo "== whole conversion against cp -a ($runs runs each)"
-# The bare runs come before the whole ones: each whole run frees thousands of
-# replaced files' inodes, which on some file systems slows every file
-# created in the next minute or so.
-hyperfine --style basic --runs "$runs" --warmup 1 \
-  --export-csv "$scratch/times.csv" \
-  -n floor --prepare "$(aside "$floor_dest") && sync" "cp -a '$old_init' '$floor_dest'" \
-  -n bare --prepare "$fresh_bare" "'$program' '$tail_text' >/dev/null" \
-  -n inilifter --prepare "$fresh_new" "'$program' '$tail_text' >/dev/null" \
-  -n preview --prepare "$fresh_new" "'$program' --preview '$tail_text' >/dev/null" \
-  -n report --prepare "$fresh_new" "'$program' --report '$scratch/report.json' '$tail_text' >/dev/null"
-median() { awk -F, -v name="$1" '$1 == name { print $4 }' "$scratch/times.csv"; }
-floor_s=$(median floor)
-run_s=$(median inilifter)
-bare_s=$(median bare)
-preview_s=$(median preview)
-report_s=$(median report)
-
-over_s=""
-if [ "$overwrite_floor" -eq 1 ]; then
+for size in "${sizes[@]}"; do
+  pair="$scratch/pair-$size"
   echo
-  echo "== context: cp -a of the old init folder over a fresh copy of the new one"
-  hyperfine --style basic --runs 3 \
-    --export-csv "$scratch/over.csv" \
-    -n overwrite --prepare "$(aside "$over_dest") && cp -a '$template' '$over_dest' && sync" \
-    "cp -a '$old_init/.' '$over_dest/INIT/'"
-  over_s=$(awk -F, '$1 == "overwrite" { print $4 }' "$scratch/over.csv")
-fi
+  echo "== $size files: generating the installation pair"
+  "$build/bench/make_install_pair" "$pair" --files "$size" | tee "$scratch/pair-$size.txt"
+  old_init="$pair/c/ZTC_OLDINST/INIT"
+  template="$pair/new-template"
+  new_install="$pair/c/ZTC/ROBOTER"
+  floor_dest="$pair/floor"
+  fresh_dest="$pair/fresh"
+  export INILIFTER_DRIVE_C="$pair/c"
+  export INILIFTER_REGISTRY="$pair/registry.ini"
+  log="$new_install/Log/inilifter.log"
+
+  # One run first: it must succeed, or the times mean nothing.
+  aside "$new_install"; cp -a "$template" "$new_install"; sync
+  if ! "$program" "$tail_text" >/dev/null; then
+    echo "the conversion failed; see $log" >&2
+    keep=1
+    exit 1
+  fi
+  echo "check run: exit 0, $(grep -c "File copied" "$log") files copied; $(tail -n 1 "$log" | tr -d '\r')"
+
+  echo "rounds: $((runs + 1)) (the first not kept)"
+  for ((round = 0; round <= runs; round++)); do
+    aside "$floor_dest"; cp -a "$template" "$floor_dest"; sync
+    timed "$size" floor "$round" "$floor_copier" "$old_init" "$floor_dest/INIT"
+    aside "$new_install"; cp -a "$template" "$new_install"; sync
+    timed "$size" run "$round" "$program" "$tail_text"
+    if [ "$size" -eq 20000 ]; then
+      aside "$fresh_dest"; sync
+      timed "$size" cp "$round" cp -a "$old_init" "$fresh_dest"
+      aside "$new_install"; cp -a "$template" "$new_install"; sync
+      timed "$size" preview "$round" "$program" --preview "$tail_text"
+      aside "$new_install"; cp -a "$template" "$new_install"; sync
+      timed "$size" report "$round" "$program" --report "$scratch/report.json" "$tail_text"
+    fi
+    printf '.'
+  done
+  echo
+  rm -rf "$trash" && mkdir -p "$trash"
+done
+
+m() { median <"$scratch/$1.times"; }
+kb() { median <"$scratch/$1.kb"; }
 
 echo
-echo "== peak memory of the whole conversion"
-sh -c "$fresh_new"
-/usr/bin/time -f '%M' -o "$scratch/rss.txt" "$program" "$tail_text" >/dev/null
-peak_kb=$(tail -n 1 "$scratch/rss.txt")
-
-echo
-echo "== I/O system transfer"
+echo "== iosys_bench"
 "$build/bench/iosys_bench" | tee "$scratch/iosys.txt"
 
 echo
-echo "== summary ($files files, $(nproc) cores)"
-awk -v floor="$floor_s" -v run="$run_s" -v bare="$bare_s" -v over="$over_s" -v peak="$peak_kb" \
-    -v preview="$preview_s" -v report="$report_s" \
-    -v ini="$largest_ini" 'BEGIN {
-  ratio = run / floor
-  printf "cp -a floor (median):      %8.3f s\n", floor
-  printf "inilifter (median):        %8.3f s\n", run
-  printf "ratio:                     %8.2fx  (target <= 1.30x: %s)\n", ratio,
-         ratio <= 1.3 ? "met" : "MISSED"
-  printf "into a bare new folder:    %8.3f s  (%.2fx the floor: the program'"'"'s own cost)\n",
-         bare, bare / floor
-  printf "--preview:                 %8.3f s  (%.2fx the whole run)\n", preview, preview / run
-  printf "with --report FILE:        %8.3f s  (%.2fx the whole run)\n", report, report / run
-  if (over != "") {
-    printf "cp -a over the new folder: %8.3f s  (inilifter / that: %.2fx)\n",
-           over, run / over
-  }
-  limit_kb = (4 * ini + 50 * 1024 * 1024) / 1024
-  printf "peak memory:               %8.1f MB  (largest INI %.2f MB, target < %.1f MB: %s)\n",
-         peak / 1024, ini / 1048576, limit_kb / 1024, peak < limit_kb ? "met" : "MISSED"
+echo "== summary ($runs rounds, medians; $(nproc) cores)"
+awk -v floor="$(m 20000.floor)" -v run="$(m 20000.run)" -v cp="$(m 20000.cp)" \
+    -v peak="$(kb 20000.run)" -v preview="$(m 20000.preview)" -v report="$(m 20000.report)" 'BEGIN {
+  printf "20,000 files                      median   against the in-place floor\n"
+  printf "  in-place floor (inplace_copy)  %7.3f s  1.00x\n", floor
+  printf "  inilifter, whole run           %7.3f s  %5.2fx  (target <= 1.10x: %s)\n",
+         run, run / floor, run / floor <= 1.10 ? "met" : "MISSED"
+  printf "  cp -a into a fresh folder      %7.3f s  %5.2fx  (inilifter / cp -a: %.2fx, target <= 1.25x: %s)\n",
+         cp, cp / floor, run / cp, run / cp <= 1.25 ? "met" : "MISSED"
+  printf "  peak memory of the run         %7.1f MB (target < 60 MB: %s)\n",
+         peak / 1024, peak < 60 * 1024 ? "met" : "MISSED"
+  printf "  --preview                      %7.3f s  (%.2fx the whole run)\n", preview, preview / run
+  printf "  with --report FILE             %7.3f s  (%.2fx the whole run)\n", report, report / run
 }'
-grep '^growth' "$scratch/iosys.txt" | sed 's/^/I\/O system transfer /'
+echo "growth                 floor      run   run/floor   run peak"
+previous=""
+for size in "${sizes[@]}"; do
+  printf '  %6d files  %7.3f s %7.3f s  %6.2fx  %7.1f MB\n' "$size" \
+    "$(m "$size.floor")" "$(m "$size.run")" \
+    "$(awk -v a="$(m "$size.run")" -v b="$(m "$size.floor")" 'BEGIN { print a / b }')" \
+    "$(awk -v k="$(kb "$size.run")" 'BEGIN { print k / 1024 }')"
+  if [ -n "$previous" ]; then
+    awk -v n="$size" -v p="$previous" -v f1="$(m "$previous.floor")" -v f2="$(m "$size.floor")" \
+        -v r1="$(m "$previous.run")" -v r2="$(m "$size.run")" \
+        -v k1="$(kb "$previous.run")" -v k2="$(kb "$size.run")" 'BEGIN {
+      printf "    %d -> %d files (%.0fx): floor %.2fx, run %.2fx (%s), peak memory %.2fx\n",
+             p, n, n / p, f2 / f1, r2 / r1, r2 / r1 <= f2 / f1 ? "no worse than the floor" : "WORSE than the floor",
+             k2 / k1
+    }'
+  fi
+  previous="$size"
+done
+grep -E '^ *[0-9]+ +[0-9.]+|^growth|^io_inf' "$scratch/iosys.txt" | sed 's/^/  /' | sed '1i I/O system transfer (sections, median ms, us per section, old file KB)'

@@ -1,12 +1,15 @@
 #include "convert/copy_old_files.h"
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
 #include "platform/path_map.h"
+#include "platform/work_pool.h"
 #include "profile/ascii_case.h"
 
 namespace {
@@ -25,16 +28,83 @@ constexpr char kExcludedFiles[19][30] = {
 
 std::FILE* g_log = nullptr;
 
+// Copies queued and not yet logged beyond this many make the walk wait for
+// the oldest: the queue's memory stays small however large the folder.
+constexpr std::size_t kMaxPendingLines = 1024;
+
+// A run-log line in walk order: ready text, or the outcome of a copy that a
+// worker may still be running.
+struct PendingLine {
+  static PendingLine Text(std::string text, bool to_stderr = false) {
+    PendingLine line;
+    line.text = std::move(text);
+    line.to_stderr = to_stderr;
+    return line;
+  }
+
+  std::string text;
+  bool to_stderr = false;  // a warning the user must see at once
+  std::shared_ptr<const platform::WorkPool::Job> copy;
+  std::string copied_path;  // of the copy, as the log names it
+  std::string cause;        // for standard error after the line
+};
+
 // What one walk knows across its folders: the folders entered so far, by
 // id, so that a link back to one of them (or a second way to it) is not
-// walked again.
+// walked again; and the lines not yet written, so that copies can run on
+// workers while the log keeps the walk's order.
 struct Walk {
   std::set<std::pair<std::uint64_t, std::uint64_t>> entered;
+  platform::WorkPool workers;
+  std::deque<PendingLine> pending;
+  bool copy_failed = false;
 
   // Notes folder `id` as entered; false when it was entered before.
   bool enter(const platform::NodeId& id) {
     return entered.emplace(id.volume, id.index).second;
   }
+
+  void add(PendingLine line) {
+    pending.push_back(std::move(line));
+    if (pending.size() > kMaxPendingLines) {
+      // Wait until half the lines can go, not for each one in turn: the
+      // walk then sleeps once per many copies.
+      for (std::size_t i = kMaxPendingLines / 2; i-- > 0;) {
+        if (pending[i].copy != nullptr) {
+          workers.Wait(*pending[i].copy);
+          break;
+        }
+      }
+    }
+    write_ready(false);
+  }
+
+  // Writes the lines at the front whose copies have run; with `wait`, waits
+  // for the first one at least.
+  void write_ready(bool wait) {
+    while (!pending.empty()) {
+      PendingLine& line = pending.front();
+      if (line.copy != nullptr) {
+        if (wait) {
+          workers.Wait(*line.copy);
+        } else if (!workers.Done(*line.copy)) {
+          return;
+        }
+        wait = false;
+        write_copy_outcome(line);
+      }
+      std::fputs(line.text.c_str(), g_log);
+      if (line.to_stderr) std::fputs(line.text.c_str(), stderr);
+      if (!line.cause.empty()) std::fputs(line.cause.c_str(), stderr);
+      pending.pop_front();
+    }
+  }
+
+  void write_all() {
+    while (!pending.empty()) write_ready(true);
+  }
+
+  void write_copy_outcome(PendingLine& line);
 };
 
 bool is_excluded(const std::string& name) {
@@ -79,17 +149,46 @@ std::string quoted(const std::string& text) {
   return out;
 }
 
-// Writes one line of this step to the run log and, for what the user must
-// see at once, to standard error as well.
-void log_line(const char* format, const std::string& text) {
-  std::fprintf(g_log, format, printable(text).c_str());
+std::string format_line(const char* format, const std::string& text) {
+  const std::string shown = printable(text);
+  std::string line(shown.size() + 128, '\0');
+  int n = std::snprintf(line.data(), line.size(), format, shown.c_str());
+  line.resize(n > 0 ? std::min<std::size_t>(n, line.size() - 1) : 0);
+  return line;
 }
 
-void warn(const std::string& message) {
-  std::string line = "COPY_OLD_FILES: warning: " + message + "\n";
-  std::fputs(line.c_str(), g_log);
-  std::fputs(line.c_str(), stderr);
+// Queues one line of this step for the run log.
+void log_line(Walk& walk, const char* format, const std::string& text) {
+  walk.add(PendingLine::Text(format_line(format, text)));
 }
+
+// Queues a warning for the run log and standard error.
+void warn(Walk& walk, const std::string& message) {
+  walk.add(PendingLine::Text("COPY_OLD_FILES: warning: " + message + "\n",
+                             /*to_stderr=*/true));
+}
+
+void Walk::write_copy_outcome(PendingLine& line) {
+  if (line.copy->ok()) {
+    line.text = format_line("COPY_OLD_FILES: File copied '%s'\n",
+                            line.copied_path);
+  } else {
+    line.text = format_line("COPY_OLD_FILES: Error copying '%s'!\n",
+                            line.copied_path);
+    // The run log keeps its line as it always was; the user learns why.
+    line.cause = "COPY_OLD_FILES: Error copying " + quoted(line.copied_path) +
+                 ": " + platform::ErrorCause(line.copy->error()) + "\n";
+    copy_failed = true;
+  }
+}
+
+// The two folders of one walk step, each mapped once for all its files.
+struct StepPins {
+  StepPins(const std::string& source, const std::string& dest)
+      : source_pin(source), dest_pin(dest) {}
+  platform::FolderMappingPin source_pin;
+  platform::FolderMappingPin dest_pin;
+};
 
 // Copies one file over its destination, clearing the read-only bit of both
 // first so that an old read-only file can be replaced. On failure *error
@@ -107,9 +206,9 @@ int walk_folder(const std::string& source, const std::string& dest,
   int result = 1;
   std::vector<platform::DirEntry> entries;
   if (!fs.ListFolder(source_dir, &entries)) return result;
-  // Every file of this step lies in these two folders: map each once.
-  const platform::FolderMappingPin source_pin(source_dir);
-  const platform::FolderMappingPin dest_pin(dest_dir);
+  // Every file of this step lies in these two folders: map each once. The
+  // pins last until the step's last copy has run.
+  const auto pins = std::make_shared<const StepPins>(source_dir, dest_dir);
 
   const platform::DirEntry* previous = nullptr;
   for (const platform::DirEntry& entry : entries) {
@@ -121,8 +220,8 @@ int walk_folder(const std::string& source, const std::string& dest,
     // file or folder of the new init folder: the first is kept whole.
     if (previous != nullptr &&
         profile::SameNameIgnoringCase(previous->name, entry.name)) {
-      warn(quoted(path) + " not copied: its name differs only in case from " +
-           quoted(source_dir + previous->name));
+      warn(walk, quoted(path) + " not copied: its name differs only in case from " +
+                     quoted(source_dir + previous->name));
       continue;
     }
     previous = &entry;
@@ -131,7 +230,7 @@ int walk_folder(const std::string& source, const std::string& dest,
       while (!path.empty() && path.back() == '\\') path.pop_back();
       std::size_t last = path.rfind('\\');
       if (last == std::string::npos) {
-        log_line("COPY_OLD_FILES: Error creating '%s' (1)!\n", path);
+        log_line(walk, "COPY_OLD_FILES: Error creating '%s' (1)!\n", path);
         result = 0;
         continue;
       }
@@ -139,18 +238,18 @@ int walk_folder(const std::string& source, const std::string& dest,
       // copy it again inside itself, without end.
       platform::NodeId id;
       if (fs.GetFolderId(path, &id) && !walk.enter(id)) {
-        warn(quoted(path) +
-             " leads back into the folders being copied, not followed");
+        warn(walk, quoted(path) +
+                       " leads back into the folders being copied, not followed");
         continue;
       }
       std::string dest_sub = dest_dir + path.substr(last + 1);
       if (fs.GetAttributes(dest_sub) == platform::kInvalidAttributes) {
         if (!fs.CreateFolder(dest_sub)) {
-          log_line("COPY_OLD_FILES: Error creating '%s' (2)!\n", dest_sub);
+          log_line(walk, "COPY_OLD_FILES: Error creating '%s' (2)!\n", dest_sub);
           result = 0;
           continue;
         }
-        log_line("COPY_OLD_FILES: Directory created '%s'\n", dest_sub);
+        log_line(walk, "COPY_OLD_FILES: Directory created '%s'\n", dest_sub);
       }
       if (walk_folder(path + '\\', dest_sub + '\\', v1, walk) == 0) {
         result = 0;
@@ -160,24 +259,20 @@ int walk_folder(const std::string& source, const std::string& dest,
 
     if (is_excluded(entry.name)) {
       if (v1 == 1 && profile::SameNameIgnoringCase(entry.name, "iosys.ini")) {
-        log_line("COPY_OLD_FILES: copy %s because of VOZAD-OPTION\n",
+        log_line(walk, "COPY_OLD_FILES: copy %s because of VOZAD-OPTION\n",
                  entry.name);
       } else {
-        log_line("COPY_OLD_FILES: %s not copied!\n", entry.name);
+        log_line(walk, "COPY_OLD_FILES: %s not copied!\n", entry.name);
         continue;
       }
     }
-    int error = 0;
-    if (copy_over(path, dest_dir + entry.name, &error)) {
-      log_line("COPY_OLD_FILES: File copied '%s'\n", path);
-    } else {
-      log_line("COPY_OLD_FILES: Error copying '%s'!\n", path);
-      // The run log keeps its line as it always was; the user learns why.
-      std::fprintf(stderr, "COPY_OLD_FILES: Error copying '%s': %s\n",
-                   printable(path).c_str(),
-                   platform::ErrorCause(error).c_str());
-      result = 0;
-    }
+    PendingLine line;
+    line.copy = walk.workers.Add(
+        [from = path, to = dest_dir + entry.name, pins](int* error) {
+          return copy_over(from, to, error);
+        });
+    line.copied_path = std::move(path);
+    walk.add(std::move(line));
   }
   return result;
 }
@@ -192,7 +287,9 @@ int walk_from(const std::string& source, const std::string& dest,
     platform::NodeId id;
     if (fs.GetFolderId(*root, &id)) walk.enter(id);
   }
-  return walk_folder(source, dest, v1, walk);
+  int result = walk_folder(source, dest, v1, walk);
+  walk.write_all();
+  return walk.copy_failed ? 0 : result;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "convert/copy_old_files.h"
 #include "convert/test_support.h"
 #include "platform/file_system.h"
+#include "platform/work_pool.h"
 
 namespace {
 
@@ -176,6 +177,8 @@ TEST(CopyOldFiles, AFolderRenamedAwayUnderTheWalkGetsNoMoreFiles) {
     dir.write(std::string("old/init/sub/") + name, name);
   }
   dir.write("new/init/sub/keep.txt", "");
+  // Which copies come after the rename is the walk's order on one thread.
+  platform::ScopedWorkThreads one_thread(1);
   RenamesDuringCopy renaming("b.ini", dir.root() / "new/init/sub",
                              dir.root() / "new/init/moved");
   platform::ScopedFileSystem scoped(renaming);

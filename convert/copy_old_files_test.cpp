@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "convert/test_support.h"
 #include "platform/file_system.h"
+#include "platform/testing/fault_file_system.h"
+#include "platform/work_pool.h"
 
 namespace {
 
@@ -91,6 +97,71 @@ TEST(CopyOldFiles, AFolderThatCannotBeCreatedIsSkippedAndTheWalkGoesOn) {
                 "\\b.ini'\n",
             log.text());
   EXPECT_FALSE(dir.exists("new/init/a"));
+}
+
+// Fails chosen copies and holds back the first file of every folder, so
+// that on several threads later copies finish before earlier ones, while
+// the walk lists the next folder.
+class SlowFirstFiles : public platform::testing::FaultFileSystem {
+ public:
+  bool CopyFile(const std::string& from, const std::string& to,
+                int* error) override {
+    if (from.ends_with("f00.dat")) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    return FaultFileSystem::CopyFile(from, to, error);
+  }
+  bool ListFolder(const std::string& dir,
+                  std::vector<platform::DirEntry>* entries) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return FaultFileSystem::ListFolder(dir, entries);
+  }
+};
+
+// Copies run on workers, but the run log must read as a one-thread run
+// writes it, failures at their files' places.
+TEST(CopyOldFiles, LogOnManyThreadsIsTheOneThreadLog) {
+  ScratchFolder dir("copy");
+  for (const char* folder : {"a", "b/inner", "c"}) {
+    for (int i = 0; i < 12; ++i) {
+      const std::string name = (i < 10 ? "f0" : "f") + std::to_string(i);
+      dir.write(std::string("old/init/") + folder + "/" + name + ".dat", name);
+    }
+  }
+  dir.write("old/init/hw_inf.ini", "kept");
+  std::filesystem::create_directories(dir.root() / "new/init");
+  struct Run {
+    int result;
+    std::string log;
+  };
+  auto run = [&](unsigned threads) {
+    std::filesystem::remove_all(dir.root() / "new/init");
+    std::filesystem::create_directories(dir.root() / "new/init");
+    platform::ScopedWorkThreads scoped_threads(threads);
+    SlowFirstFiles faulty;
+    faulty.FailCopyTo("\\inner\\f05.dat");
+    faulty.FailCopyTo("\\c\\f00.dat");
+    platform::ScopedFileSystem scoped(faulty);
+    MemoryLog log;
+    int result = copyoldfiles((dir.text("old/init") + "\\").c_str(),
+                              (dir.text("new/init") + "\\").c_str(),
+                              log.get(), 0);
+    return Run{result, log.text()};
+  };
+  const Run one = run(1);
+  EXPECT_EQ(0, one.result);
+  EXPECT_NE(std::string::npos,
+            one.log.find("Error copying '" + dir.text("old/init") +
+                         "\\b\\inner\\f05.dat'!\n"
+                         "COPY_OLD_FILES: File copied '" +
+                         dir.text("old/init") + "\\b\\inner\\f06.dat'\n"));
+  for (unsigned threads : {2u, 4u}) {
+    const Run many = run(threads);
+    EXPECT_EQ(one.result, many.result) << threads;
+    EXPECT_EQ(one.log, many.log) << threads;
+  }
+  EXPECT_EQ("f11", dir.read("new/init/c/f11.dat"));
+  EXPECT_FALSE(dir.exists("new/init/c/f00.dat"));
 }
 
 TEST(CopyOldFiles, OnlyTheExactFlagOneCountsAsV1) {

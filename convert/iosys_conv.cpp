@@ -6,6 +6,7 @@
 
 #include "convert/path_limits.h"
 #include "profile/ascii_case.h"
+#include "platform/path_map.h"
 #include "profile/private_profile.h"
 
 namespace {
@@ -135,6 +136,10 @@ std::int16_t iosys_conv(const char* source, const char* dest, std::FILE* log) {
       join_path_or_log(log, "CONVERT IO_SYS", dest, "iosys.ini", kPathSize);
   if (!new_file) return -1;
 
+  // Thousands of profile calls on these two files: their folders are mapped
+  // once for the whole transfer, not once per call.
+  const platform::FolderMappingPin old_pin(*old_file);
+  const platform::FolderMappingPin new_pin(*new_file);
   if (iosys_readnames(old_file->c_str()) != 0) return 0;
 
   std::vector<char> end_section(kSectionSize, '\0');

@@ -82,6 +82,10 @@ class FolderHold {
   virtual ~FolderHold() = default;
 };
 
+// The carry-over copies files on worker threads, so every implementation
+// (test doubles and overlays too) must take calls from several threads at
+// once, CopyFile and ClearReadOnlyAndCopy above all, with the calls the
+// default ClearReadOnlyAndCopy makes.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;

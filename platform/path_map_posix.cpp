@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -117,7 +118,9 @@ struct Resolution {
 };
 
 struct PathCache {
-  std::mutex mutex;
+  // Shared by threads that only read pinned mappings (workers copying in
+  // the folders of a walk step); everything else takes it alone.
+  std::shared_mutex mutex;
   std::unordered_map<std::string, Listing> folders;  // by host folder path
   // By path-text key (see ResolutionKey).
   std::unordered_map<std::string, Resolution> resolutions;
@@ -212,6 +215,10 @@ std::string DriveRoot(char letter) {
   std::string root = WithoutTrailingSlashes(base) + "/inilifter/drive_";
   root += AsciiLower(letter);
   PathCache& cache = Cache();
+  {
+    std::shared_lock shared(cache.mutex);
+    if (cache.drive_roots_made.count(root) != 0) return root;
+  }
   std::lock_guard lock(cache.mutex);
   if (cache.drive_roots_made.insert(root).second) MakeFolders(root);
   return root;
@@ -379,6 +386,27 @@ std::size_t FolderCount(const ParsedText& p) {
   return p.parts.size() - 1;
 }
 
+// The fast way for a text in a pinned folder whose listing is cached: only
+// reads the cache, under the shared lock. `p` holds the folder's components;
+// *leaf gets the spelling found. False when it does not apply.
+bool MapPinned(PathCache& cache, const ParsedText& p, std::string* folder,
+               std::string* leaf) {
+  std::shared_lock shared(cache.mutex);
+  auto it = cache.resolutions.find(
+      ResolutionKey(p.base, p.relative, p.parts, p.parts.size()));
+  if (it == cache.resolutions.end() || it->second.pins <= 0) return false;
+  const Resolution& r = it->second;
+  if (r.complete) {
+    auto listing = cache.folders.find(r.host);
+    if (listing == cache.folders.end()) return false;
+    if (std::optional<std::string> actual = listing->second.Find(*leaf)) {
+      *leaf = std::move(*actual);
+    }
+  }
+  *folder = r.host;
+  return true;
+}
+
 std::string MapParsed(ParsedText p) {
   std::string out;
   if (p.parts.empty()) {
@@ -392,30 +420,33 @@ std::string MapParsed(ParsedText p) {
     // listing.
     const std::size_t folder_count = p.parts.size() - 1;
     PathCache& cache = Cache();
-    std::lock_guard lock(cache.mutex);
-    Identity folder;
-    bool trusted = false;
-    const Resolution& r =
-        FolderResolution(cache, p, folder_count, &folder, &trusted);
     std::string leaf = std::move(p.parts.back());
-    if (r.complete) {
-      const Listing* listing = nullptr;
-      if (trusted) {
-        auto found = cache.folders.find(r.host);
-        if (found != cache.folders.end()) {
-          listing = &found->second;
-        } else {
-          folder = StatIdentity(r.host);
+    p.parts.pop_back();
+    if (!MapPinned(cache, p, &out, &leaf)) {
+      std::lock_guard lock(cache.mutex);
+      Identity folder;
+      bool trusted = false;
+      const Resolution& r =
+          FolderResolution(cache, p, folder_count, &folder, &trusted);
+      if (r.complete) {
+        const Listing* listing = nullptr;
+        if (trusted) {
+          auto found = cache.folders.find(r.host);
+          if (found != cache.folders.end()) {
+            listing = &found->second;
+          } else {
+            folder = StatIdentity(r.host);
+          }
+        }
+        if (listing == nullptr) listing = CurrentListing(cache, r.host, folder);
+        if (listing != nullptr) {
+          if (std::optional<std::string> actual = listing->Find(leaf)) {
+            leaf = std::move(*actual);
+          }
         }
       }
-      if (listing == nullptr) listing = CurrentListing(cache, r.host, folder);
-      if (listing != nullptr) {
-        if (std::optional<std::string> actual = listing->Find(leaf)) {
-          leaf = std::move(*actual);
-        }
-      }
+      out = r.host;
     }
-    out = r.host;
     if (folder_count == 0 && p.relative) out.clear();  // not "./name"
     if (!out.empty() && out.back() != '/') out += '/';
     out += leaf;

@@ -7,11 +7,13 @@
 //
 // A call fails when its path text contains one of the fragments given for
 // that call, compared without regard to ASCII case (path texts are
-// Windows-style, so "\sub\" matches only backslash texts).
+// Windows-style, so "\sub\" matches only backslash texts). Calls may come
+// from several threads, as copies do; set the faults up before.
 #pragma once
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,7 +35,8 @@ class FaultFileSystem : public FileSystemWrapper {
   void FailRead(std::string fragment) { read_.push_back(std::move(fragment)); }
   void FailOpen(std::string fragment) { open_.push_back(std::move(fragment)); }
 
-  // Path texts of the calls that were made to fail, in order.
+  // Path texts of the calls that were made to fail, in order. Read it once
+  // the calls are over.
   const std::vector<std::string>& failed() const { return failed_; }
 
   bool CopyFile(const std::string& from, const std::string& to,
@@ -81,6 +84,7 @@ class FaultFileSystem : public FileSystemWrapper {
     const std::string upper = Upper(path);
     for (const std::string& fragment : fragments) {
       if (upper.find(Upper(fragment)) != std::string::npos) {
+        std::lock_guard lock(mutex_);
         failed_.push_back(path);
         return true;
       }
@@ -93,6 +97,7 @@ class FaultFileSystem : public FileSystemWrapper {
   std::vector<std::string> write_;
   std::vector<std::string> read_;
   std::vector<std::string> open_;
+  std::mutex mutex_;
   std::vector<std::string> failed_;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace platform::testing {
@@ -210,6 +211,7 @@ MemoryFileSystem::Node* MemoryFileSystem::NewFile(Node* parent,
 }
 
 bool MemoryFileSystem::AddFolder(const std::string& path) {
+  std::lock_guard lock(mutex_);
   std::vector<std::string> parts;
   if (!SplitPath(path, &parts)) return false;
   Node* node = root_.get();
@@ -223,6 +225,7 @@ bool MemoryFileSystem::AddFolder(const std::string& path) {
 }
 
 bool MemoryFileSystem::AddFile(const std::string& path, std::string_view data) {
+  std::lock_guard lock(mutex_);
   std::vector<std::string> parts;
   if (!SplitPath(path, &parts) || parts.empty()) return false;
   std::string folder;
@@ -243,6 +246,7 @@ bool MemoryFileSystem::AddFile(const std::string& path, std::string_view data) {
 
 std::optional<std::string> MemoryFileSystem::Contents(
     const std::string& path) const {
+  std::lock_guard lock(mutex_);
   const Node* node = Find(path);
   if (node == nullptr || node->is_directory) return std::nullopt;
   return node->file->bytes;
@@ -284,6 +288,7 @@ std::unique_ptr<FolderHold> MemoryFileSystem::HoldFolder(const std::string&) {
 
 bool MemoryFileSystem::ListFolder(const std::string& dir,
                                   std::vector<DirEntry>* entries) {
+  std::lock_guard lock(mutex_);
   entries->clear();
   const Node* node = Find(dir);
   if (node == nullptr || !node->is_directory) return false;
@@ -294,6 +299,7 @@ bool MemoryFileSystem::ListFolder(const std::string& dir,
 }
 
 bool MemoryFileSystem::GetFolderId(const std::string& dir, NodeId* id) {
+  std::lock_guard lock(mutex_);
   const Node* node = Find(dir);
   if (node == nullptr || !node->is_directory) return false;
   *id = {1, node->folder_id};
@@ -301,6 +307,7 @@ bool MemoryFileSystem::GetFolderId(const std::string& dir, NodeId* id) {
 }
 
 bool MemoryFileSystem::RealPath(const std::string& path, std::string* real) {
+  std::lock_guard lock(mutex_);
   std::vector<std::string> parts;
   if (!SplitPath(path, &parts)) return false;
   real->assign("/");
@@ -321,6 +328,7 @@ bool MemoryFileSystem::RealPath(const std::string& path, std::string* real) {
 }
 
 std::uint32_t MemoryFileSystem::GetAttributes(const std::string& path) {
+  std::lock_guard lock(mutex_);
   const Node* node = Find(path);
   if (node == nullptr) return kInvalidAttributes;
   if (node->is_directory) return kAttrDirectory;
@@ -329,6 +337,7 @@ std::uint32_t MemoryFileSystem::GetAttributes(const std::string& path) {
 
 bool MemoryFileSystem::SetAttributes(const std::string& path,
                                      std::uint32_t attributes) {
+  std::lock_guard lock(mutex_);
   if (attributes == kInvalidAttributes) return false;
   Node* node = Find(path);
   if (node == nullptr) return false;
@@ -342,6 +351,7 @@ bool MemoryFileSystem::SetAttributes(const std::string& path,
 }
 
 bool MemoryFileSystem::CreateFolder(const std::string& path) {
+  std::lock_guard lock(mutex_);
   std::string name;
   int error = 0;
   Node* parent = WritableParent(path, &name, &error);
@@ -354,6 +364,7 @@ bool MemoryFileSystem::CreateFolder(const std::string& path) {
 
 bool MemoryFileSystem::CopyFile(const std::string& from, const std::string& to,
                                 int* error) {
+  std::lock_guard lock(mutex_);
   const Node* source = Find(from, error);
   if (source == nullptr) return false;
   if (source->is_directory) {
@@ -395,6 +406,7 @@ bool MemoryFileSystem::CopyFile(const std::string& from, const std::string& to,
 
 bool MemoryFileSystem::ReadFile(const std::string& path, std::string* data,
                                 int* error) {
+  std::lock_guard lock(mutex_);
   data->clear();
   const Node* node = Find(path, error);
   if (node == nullptr) return false;
@@ -408,6 +420,7 @@ bool MemoryFileSystem::ReadFile(const std::string& path, std::string* data,
 
 bool MemoryFileSystem::WriteFileAtomic(const std::string& path,
                                        std::string_view data) {
+  std::lock_guard lock(mutex_);
   if (!CanWrite(path)) return false;
   std::string name;
   int error = 0;
@@ -428,6 +441,7 @@ bool MemoryFileSystem::WriteFileAtomic(const std::string& path,
 }
 
 bool MemoryFileSystem::CanWrite(const std::string& path) {
+  std::lock_guard lock(mutex_);
   std::string name;
   int error = 0;
   Node* parent = WritableParent(path, &name, &error);
@@ -439,6 +453,7 @@ bool MemoryFileSystem::CanWrite(const std::string& path) {
 }
 
 FileIdentity MemoryFileSystem::Identify(const std::string& path) {
+  std::lock_guard lock(mutex_);
   const Node* node = Find(path);
   FileIdentity identity;
   if (node == nullptr || node->is_directory) return identity;
@@ -451,6 +466,7 @@ FileIdentity MemoryFileSystem::Identify(const std::string& path) {
 
 std::FILE* MemoryFileSystem::OpenExclusive(const std::string& path,
                                            OpenMode mode, int* error) {
+  std::lock_guard lock(mutex_);
   Node* node = Find(path, error);
   bool created = false;
   if (node == nullptr && *error == ENOENT && mode == OpenMode::kCreateOrEmpty) {

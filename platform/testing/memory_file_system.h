@@ -23,12 +23,15 @@
 //   no special files.
 // - FileKey is the text resolved as above and upper-cased; HoldFolder holds
 //   nothing. No call looks at the host's disk.
+// - Calls may come from several threads (copies run on workers): each takes
+//   the whole file system for its time.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,6 +103,7 @@ class MemoryFileSystem : public FileSystem {
   std::int64_t Tick() { return ++clock_ns_; }
   std::uint64_t NextInode() { return ++last_inode_; }
 
+  mutable std::recursive_mutex mutex_;
   std::unique_ptr<Node> root_;
   mutable std::unordered_map<std::string, Node*> found_;  // path text -> node
   std::int64_t clock_ns_ = 0;
