@@ -78,7 +78,7 @@ timed() {
   local size="$1" name="$2" round="$3"; shift 3
   local start stop
   start=$EPOCHREALTIME
-  /usr/bin/time -f '%M' -o "$scratch/rss.txt" "$@" >/dev/null
+  /usr/bin/time -f '%M' -o "$scratch/rss.txt" "$@" >/dev/null 2>&1
   stop=$EPOCHREALTIME
   if [ "$round" -gt 0 ]; then
     awk -v a="$start" -v b="$stop" 'BEGIN { printf "%.4f\n", b - a }' >>"$scratch/$size.$name.times"
