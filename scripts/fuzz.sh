@@ -7,8 +7,10 @@ seconds="${1:-60}"
 scripts/install-deps.sh
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DINILIFTER_FUZZ=ON -DINILIFTER_TESTS=OFF -DINILIFTER_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)"
+  -DINILIFTER_FUZZ=ON -DINILIFTER_TESTS=OFF -DINILIFTER_BENCH=OFF -DINILIFTER_GUI=OFF >/dev/null
+# Only the fuzz targets: the program and its dialog are built elsewhere.
+mapfile -t names < <(sed -n 's/^inilifter_fuzzer(\([a-z_0-9]*\).*/\1/p' fuzz/CMakeLists.txt)
+cmake --build "$build" -j"$(nproc)" --target "${names[@]}"
 shopt -s nullglob
 targets=("$build"/fuzz/fuzz_*)
 if [ "${#targets[@]}" -eq 0 ]; then
