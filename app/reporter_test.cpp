@@ -13,14 +13,8 @@
 
 namespace {
 
+using platform::testing::HostFileContents;
 using platform::testing::TempDir;
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 class Reporter : public ::testing::Test {
  protected:
@@ -50,7 +44,7 @@ TEST_F(Reporter, FileReporterEmptiesHoldsAndWritesTextsAsTheyAre) {
 
   DeleteReporter();
   EXPECT_EQ(g_pReporter, nullptr);
-  EXPECT_EQ(Contents(dir_ / "LOG/RUN.LOG"), "first.second.");
+  EXPECT_EQ(HostFileContents(dir_ / "LOG/RUN.LOG"), "first.second.");
   other = platform::Fs().OpenExclusive(dir_ / "log/run.log",
                                        platform::OpenMode::kRead, &error);
   EXPECT_NE(other, nullptr);  // released
@@ -67,7 +61,7 @@ TEST_F(Reporter, FileHeldElsewhereIsNeitherWipedNorWritten) {
   GetReporter()->Report("dropped");
   DeleteReporter();
   std::fclose(held);
-  EXPECT_EQ(Contents(dir_ / "run.log"), "held by another run");
+  EXPECT_EQ(HostFileContents(dir_ / "run.log"), "held by another run");
 }
 
 TEST_F(Reporter, WithoutAReporterFileTextsGoToMessageBoxes) {

@@ -18,14 +18,8 @@
 
 namespace {
 
+using platform::testing::HostFileContents;
 using platform::testing::TempDir;
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // Fills in the edits and the box, then presses OK or Cancel.
 class ScriptedFront : public DialogFront,
@@ -83,7 +77,7 @@ class DialogMode : public ::testing::Test {
     app.InitInstance();
     return app.ExitInstance();
   }
-  std::string RunLog() { return Contents(dir_ / "c/inilifter.log"); }
+  std::string RunLog() { return HostFileContents(dir_ / "c/inilifter.log"); }
 
   TempDir dir_;
 };
@@ -121,11 +115,11 @@ TEST_F(DialogMode, ConfirmedDialogRunsTheFieldsUntrimmed) {
               std::string::npos)
         << log;
     EXPECT_TRUE(log.ends_with("\nCONVERT: finished successfully\n")) << log;
-    EXPECT_NE(Contents(dir_ / "new /INIT/PROGRESS.INI").find("STEP=17"),
+    EXPECT_NE(HostFileContents(dir_ / "new /INIT/PROGRESS.INI").find("STEP=17"),
               std::string::npos);
     // With the box ticked the old iosys.ini is copied whole.
-    EXPECT_EQ(Contents(dir_ / "new /INIT/iosys.ini") ==
-                  Contents(examples / "old/INIT/iosys.ini"),
+    EXPECT_EQ(HostFileContents(dir_ / "new /INIT/iosys.ini") ==
+                  HostFileContents(examples / "old/INIT/iosys.ini"),
               c.keep_old_iosys == 1);
   }
 }
@@ -142,7 +136,7 @@ TEST_F(DialogMode, CancelledOrStillOpenDialogRunsNothing) {
   EXPECT_NE(refused.warnings.find("wurde nicht gefunden."), std::string::npos);
 
   EXPECT_FALSE(std::filesystem::exists(dir_ / "c/inilifter.log"));
-  EXPECT_EQ(Contents(dir_ / "new/INIT/PROGRESS.INI"), "[P]\r\nA=new a\r\n");
+  EXPECT_EQ(HostFileContents(dir_ / "new/INIT/PROGRESS.INI"), "[P]\r\nA=new a\r\n");
 }
 
 }  // namespace

@@ -26,14 +26,8 @@
 
 namespace {
 
+using platform::testing::HostFileContents;
 using platform::testing::TempDir;
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // The window as the logic sees it. Records what the user would see.
 class FakeWindow : public DialogControls,
@@ -112,7 +106,7 @@ class DialogLogic : public ::testing::Test {
     Type(kIdNewInitEdit, dir_ / "new");
     Type(kIdListEdit, dir_ / "list");
   }
-  std::string NewProgress() { return Contents(dir_ / "new/INIT/PROGRESS.INI"); }
+  std::string NewProgress() { return HostFileContents(dir_ / "new/INIT/PROGRESS.INI"); }
 
   TempDir dir_;
   FakeWindow window_;

@@ -36,14 +36,8 @@
 
 namespace {
 
+using platform::testing::HostFileContents;
 using platform::testing::TempDir;
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 class FakePicker : public FolderPicker {
  public:
@@ -227,7 +221,7 @@ TEST_F(QtDialog, PickedFolderOverTheLimitWarnsTwiceAndStaysOpen) {
                                     "Zeichen ein."));
   EXPECT_TRUE(window_.isVisible());
   EXPECT_EQ(window_.focusWidget(), Edit(kIdOldInitEdit));
-  EXPECT_EQ(Contents(dir_ / "new/INIT/PROGRESS.INI"), kCarried);
+  EXPECT_EQ(HostFileContents(dir_ / "new/INIT/PROGRESS.INI"), kCarried);
 
   // Typing cannot make it longer; it can make it shorter.
   QTest::keyClick(Edit(kIdOldInitEdit), Qt::Key_End);
@@ -269,7 +263,7 @@ TEST_F(QtDialog, EnterWithGoodFoldersCarriesOnceAndCloses) {
   EXPECT_FALSE(window_.isVisible());
   EXPECT_EQ(window_.result(), kIdOk);
   EXPECT_EQ(counter.writes, 1);  // one listed key, carried once
-  EXPECT_EQ(Contents(dir_ / "new/INIT/PROGRESS.INI"), kCarried);
+  EXPECT_EQ(HostFileContents(dir_ / "new/INIT/PROGRESS.INI"), kCarried);
   EXPECT_EQ(dlg_.m_strNewInitPath, dir_ / "new");
   EXPECT_EQ(dlg_.m_bKeepOldIosys, 1);
 }

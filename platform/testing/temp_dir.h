@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -60,5 +61,14 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Bytes of the host file at `path`, read straight from the host; empty when
+// it cannot be read.
+inline std::string HostFileContents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
 
 }  // namespace platform::testing
