@@ -47,13 +47,9 @@ echo "built: $build/app/inilifter.exe"
 # The server's desktop needs a display from the start (the dialog's test
 # shows its window there): a virtual one on the first free number.
 export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-  display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1024x768x24 -noreset >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=":$display"
+# shellcheck source=scripts/virtual-display.sh
+. scripts/virtual-display.sh
+start_virtual_display
 stop_wine() {
   wineserver -k 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true

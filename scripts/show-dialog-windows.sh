@@ -12,18 +12,14 @@ scripts/build-windows.sh >/dev/null
 
 build="${BUILD_DIR:-build-windows}"
 export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-  display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1024x768x24 -noreset >/dev/null 2>&1 &
-xvfb=$!
+# shellcheck source=scripts/virtual-display.sh
+. scripts/virtual-display.sh
+start_virtual_display
 cleanup() {
   wineserver -k 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true
 }
 trap cleanup EXIT
-export DISPLAY=":$display"
 mkdir -p "$WINEPREFIX"
 wineserver -k 2>/dev/null || true
 wineserver -w

@@ -34,13 +34,9 @@ log="$work/Log/inilifter.log"
 # server, whose desktop lives there), else a virtual one of our own.
 xvfb=""
 if [ -z "${DISPLAY:-}" ]; then
-  display=99
-  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-    display=$((display + 1))
-  done
-  Xvfb ":$display" -screen 0 1024x768x24 -noreset >/dev/null 2>&1 &
-  xvfb=$!
-  export DISPLAY=":$display"
+  # shellcheck source=scripts/virtual-display.sh
+  . "$source_dir/scripts/virtual-display.sh"
+  start_virtual_display
 fi
 program=""
 cleanup() {
