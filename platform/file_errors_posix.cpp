@@ -13,16 +13,7 @@ int AccessDeniedError() { return EACCES; }
 int SharingViolationError() { return EWOULDBLOCK; }
 
 int FileErrorCause(int error) {
-  // Cause numbers of the framework's file exception.
-  constexpr int kNone = 0;
-  constexpr int kGeneric = 1;
-  constexpr int kFileNotFound = 2;
-  constexpr int kBadPath = 3;
-  constexpr int kTooManyOpenFiles = 4;
-  constexpr int kAccessDenied = 5;
-  constexpr int kHardIo = 10;
-  constexpr int kSharingViolation = 11;
-  constexpr int kDiskFull = 13;
+  using namespace file_cause;
   switch (error) {
     case 0:
       return kNone;

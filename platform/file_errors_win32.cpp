@@ -15,22 +15,7 @@ int AccessDeniedError() { return ERROR_ACCESS_DENIED; }
 int SharingViolationError() { return ERROR_SHARING_VIOLATION; }
 
 int FileErrorCause(int error) {
-  // Cause numbers of the framework's file exception.
-  constexpr int kNone = 0;
-  constexpr int kGeneric = 1;
-  constexpr int kFileNotFound = 2;
-  constexpr int kBadPath = 3;
-  constexpr int kTooManyOpenFiles = 4;
-  constexpr int kAccessDenied = 5;
-  constexpr int kInvalidFile = 6;
-  constexpr int kRemoveCurrentDir = 7;
-  constexpr int kDirectoryFull = 8;
-  constexpr int kBadSeek = 9;
-  constexpr int kHardIo = 10;
-  constexpr int kSharingViolation = 11;
-  constexpr int kLockViolation = 12;
-  constexpr int kDiskFull = 13;
-  constexpr int kEndOfFile = 14;
+  using namespace file_cause;
   switch (static_cast<DWORD>(error)) {
     case NO_ERROR:
       return kNone;

@@ -65,8 +65,28 @@ inline constexpr int kErrorSameFile = -3;        // a copy onto its source
 // full", "access denied", "special file", ...).
 std::string ErrorCause(int error);
 
-// Cause number of the framework's file exception for a failed open
-// (0 none ... 14 endOfFile), mapped from a system error.
+// Cause numbers of the framework's file exception, which name the texts a
+// failed open reports.
+namespace file_cause {
+inline constexpr int kNone = 0;
+inline constexpr int kGeneric = 1;
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kBadPath = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kInvalidFile = 6;
+inline constexpr int kRemoveCurrentDir = 7;
+inline constexpr int kDirectoryFull = 8;
+inline constexpr int kBadSeek = 9;
+inline constexpr int kHardIo = 10;
+inline constexpr int kSharingViolation = 11;
+inline constexpr int kLockViolation = 12;
+inline constexpr int kDiskFull = 13;
+inline constexpr int kEndOfFile = 14;
+}  // namespace file_cause
+
+// Cause number (file_cause::k*) of the framework's file exception for a
+// failed open, mapped from a system error.
 int FileErrorCause(int error);
 
 // The system error codes a file system that is not the host's (the preview's
