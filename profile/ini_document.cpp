@@ -101,14 +101,6 @@ std::string_view EndText(LineEnd end) {
 }
 
 void AppendLine(const IniLine& line, std::string* out) {
-  // A lone CR and an empty LF line after it would read back as one CR LF,
-  // and the empty line would be gone. No file parses into that pair, but an
-  // edit can bring the two together: the CR then becomes CR LF. (Texts hold
-  // no CR, so a CR at the end of `out` is a line end.)
-  if (line.text.empty() && line.end == LineEnd::kLf && !out->empty() &&
-      out->back() == '\r') {
-    out->push_back('\n');
-  }
   out->append(line.text);
   out->append(EndText(line.end));
 }
@@ -138,7 +130,6 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
     doc.has_bom_ = true;
     bytes.remove_prefix(kBom.size());
   }
-  bool end_seen = false;
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     IniLine line;
@@ -149,10 +140,6 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
     } else {
       line.text = bytes.substr(pos, stop - pos);
       pos = next;
-      if (!end_seen) {
-        doc.line_end_ = line.end;
-        end_seen = true;
-      }
     }
     std::string_view name;
     if (HeaderName(ReadText(line), &name)) {
@@ -262,18 +249,25 @@ void IniDocument::ReplaceSection(std::string_view name,
     EndLine(&section->header);
   }
   old = std::move(body);
+  for (std::size_t i = 0; i < old.size(); ++i) MendJoin(section, i);
 }
 
 bool IniDocument::DeleteSection(std::string_view name) {
   auto it = index_.find(IndexKey(name));
   if (it == index_.end()) return false;
-  Section& section = sections_[it->second.front()];
+  std::size_t at = it->second.front();
+  Section& section = sections_[at];
   section.deleted = true;
   section.lines = {};
   section.header = {};
   it->second.erase(it->second.begin());
   if (it->second.empty()) index_.erase(it);
   ++tombstones_;
+  if (at == first_live_) {
+    while (first_live_ < sections_.size() && sections_[first_live_].deleted) {
+      ++first_live_;
+    }
+  }
   if (tombstones_ >= kCompactMinimum && tombstones_ * 2 > sections_.size()) {
     Compact();
   }
@@ -307,6 +301,7 @@ void IniDocument::SetValue(std::string_view name, std::string_view key,
   if (before.end == LineEnd::kNone) EndLine(&before);
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at),
                NewLine(std::move(text)));
+  MendJoin(section, at + 1);
 }
 
 bool IniDocument::DeleteKey(std::string_view name, std::string_view key) {
@@ -316,6 +311,7 @@ bool IniDocument::DeleteKey(std::string_view name, std::string_view key) {
   std::size_t i = FindKey(lines, key);
   if (i == lines.size()) return false;
   lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+  MendJoin(section, i);
   return true;
 }
 
@@ -352,7 +348,28 @@ void IniDocument::AppendSection(std::string_view name,
   sections_.back().lines = std::move(lines);
 }
 
-void IniDocument::EndLine(IniLine* line) const { line->end = line_end_; }
+LineEnd IniDocument::line_end() const {
+  const IniLine* first = nullptr;
+  if (!preamble_.empty()) {
+    first = &preamble_.front();
+  } else if (first_live_ < sections_.size()) {
+    first = &sections_[first_live_].header;
+  }
+  return first != nullptr && first->end != LineEnd::kNone ? first->end
+                                                          : LineEnd::kCrLf;
+}
+
+void IniDocument::EndLine(IniLine* line) const { line->end = line_end(); }
+
+void IniDocument::MendJoin(Section* section, std::size_t i) {
+  std::vector<IniLine>& lines = section->lines;
+  if (i >= lines.size() || !lines[i].text.empty() ||
+      lines[i].end != LineEnd::kLf) {
+    return;
+  }
+  IniLine& before = i == 0 ? section->header : lines[i - 1];
+  if (before.end == LineEnd::kCr) before.end = LineEnd::kCrLf;
+}
 
 IniLine IniDocument::NewLine(std::string text) const {
   IniLine line{std::move(text), LineEnd::kNone};
@@ -376,6 +393,7 @@ void IniDocument::Compact() {
   }
   sections_ = std::move(live);
   tombstones_ = 0;
+  first_live_ = 0;
   index_.clear();
   for (std::size_t i = 0; i < sections_.size(); ++i) {
     index_[IndexKey(sections_[i].name)].push_back(i);

@@ -35,8 +35,9 @@ class IniDocument {
   static IniDocument Parse(std::string_view bytes);
   std::string Serialize() const;
 
-  // The line end new lines get: the first one in the file, else CR LF.
-  LineEnd line_end() const { return line_end_; }
+  // The line end new lines get: that of the file's first line as it now
+  // stands (what a read of the written file would find), else CR LF.
+  LineEnd line_end() const;
 
   // --- Reads. Lists come as NUL-ended strings, without the closing NUL.
 
@@ -99,15 +100,21 @@ class IniDocument {
   void Compact();
   // Gives `line` the file's line end.
   void EndLine(IniLine* line) const;
+  // A lone CR and an empty LF line after it would be written as CR LF: the
+  // empty line would be gone when the file is read again. No file parses
+  // into that pair, but an edit can bring the two together; the CR line
+  // before line `i` of `section` then ends in CR LF, in the document as in
+  // the file.
+  void MendJoin(Section* section, std::size_t i);
   IniLine NewLine(std::string text) const;
 
   bool has_bom_ = false;
-  LineEnd line_end_ = LineEnd::kCrLf;
   std::vector<IniLine> preamble_;
   // Deleted sections stay as tombstones until Compact(), so a delete never
   // shifts the sections behind it.
   std::vector<Section> sections_;
   std::size_t tombstones_ = 0;
+  std::size_t first_live_ = 0;  // the first section that is no tombstone
   // Upper-cased name -> positions of the live sections of that name, in file
   // order; front() is the one reads and writes use.
   std::unordered_map<std::string, std::vector<std::size_t>> index_;
