@@ -85,16 +85,28 @@ class IniDocument {
   bool DeleteKey(std::string_view section, std::string_view key);
 
  private:
+  static constexpr std::size_t kNoSection = static_cast<std::size_t>(-1);
+
   struct Section {
     IniLine header;
     std::string name;  // as the header spells it, trimmed
     std::vector<IniLine> lines;
     bool deleted = false;
+    // The next live section of the same name, or kNoSection.
+    std::size_t next_same = kNoSection;
+  };
+  // The live sections of one name: the first (the one reads and writes
+  // use) and the last (where the next of that name is linked on).
+  struct Named {
+    std::size_t first;
+    std::size_t last;
   };
 
   const Section* Find(std::string_view name) const;
   Section* Find(std::string_view name);
   void AddSection(IniLine header, std::string name);
+  // Enters sections_[at], the last of its name so far, into the index.
+  void Index(std::size_t at);
   void AppendSection(std::string_view name, std::vector<IniLine> lines);
   IniLine* LastLine();
   void Compact();
@@ -115,9 +127,9 @@ class IniDocument {
   std::vector<Section> sections_;
   std::size_t tombstones_ = 0;
   std::size_t first_live_ = 0;  // the first section that is no tombstone
-  // Upper-cased name -> positions of the live sections of that name, in file
-  // order; front() is the one reads and writes use.
-  std::unordered_map<std::string, std::vector<std::size_t>> index_;
+  // Upper-cased name -> its live sections, linked in file order through
+  // Section::next_same.
+  std::unordered_map<std::string, Named> index_;
 };
 
 // Whether a write of this name or text reads back as written. A section name

@@ -128,4 +128,39 @@ TEST(IniDocument, EditsAfterAWriteGoOnAsOnTheWrittenFile) {
   }
 }
 
+// Deleted sections are swept out once they are many; the first of a name
+// must stay the one read and written through that, and the next one take
+// its place after each delete.
+TEST(IniDocument, SameNamedSectionsThroughManyDeletes) {
+  // 150 sections [A], and after every fifth one [b0], [b1] or [b2] in turn.
+  std::string bytes;
+  for (int i = 0; i < 150; ++i) {
+    bytes += "[A]\nk=" + std::to_string(i) + "\n";
+    if (i % 5 == 4) {
+      int j = i / 5;
+      bytes += "[b" + std::to_string(j % 3) + "]\nk=" + std::to_string(j) + "\n";
+    }
+  }
+  IniDocument doc = IniDocument::Parse(bytes);
+  for (int i = 0; i < 150; ++i) {
+    ASSERT_EQ(doc.Value("a", "k"), std::to_string(i)) << i;
+    ASSERT_EQ(doc.Value("B1", "k"), i <= 120 ? "1" : "4") << i;
+    ASSERT_TRUE(doc.DeleteSection("A")) << i;
+    if (i == 120) {
+      ASSERT_TRUE(doc.DeleteSection("b1"));
+    }
+  }
+  EXPECT_FALSE(doc.HasSection("A"));
+  doc.SetValue("A", "k", "new");
+  doc.SetValue("b1", "k", "set");
+  IniDocument again = IniDocument::Parse(doc.Serialize());
+  for (const IniDocument* d : {&doc, &again}) {
+    EXPECT_EQ(d->Value("A", "k"), "new");
+    EXPECT_EQ(d->Value("B1", "k"), "set");
+    EXPECT_EQ(d->Value("B2", "k"), "2");
+    // 29 names [bN] and the new [A].
+    EXPECT_EQ(d->SectionNameList().size(), 29u * 3 + 2);
+  }
+}
+
 }  // namespace
