@@ -480,13 +480,16 @@ struct Target {
   std::string keys;     // its keys
   std::string key;
   std::string value;  // a value from the file, made to differ
+  const char* ending = "";  // after a written section's last line, if any
 };
 
 // Names from the engine's section list; keys and values from the file's
 // lines as split above, which costs no profile call.
 Target PickTarget(const Run& run, std::uint8_t op) {
+  static constexpr const char* kEndings[] = {"\n", "\r", ""};
   Target t;
   t.op = op & 3;
+  t.ending = kEndings[(op >> 5) % 3];
   t.section = Pick(run.names, op >> 2, "fz");
   if (!profile::IsSectionNameWritable(t.section)) t.section = "fz";
   t.listed = Listed(run.names, t.section);
@@ -527,7 +530,7 @@ int Write(const Target& t) {
       return profile::WritePrivateProfileStringA(t.section.c_str(),
                                                  t.key.c_str(), nullptr, kFile);
     case 2: {
-      std::string body = "fz_a=1\r\n; note\r\n\r\n" + Entry(t) + "\n";
+      std::string body = "fz_a=1\r\n; note\r\n\r\n" + Entry(t) + t.ending;
       body.append(2, '\0');
       return profile::WritePrivateProfileSectionA(t.section.c_str(),
                                                   body.c_str(), kFile);
