@@ -175,7 +175,7 @@ int SettingsRewritten(const std::map<std::string, WrittenFile>& written) {
     if (!before.recorded || (before.existed && !before.kept)) continue;
     std::string now;
     if (!ReadNow(file.path, &now)) continue;
-    count += CountSettings(DiffIni(before.bytes, now));
+    count += CountChangedSettings(before.bytes, now);
   }
   return count;
 }

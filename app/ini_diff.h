@@ -36,3 +36,7 @@ std::vector<SectionChange> DiffIni(std::string_view before,
 // Settings that differ: a changed key counts one; a section changed in
 // other lines than its keys counts one.
 int CountSettings(const std::vector<SectionChange>& sections);
+
+// CountSettings(DiffIni(before, after)), without building the list: what
+// the run's summary needs of a file of many thousand settings.
+int CountChangedSettings(std::string_view before, std::string_view after);
