@@ -37,9 +37,18 @@ std::string_view ReadText(const IniLine& line) {
 // Finds the first line break at or after `pos`: sets *stop to where it
 // begins, *next to the byte after it and *end to its kind. Returns false
 // when there is none.
+// Index of the first CR or LF at or after `pos`, or npos. A plain loop:
+// find_first_of() asks memchr() about its two bytes for every byte of a line.
+std::size_t FindBreak(std::string_view s, std::size_t pos) {
+  for (; pos < s.size(); ++pos) {
+    if (s[pos] == '\r' || s[pos] == '\n') return pos;
+  }
+  return std::string_view::npos;
+}
+
 bool FindLineBreak(std::string_view s, std::size_t pos, std::size_t* stop,
                    std::size_t* next, LineEnd* end) {
-  std::size_t at = s.find_first_of("\r\n", pos);
+  std::size_t at = FindBreak(s, pos);
   if (at == std::string_view::npos) return false;
   *stop = at;
   if (s[at] == '\n') {
@@ -127,7 +136,7 @@ std::size_t FindKey(const std::vector<IniLine>& lines, std::string_view key) {
 }
 
 bool HasLineBreak(std::string_view s) {
-  return s.find_first_of("\r\n") != std::string_view::npos;
+  return FindBreak(s, 0) != std::string_view::npos;
 }
 
 }  // namespace
