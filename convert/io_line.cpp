@@ -1,5 +1,6 @@
 #include "convert/io_line.h"
 
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -24,6 +25,13 @@ std::size_t find_in_line(const char* text, char c) {
 std::int16_t low16(std::int32_t value) {
   return static_cast<std::int16_t>(
       static_cast<std::uint16_t>(static_cast<std::uint32_t>(value)));
+}
+
+// Appends the signed value of the low 16 bits of `value`, without the
+// temporary string of std::to_string: a conversion has a line per port.
+void append_number(std::int32_t value, std::string* out) {
+  char digits[8];  // "-32768"
+  out->append(digits, std::to_chars(digits, digits + sizeof digits, low16(value)).ptr);
 }
 
 // Skips blanks (not tabs) at *pos, then reads the digit run there into
@@ -139,20 +147,17 @@ std::int16_t io_conv_line(const char* line, const char* section,
   const std::int32_t key_value = 2 * key_number - 2;
   if (wrong) {
     warn_wrong_entry(line, section);
-  } else if (digital) {
-    out->append(digital_word)
-        .append(std::to_string(low16(first)))
-        .append("=")
-        .append(std::to_string(low16(key_value)));
   } else {
-    out->append(analog_word)
-        .append(std::to_string(low16(first)))
-        .append("=")
-        .append(std::to_string(low16(key_value)))
-        .append(",")
-        .append(std::to_string(low16(fields[0])))
-        .append(",")
-        .append(std::to_string(low16(fields[2])));
+    out->append(digital ? digital_word : analog_word);
+    append_number(first, out);
+    out->push_back('=');
+    append_number(key_value, out);
+    if (analog) {
+      out->push_back(',');
+      append_number(fields[0], out);
+      out->push_back(',');
+      append_number(fields[2], out);
+    }
   }
   // With a semicolon on the line, everything behind the last number read
   // (the whole line when no comma was found) is carried over.
