@@ -1,5 +1,6 @@
 #include "app/ini_diff.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -61,6 +62,10 @@ std::vector<std::string_view> Sections(const IniDocument& doc,
 struct Entries {
   Entries(const IniDocument& doc, std::string_view section)
       : list(doc.SectionList(section)) {
+    const std::size_t lines =
+        static_cast<std::size_t>(std::count(list.begin(), list.end(), '\0'));
+    in_order.reserve(lines);
+    by_name.reserve(lines);
     ForEachString(list, [&](std::string_view line) {
       if (line.empty() || line[0] == ';' || line[0] == '#') return;
       std::size_t eq = line.find('=');
@@ -90,9 +95,7 @@ struct Entries {
 // then out.End(shown), where `shown` tells whether the section counts as
 // changed at all.
 template <typename Out>
-void Diff(std::string_view before, std::string_view after, Out& out) {
-  const IniDocument old_doc = IniDocument::Parse(before);
-  const IniDocument new_doc = IniDocument::Parse(after);
+void Diff(const IniDocument& old_doc, const IniDocument& new_doc, Out& out) {
   auto whole = [&out](const IniDocument& doc, std::string_view name,
                       Change change) {
     out.Begin(name, change);
@@ -187,13 +190,18 @@ const char* ChangeName(Change change) {
 std::vector<SectionChange> DiffIni(std::string_view before,
                                    std::string_view after) {
   ChangeList list;
-  Diff(before, after, list);
+  Diff(IniDocument::Parse(before), IniDocument::Parse(after), list);
   return std::move(list.sections);
 }
 
 int CountChangedSettings(std::string_view before, std::string_view after) {
+  return CountChangedSettings(before, IniDocument::Parse(after));
+}
+
+int CountChangedSettings(std::string_view before,
+                         const profile::IniDocument& after) {
   ChangeCount count;
-  Diff(before, after, count);
+  Diff(IniDocument::Parse(before), after, count);
   return count.total;
 }
 

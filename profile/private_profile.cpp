@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/file_system.h"
 #include "profile/ini_cache.h"
@@ -136,7 +137,7 @@ int WritePrivateProfileSectionA(const char* section, const char* text,
   }
   CachedFile* entry = EditableFile(file);
   if (entry == nullptr) return 0;
-  entry->doc.ReplaceSection(section, lines);
+  entry->doc.ReplaceSection(section, std::move(lines));
   entry->dirty = true;
   return 1;
 }
