@@ -72,34 +72,73 @@ std::int64_t NowNs() {
 
 OverlayFileSystem::OverlayFileSystem(FileSystem& base) : base_(base) {}
 
-OverlayFileSystem::Entry OverlayFileSystem::LookUp(const std::string& key,
-                                                   const std::string& host) {
-  Entry entry;
-  auto it = nodes_.find(key);
-  if (it != nodes_.end()) {
-    entry.node = &it->second;
-    entry.kind = it->second.is_folder ? Kind::kFolder : Kind::kFile;
-    entry.read_only = it->second.read_only;
-    return entry;
+OverlayFileSystem::Probe::Probe(const std::string& path_text, bool creates_new)
+    : text(path_text),
+      host(HostPath(path_text)),
+      key(Key(host)),
+      creates(creates_new) {}
+
+void OverlayFileSystem::Find(std::unique_lock<std::mutex>& lock,
+                             std::initializer_list<Probe*> probes) {
+  bool ask = false;
+  for (Probe* p : probes) {
+    p->ask_base = nodes_.count(p->key) == 0;
+    std::string parent_key = Key(ParentOf(p->host));
+    p->ask_parent = p->ask_base && p->creates &&
+                    nodes_.count(parent_key) == 0 &&
+                    base_folder_takes_new_.count(parent_key) == 0;
+    ask = ask || p->ask_base || p->ask_parent;
   }
-  std::uint32_t attributes = base_.GetAttributes(host);
-  if (attributes == kInvalidAttributes) return entry;
-  entry.kind = (attributes & kAttrDirectory) ? Kind::kFolder : Kind::kFile;
-  entry.read_only = (attributes & kAttrReadOnly) != 0;
-  return entry;
-}
-
-bool OverlayFileSystem::FolderExists(const std::string& host) {
-  return LookUp(Key(host), host).kind == Kind::kFolder;
-}
-
-bool OverlayFileSystem::MayCreateAt(const std::string& host,
-                                    const std::string& path_text) {
-  std::string parent = ParentOf(host);
-  auto it = nodes_.find(Key(parent));
-  if (it != nodes_.end()) return it->second.is_folder;
-  // A folder of the base: it must take new entries, as on the disk.
-  return FolderExists(parent) && base_.CanWrite(path_text);
+  if (ask) {
+    lock.unlock();
+    for (Probe* p : probes) {
+      if (p->ask_base) p->base_attributes = base_.GetAttributes(p->host);
+      if (p->ask_parent) {
+        std::uint32_t parent = base_.GetAttributes(ParentOf(p->host));
+        // The base's own test for a new file there (its folder must take
+        // new entries, as on the disk).
+        p->parent_takes_new = parent != kInvalidAttributes &&
+                              (parent & kAttrDirectory) != 0 &&
+                              base_.CanWrite(p->text);
+      }
+    }
+    lock.lock();
+  }
+  for (Probe* p : probes) {
+    Entry& entry = p->entry;
+    entry = Entry();
+    auto it = nodes_.find(p->key);
+    if (it != nodes_.end()) {
+      // Held by the overlay (perhaps made by another thread meanwhile).
+      entry.node = &it->second;
+      entry.kind = it->second.is_folder ? Kind::kFolder : Kind::kFile;
+      entry.read_only = it->second.read_only;
+      continue;
+    }
+    if (p->base_attributes != kInvalidAttributes) {
+      entry.kind = (p->base_attributes & kAttrDirectory) ? Kind::kFolder
+                                                         : Kind::kFile;
+      entry.read_only = (p->base_attributes & kAttrReadOnly) != 0;
+    }
+    if (!p->creates) continue;
+    std::string parent_key = Key(ParentOf(p->host));
+    auto parent = nodes_.find(parent_key);
+    if (parent != nodes_.end()) {
+      p->may_create = parent->second.is_folder;
+      continue;
+    }
+    auto known = base_folder_takes_new_.find(parent_key);
+    if (known != base_folder_takes_new_.end()) {
+      p->may_create = known->second;
+      continue;
+    }
+    p->may_create = p->parent_takes_new;
+    // The base's answer speaks for the folder alone only when no file of
+    // the base was there to refuse it.
+    if (p->parent_takes_new || p->base_attributes == kInvalidAttributes) {
+      base_folder_takes_new_[parent_key] = p->parent_takes_new;
+    }
+  }
 }
 
 OverlayFileSystem::Node& OverlayFileSystem::Put(const std::string& key,
@@ -113,28 +152,20 @@ OverlayFileSystem::Node& OverlayFileSystem::Put(const std::string& key,
   return it->second;
 }
 
-bool OverlayFileSystem::LoadLocked(const Entry& entry, const std::string& host,
-                                   std::string* data, int* error) {
-  if (entry.node != nullptr && entry.node->data) {
-    *data = *entry.node->data;
-    return true;
-  }
-  const std::string& source =
-      entry.node != nullptr ? entry.node->source : host;
-  return base_.ReadFile(source, data, error);
-}
-
 bool OverlayFileSystem::ListFolder(const std::string& dir,
                                    std::vector<DirEntry>* entries) {
   entries->clear();
-  std::string host = HostPath(dir);
-  std::string key = Key(host);
-  std::lock_guard lock(mutex_);
-  Entry folder = LookUp(key, host);
-  if (folder.kind != Kind::kFolder) return false;
+  Probe folder(dir, false);
+  std::unique_lock lock(mutex_);
+  Find(lock, {&folder});
+  if (folder.entry.kind != Kind::kFolder) return false;
   // A folder the overlay made has nothing below it in the base.
-  if (folder.node == nullptr && !base_.ListFolder(dir, entries)) return false;
-  auto children = children_.find(key);
+  if (folder.entry.node == nullptr) {
+    lock.unlock();
+    if (!base_.ListFolder(dir, entries)) return false;
+    lock.lock();
+  }
+  auto children = children_.find(folder.key);
   if (children == children_.end()) return true;
   std::set<std::string> listed;
   for (const DirEntry& e : *entries) listed.insert(Key(e.name));
@@ -175,10 +206,10 @@ bool OverlayFileSystem::RealPath(const std::string& path, std::string* real) {
 }
 
 std::uint32_t OverlayFileSystem::GetAttributes(const std::string& path) {
-  std::string host = HostPath(path);
-  std::lock_guard lock(mutex_);
-  Entry entry = LookUp(Key(host), host);
-  switch (entry.kind) {
+  Probe probe(path, false);
+  std::unique_lock lock(mutex_);
+  Find(lock, {&probe});
+  switch (probe.entry.kind) {
     case Kind::kNone:
       return kInvalidAttributes;
     case Kind::kFolder:
@@ -186,41 +217,34 @@ std::uint32_t OverlayFileSystem::GetAttributes(const std::string& path) {
     case Kind::kFile:
       break;
   }
-  return entry.read_only ? kAttrReadOnly : kAttrNormal;
+  return probe.entry.read_only ? kAttrReadOnly : kAttrNormal;
 }
 
 bool OverlayFileSystem::SetAttributes(const std::string& path,
                                       std::uint32_t attributes) {
   if (attributes == kInvalidAttributes) return false;
-  std::string host = HostPath(path);
-  std::string key = Key(host);
   bool read_only = (attributes & kAttrReadOnly) != 0;
-  std::lock_guard lock(mutex_);
-  Entry entry = LookUp(key, host);
+  Probe probe(path, false);
+  std::unique_lock lock(mutex_);
+  Find(lock, {&probe});
+  const Entry& entry = probe.entry;
   if (entry.kind == Kind::kNone) return false;
   if (entry.kind == Kind::kFolder || entry.read_only == read_only) return true;
-  if (entry.node == nullptr) {
-    // A base file with other attributes: the overlay takes it over, its
-    // bytes still read from the base.
-    std::int64_t mtime = base_.Identify(host).mtime_ns;
-    Node& node = Put(key, host);
-    node.source = host;
-    node.mtime_ns = mtime;
-    node.read_only = read_only;
-    return true;
-  }
-  Node& node = Put(key, host);
+  bool from_base = entry.node == nullptr;
+  Node& node = Put(probe.key, probe.host);
+  // A base file with other attributes: the overlay takes it over, its
+  // bytes still read from the base.
+  if (from_base) node.source = probe.host;
   node.read_only = read_only;
   return true;
 }
 
 bool OverlayFileSystem::CreateFolder(const std::string& path) {
-  std::string host = HostPath(path);
-  std::string key = Key(host);
-  std::lock_guard lock(mutex_);
-  if (LookUp(key, host).kind != Kind::kNone) return false;
-  if (!MayCreateAt(host, path)) return false;
-  Node& node = Put(key, host);
+  Probe probe(path, true);
+  std::unique_lock lock(mutex_);
+  Find(lock, {&probe});
+  if (probe.entry.kind != Kind::kNone || !probe.may_create) return false;
+  Node& node = Put(probe.key, probe.host);
   node.is_folder = true;
   node.mtime_ns = NowNs();
   return true;
@@ -228,46 +252,65 @@ bool OverlayFileSystem::CreateFolder(const std::string& path) {
 
 bool OverlayFileSystem::CopyFile(const std::string& from,
                                  const std::string& to, int* error) {
-  std::string from_host = HostPath(from);
-  std::string to_host = HostPath(to);
-  std::string from_key = Key(from_host);
-  std::string to_key = Key(to_host);
+  return Copy(from, to, false, error);
+}
+
+bool OverlayFileSystem::ClearReadOnlyAndCopy(const std::string& from,
+                                             const std::string& to,
+                                             int* error) {
+  return Copy(from, to, true, error);
+}
+
+bool OverlayFileSystem::Copy(const std::string& from, const std::string& to,
+                             bool clear_read_only, int* error) {
   auto fail = [error](int e) {
     *error = e;
     return false;
   };
+  Probe source(from, false);
+  Probe target(to, true);
+  std::unique_lock lock(mutex_);
+  Find(lock, {&source, &target});
+  // As the default: the bits are cleared first, whatever the copy does.
+  if (clear_read_only) {
+    for (Probe* p : {&source, &target}) {
+      if (p->entry.kind != Kind::kFile || !p->entry.read_only) continue;
+      bool from_base = p->entry.node == nullptr;
+      Node& node = Put(p->key, p->host);
+      if (from_base) node.source = p->host;
+      node.read_only = false;
+      p->entry.node = &node;
+      p->entry.read_only = false;
+    }
+  }
   if (EndsInSeparator(to)) return fail(AccessDeniedError());
-  if (from_key == to_key) return fail(kErrorSameFile);
-  std::lock_guard lock(mutex_);
-  Entry source = LookUp(from_key, from_host);
-  if (source.kind == Kind::kNone) return fail(NotFoundError());
-  if (source.kind != Kind::kFile) return fail(AccessDeniedError());
-  Entry target = LookUp(to_key, to_host);
-  if (target.kind == Kind::kFolder || target.read_only) {
+  if (source.key == target.key) return fail(kErrorSameFile);
+  if (source.entry.kind == Kind::kNone) return fail(NotFoundError());
+  if (source.entry.kind != Kind::kFile) return fail(AccessDeniedError());
+  if (target.entry.kind == Kind::kFolder || target.entry.read_only) {
     return fail(AccessDeniedError());
   }
-  if (target.node == nullptr && !MayCreateAt(to_host, to)) {
-    return fail(FolderExists(ParentOf(to_host)) ? AccessDeniedError()
-                                                : NotFoundError());
+  if (target.entry.node == nullptr && !target.may_create) {
+    Probe parent(ParentOf(target.host), false);
+    Find(lock, {&parent});
+    return fail(parent.entry.kind == Kind::kFolder ? AccessDeniedError()
+                                                   : NotFoundError());
   }
-
   std::shared_ptr<const std::string> data;
-  std::string origin = from_host;
+  std::string origin = source.host;
   std::int64_t mtime = 0;
-  if (source.node != nullptr) {
-    data = source.node->data;
-    origin = source.node->source;
-    mtime = source.node->mtime_ns;
-  } else {
-    FileIdentity id = base_.Identify(from_host);
-    if (!id.exists) return fail(NotFoundError());
-    mtime = id.mtime_ns;
+  bool read_only = source.entry.read_only;
+  if (const Node* node = source.entry.node) {
+    data = node->data;
+    origin = node->source;
+    mtime = node->mtime_ns;
   }
-  Node& node = Put(to_key, to_host);
+  Node& node = Put(target.key, target.host);
   node.is_folder = false;
   node.data = std::move(data);
   node.source = node.data ? std::string() : origin;
-  node.read_only = source.read_only;
+  // Where the copy's bytes are the base's, so are its size and time.
+  node.read_only = read_only && !clear_read_only;
   node.mtime_ns = mtime;
   return true;
 }
@@ -300,15 +343,15 @@ bool OverlayFileSystem::ReadFile(const std::string& path, std::string* data,
 
 bool OverlayFileSystem::WriteFileAtomic(const std::string& path,
                                         std::string_view data) {
-  std::string host = HostPath(path);
-  std::string key = Key(host);
-  auto bytes = std::make_shared<const std::string>(data);
-  std::lock_guard lock(mutex_);
   if (EndsInSeparator(path)) return false;
-  Entry entry = LookUp(key, host);
+  auto bytes = std::make_shared<const std::string>(data);
+  Probe probe(path, true);
+  std::unique_lock lock(mutex_);
+  Find(lock, {&probe});
+  const Entry& entry = probe.entry;
   if (entry.kind == Kind::kFolder || entry.read_only) return false;
-  if (entry.node == nullptr && !MayCreateAt(host, path)) return false;
-  Node& node = Put(key, host);
+  if (entry.node == nullptr && !probe.may_create) return false;
+  Node& node = Put(probe.key, probe.host);
   node.data = std::move(bytes);
   node.source.clear();
   node.mtime_ns = NowNs();
@@ -317,12 +360,15 @@ bool OverlayFileSystem::WriteFileAtomic(const std::string& path,
 
 bool OverlayFileSystem::CanWrite(const std::string& path) {
   if (EndsInSeparator(path)) return false;
-  std::string host = HostPath(path);
-  std::lock_guard lock(mutex_);
-  Entry entry = LookUp(Key(host), host);
+  Probe probe(path, true);
+  std::unique_lock lock(mutex_);
+  Find(lock, {&probe});
+  const Entry& entry = probe.entry;
   if (entry.kind == Kind::kFolder || entry.read_only) return false;
-  if (entry.node != nullptr) return FolderExists(ParentOf(host));
-  return MayCreateAt(host, path);
+  if (entry.node == nullptr) return probe.may_create;
+  Probe parent(ParentOf(probe.host), false);
+  Find(lock, {&parent});
+  return parent.entry.kind == Kind::kFolder;
 }
 
 FileIdentity OverlayFileSystem::Identify(const std::string& path) {
@@ -340,16 +386,22 @@ FileIdentity OverlayFileSystem::Identify(const std::string& path) {
     if (node.data) id.size = node.data->size();
     source = node.is_folder || node.data ? std::string() : node.source;
   }
-  if (!source.empty()) id.size = base_.Identify(source).size;
+  if (!source.empty()) {
+    FileIdentity base = base_.Identify(source);
+    id.size = base.size;
+    id.mtime_ns = base.mtime_ns;
+  }
   return id;
 }
 
 std::FILE* OverlayFileSystem::OpenExclusive(const std::string& path,
                                             OpenMode mode, int* error) {
-  std::string host = HostPath(path);
-  std::string key = Key(host);
-  std::lock_guard lock(mutex_);
-  Entry entry = LookUp(key, host);
+  Probe probe(path, true);
+  std::unique_lock lock(mutex_);
+  Find(lock, {&probe});
+  const Entry& entry = probe.entry;
+  const std::string& key = probe.key;
+  const std::string& host = probe.host;
   if (entry.kind == Kind::kFolder) {
     *error = AccessDeniedError();
     return nullptr;
@@ -361,16 +413,23 @@ std::FILE* OverlayFileSystem::OpenExclusive(const std::string& path,
   std::string bytes;
   if (entry.kind == Kind::kNone) {
     if (mode != OpenMode::kCreateOrEmpty || EndsInSeparator(path) ||
-        !MayCreateAt(host, path)) {
+        !probe.may_create) {
       *error = NotFoundError();
       return nullptr;
     }
   } else if (mode != OpenMode::kRead && entry.read_only) {
     *error = AccessDeniedError();
     return nullptr;
-  } else if (mode != OpenMode::kCreateOrEmpty &&
-             !LoadLocked(entry, host, &bytes, error)) {
-    return nullptr;
+  } else if (mode != OpenMode::kCreateOrEmpty) {
+    // The stream starts with the file's bytes.
+    bool ok = true;
+    if (entry.node != nullptr && entry.node->data) {
+      bytes = *entry.node->data;
+    } else {
+      ok = base_.ReadFile(entry.node != nullptr ? entry.node->source : host,
+                          &bytes, error);
+    }
+    if (!ok) return nullptr;
   }
   if (mode == OpenMode::kCreateOrEmpty) {
     // Created or emptied at the open, as on the disk.

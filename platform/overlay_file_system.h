@@ -5,10 +5,13 @@
 // Derived from FileSystem, not from FileSystemWrapper, so that a call added
 // to the interface must be given an in-memory meaning here before the build
 // passes, instead of writing through to the disk unseen. Safe to call from
-// several threads.
+// several threads; the base is asked with no lock held (nothing below
+// changes while the overlay is in use), so the copy workers do not queue
+// behind one another's system calls.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -48,6 +51,10 @@ class OverlayFileSystem : public FileSystem {
   // below changes while the overlay is in use.
   bool CopyFile(const std::string& from, const std::string& to,
                 int* error) override;
+  // In one step, with the base asked once per path: the copy walk calls it
+  // for every file.
+  bool ClearReadOnlyAndCopy(const std::string& from, const std::string& to,
+                            int* error) override;
   bool ReadFile(const std::string& path, std::string* data, int* error) override;
   bool WriteFileAtomic(const std::string& path, std::string_view data) override;
   bool CanWrite(const std::string& path) override;
@@ -66,29 +73,46 @@ class OverlayFileSystem : public FileSystem {
   struct Node {
     bool is_folder = false;
     std::string host;  // host path as first named: its spelling is listed
-    // The file's bytes; when null, the file `source` of the base holds them.
+    // The file's bytes; when null, the file `source` of the base holds them,
+    // and its size and modification time are that file's.
     std::shared_ptr<const std::string> data;
     std::string source;
     bool read_only = false;
-    std::int64_t mtime_ns = 0;
+    std::int64_t mtime_ns = 0;  // of a folder or of `data`
     std::uint64_t version = 0;  // new with every change
   };
   enum class Kind { kNone, kFile, kFolder };
-  // What the overlay and the base together hold at `host`.
+  // What the overlay and the base together hold at one path.
   struct Entry {
     Kind kind = Kind::kNone;
     bool read_only = false;
-    const Node* node = nullptr;  // null: only the base has it
+    Node* node = nullptr;  // null: only the base has it
+  };
+  // One path a call looks up (see Find).
+  struct Probe {
+    Probe(const std::string& path_text, bool creates);
+    std::string text;  // as the caller gave it
+    std::string host;
+    std::string key;
+    bool creates;  // also wants to know whether a new entry may go there
+    // Found:
+    Entry entry;
+    bool may_create = false;  // when the overlay holds nothing at `key`
+    // Asked of the base with the lock released:
+    bool ask_base = false;
+    bool ask_parent = false;
+    std::uint32_t base_attributes = kInvalidAttributes;
+    bool parent_takes_new = false;
   };
 
-  Entry LookUp(const std::string& key, const std::string& host);
-  bool FolderExists(const std::string& host);
-  // Whether a new file or folder may be put at `host` (parent folder there
-  // and, when it lies in the base, taking new entries).
-  bool MayCreateAt(const std::string& host, const std::string& path_text);
+  // Fills in each probe's entry, and for a probe that `creates` and finds
+  // nothing in the overlay, whether its folder takes a new entry. Called with
+  // `lock` held; releases it while the base is asked and takes it again, so
+  // the results are consistent with the overlay as it is on return.
+  void Find(std::unique_lock<std::mutex>& lock, std::initializer_list<Probe*> probes);
   Node& Put(const std::string& key, const std::string& host);
-  bool LoadLocked(const Entry& entry, const std::string& host,
-                  std::string* data, int* error);
+  bool Copy(const std::string& from, const std::string& to,
+            bool clear_read_only, int* error);
   // Takes what a closed stream of the file at `host` left.
   void Commit(const std::string& key, const std::string& host,
               std::string bytes, bool written);
@@ -98,6 +122,9 @@ class OverlayFileSystem : public FileSystem {
   std::map<std::string, Node> nodes_;                 // by key (see Key())
   std::map<std::string, std::set<std::string>> children_;  // folder key -> keys
   std::set<std::string> held_;                        // keys opened exclusively
+  // Base folders by key: whether each takes new entries (false: missing,
+  // or the disk would refuse them).
+  std::map<std::string, bool> base_folder_takes_new_;
   std::uint64_t versions_ = 0;
 };
 

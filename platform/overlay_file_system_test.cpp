@@ -117,6 +117,37 @@ TEST_F(OverlayTest, RefusesWhatTheDiskWouldRefuse) {
   EXPECT_TRUE(IsNotFoundError(error));
 }
 
+TEST_F(OverlayTest, AFolderRefusedOnceTakesFilesOnceTheOverlayMadeIt) {
+  EXPECT_FALSE(overlay_.CopyFile(P("init/a.ini"), P("init/later/x"), &error_));
+  EXPECT_TRUE(IsNotFoundError(error_));
+  EXPECT_FALSE(overlay_.CanWrite(P("init/later/y")));
+  ASSERT_TRUE(overlay_.CreateFolder(P("init/later")));
+  EXPECT_TRUE(overlay_.CopyFile(P("init/a.ini"), P("init/later/x"), &error_));
+  EXPECT_TRUE(overlay_.CanWrite(P("init/later/y")));
+  EXPECT_EQ(List("init/later"), std::vector<std::string>{"x"});
+}
+
+TEST_F(OverlayTest, ClearReadOnlyAndCopyClearsBothBitsInTheOverlayOnly) {
+  tmp_.Write("old/ro.ini", "old bytes");
+  fs::permissions(tmp_ / "old/ro.ini", fs::perms(0444));
+  disk_ = DiskState(tmp_.path());
+  FileIdentity source = overlay_.Identify(P("old/ro.ini"));
+  ASSERT_TRUE(overlay_.ClearReadOnlyAndCopy(P("old/ro.ini"), P("init/locked.ini"), &error_));
+  EXPECT_EQ(overlay_.GetAttributes(P("old/ro.ini")), kAttrNormal);
+  EXPECT_EQ(overlay_.GetAttributes(P("init/locked.ini")), kAttrNormal);
+  EXPECT_EQ(Read("init/locked.ini"), "old bytes");
+  FileIdentity copy = overlay_.Identify(P("init/locked.ini"));
+  EXPECT_EQ(copy.size, source.size);
+  EXPECT_EQ(copy.mtime_ns, source.mtime_ns);  // as a copy keeps its source's time
+  // A plain copy of a read-only file keeps the bit, as on Windows.
+  fs::permissions(tmp_ / "old/ro.ini", fs::perms(0644));
+  tmp_.Write("old/ro2.ini", "2");
+  fs::permissions(tmp_ / "old/ro2.ini", fs::perms(0444));
+  disk_ = DiskState(tmp_.path());
+  ASSERT_TRUE(overlay_.CopyFile(P("old/ro2.ini"), P("init/ro2.ini"), &error_));
+  EXPECT_EQ(overlay_.GetAttributes(P("init/ro2.ini")), kAttrReadOnly);
+}
+
 TEST_F(OverlayTest, ExclusiveOpensHoldTheFileUntilClosed) {
   tmp_.Write("log/run.log", "earlier run");
   disk_ = DiskState(tmp_.path());
