@@ -11,13 +11,13 @@ namespace {
 
 using profile::IniDocument;
 
-// The strings of a list of NUL-ended strings.
-std::vector<std::string> Split(const std::string& list) {
-  std::vector<std::string> out;
+// The strings of a list of NUL-ended strings, pointing into `list`.
+std::vector<std::string_view> Split(std::string_view list) {
+  std::vector<std::string_view> out;
   std::size_t start = 0;
   while (start < list.size()) {
     std::size_t end = list.find('\0', start);
-    if (end == std::string::npos) end = list.size();
+    if (end == std::string_view::npos) end = list.size();
     out.push_back(list.substr(start, end - start));
     start = end + 1;
   }
@@ -30,18 +30,15 @@ std::string Upper(std::string_view text) {
   return out;
 }
 
-// Names in order, each only once (the first spelling).
-std::vector<std::string> Unique(const std::vector<std::string>& names) {
+// Section names in order, each only once (the first spelling).
+std::vector<std::string> Sections(const IniDocument& doc) {
+  std::string list = doc.SectionNameList();
   std::vector<std::string> out;
   std::set<std::string> seen;
-  for (const std::string& name : names) {
-    if (seen.insert(Upper(name)).second) out.push_back(name);
+  for (std::string_view name : Split(list)) {
+    if (seen.insert(Upper(name)).second) out.emplace_back(name);
   }
   return out;
-}
-
-std::vector<std::string> Sections(const IniDocument& doc) {
-  return Unique(Split(doc.SectionNameList()));
 }
 
 // The entries of one section as the engine reads them: keys in file
@@ -49,10 +46,11 @@ std::vector<std::string> Sections(const IniDocument& doc) {
 // section's lines in one pass: looking each key up by name would cost time
 // growing with the square of a section's length.
 struct Entries {
-  std::vector<std::pair<std::string, std::string>> in_order;
+  std::string lines;  // the section's lines, as a list
+  std::vector<std::pair<std::string_view, std::string_view>> in_order;
   std::unordered_map<std::string, std::size_t> by_name;  // upper-cased key
 
-  const std::string* Find(const std::string& key) const {
+  const std::string_view* Find(std::string_view key) const {
     auto it = by_name.find(Upper(key));
     return it == by_name.end() ? nullptr : &in_order[it->second].second;
   }
@@ -60,13 +58,14 @@ struct Entries {
 
 Entries EntriesOf(const IniDocument& doc, const std::string& section) {
   Entries entries;
-  for (const std::string& line : Split(doc.SectionList(section))) {
+  entries.lines = doc.SectionList(section);
+  for (std::string_view line : Split(entries.lines)) {
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     std::size_t eq = line.find('=');
-    if (eq == std::string::npos || eq == 0) continue;
-    std::string key = line.substr(0, eq);
+    if (eq == std::string_view::npos || eq == 0) continue;
+    std::string_view key = line.substr(0, eq);
     if (entries.by_name.emplace(Upper(key), entries.in_order.size()).second) {
-      entries.in_order.emplace_back(std::move(key), line.substr(eq + 1));
+      entries.in_order.emplace_back(key, line.substr(eq + 1));
     }
   }
   return entries;
@@ -75,8 +74,10 @@ Entries EntriesOf(const IniDocument& doc, const std::string& section) {
 SectionChange Whole(const IniDocument& doc, const std::string& name,
                     Change change) {
   SectionChange out{name, change, {}};
-  for (const auto& [key, value] : EntriesOf(doc, name).in_order) {
-    KeyChange k{key, change, {}, {}};
+  Entries entries = EntriesOf(doc, name);
+  out.keys.reserve(entries.in_order.size());
+  for (const auto& [key, value] : entries.in_order) {
+    KeyChange k{std::string(key), change, {}, {}};
     (change == Change::kAdded ? k.new_value : k.old_value) = value;
     out.keys.push_back(std::move(k));
   }
@@ -111,20 +112,23 @@ std::vector<SectionChange> DiffIni(std::string_view before,
     Entries old_entries = EntriesOf(old_doc, name);
     Entries new_entries = EntriesOf(new_doc, name);
     for (const auto& [key, new_value] : new_entries.in_order) {
-      const std::string* old_value = old_entries.Find(key);
+      const std::string_view* old_value = old_entries.Find(key);
       if (old_value == nullptr) {
-        section.keys.push_back({key, Change::kAdded, {}, new_value});
+        section.keys.push_back(
+            {std::string(key), Change::kAdded, {}, std::string(new_value)});
       } else if (*old_value != new_value) {
-        section.keys.push_back({key, Change::kChanged, *old_value, new_value});
+        section.keys.push_back({std::string(key), Change::kChanged,
+                                std::string(*old_value),
+                                std::string(new_value)});
       }
     }
     for (const auto& [key, old_value] : old_entries.in_order) {
       if (new_entries.Find(key) == nullptr) {
-        section.keys.push_back({key, Change::kRemoved, old_value, {}});
+        section.keys.push_back(
+            {std::string(key), Change::kRemoved, std::string(old_value), {}});
       }
     }
-    if (!section.keys.empty() ||
-        old_doc.SectionList(name) != new_doc.SectionList(name)) {
+    if (!section.keys.empty() || old_entries.lines != new_entries.lines) {
       out.push_back(std::move(section));
     }
   }

@@ -106,4 +106,9 @@ std::map<std::string, WrittenFile> WriteRecorder::Written() const {
   return written_;
 }
 
+std::map<std::string, WrittenFile> WriteRecorder::TakeWritten() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(written_, {});
+}
+
 }  // namespace platform

@@ -56,6 +56,9 @@ class WriteRecorder : public FileSystemWrapper {
 
   // Files written so far, by PathKey of their host path.
   std::map<std::string, WrittenFile> Written() const;
+  // The same, handed over without a copy of the bytes kept: the recorder
+  // starts afresh.
+  std::map<std::string, WrittenFile> TakeWritten();
 
  private:
   void Note(const std::string& path, bool rewrite);
