@@ -3,12 +3,15 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <deque>
+#include <memory>
 #include <utility>
 
 #include "platform/file_system.h"
 #include "platform/path_key.h"
 #include "platform/path_map.h"
 #include "platform/temp_stream.h"
+#include "platform/work_pool.h"
 
 namespace {
 
@@ -47,42 +50,93 @@ bool SameBytes(const FileState& before, const std::string& now) {
   return before.size == after.size && before.digest == after.digest;
 }
 
+// What the recorder kept of the file at `path_text`, taken out of
+// `written`; null when the run did not write it.
+std::shared_ptr<const FileState> TakeBefore(
+    const std::string& path_text, std::map<std::string, WrittenFile>* written) {
+  auto it = written->find(platform::PathKey(platform::HostPath(path_text)));
+  if (it == written->end()) return nullptr;
+  auto before = std::make_shared<const FileState>(std::move(it->second.before));
+  written->erase(it);
+  return before;
+}
+
 FileChange Compare(const std::string& path_text, std::string relative,
-                   std::map<std::string, WrittenFile>* written) {
+                   const FileState* before) {
   FileChange file;
   file.path = std::move(relative);
   file.ini = IsIniName(file.path);
-  auto it = written->find(platform::PathKey(platform::HostPath(path_text)));
-  if (it == written->end()) return file;
-  // Taken out: nothing of the file is needed once it has been compared.
-  FileState before = std::move(it->second.before);
-  written->erase(it);
-  if (!before.recorded) return file;
+  if (before == nullptr || !before->recorded) return file;
   std::string now;
   ReadNow(path_text, &now);
-  if (!before.existed) {
+  if (!before->existed) {
     file.change = FileChangeKind::kCreated;
-  } else if (SameBytes(before, now)) {
+  } else if (SameBytes(*before, now)) {
     file.change = FileChangeKind::kSame;
     return file;
   } else {
     file.change = FileChangeKind::kReplaced;
   }
-  if (file.ini) file.sections = DiffIni(before.bytes, now);
+  if (file.ini) file.sections = DiffIni(before->bytes, now);
   return file;
 }
 
+// Entries being made on workers, taken in walk order. At most `kWindow`
+// wait at a time, so memory stays bounded however large the folder.
+class Comparisons {
+ public:
+  explicit Comparisons(ReportWriter* writer) : writer_(*writer) {}
+  ~Comparisons() {
+    while (!pending_.empty()) TakeFront();
+  }
+
+  void Add(std::string path_text, std::string relative,
+           std::shared_ptr<const FileState> before) {
+    auto entry = std::make_shared<ReportEntry>();
+    ReportForm form = writer_.form();
+    auto job = workers_.Add([=](int*) {
+      *entry = ReportWriter::Render(
+          form, Compare(path_text, relative, before.get()));
+      return true;
+    });
+    pending_.push_back({std::move(job), std::move(entry)});
+    while (!pending_.empty() &&
+           (pending_.size() > kWindow || workers_.Done(*pending_.front().job))) {
+      TakeFront();
+    }
+  }
+
+ private:
+  static constexpr std::size_t kWindow = 256;
+  struct Pending {
+    std::shared_ptr<const platform::WorkPool::Job> job;
+    std::shared_ptr<ReportEntry> entry;
+  };
+
+  void TakeFront() {
+    workers_.Wait(*pending_.front().job);
+    writer_.Add(std::move(*pending_.front().entry));
+    pending_.pop_front();
+  }
+
+  ReportWriter& writer_;
+  std::deque<Pending> pending_;
+  platform::WorkPool workers_;  // last: its threads end before the rest
+};
+
 void Walk(const std::string& folder, const std::string& relative,
-          std::map<std::string, WrittenFile>* written, ReportWriter* writer) {
+          std::map<std::string, WrittenFile>* written,
+          Comparisons* comparisons) {
   std::vector<platform::DirEntry> entries;
   if (!platform::Fs().ListFolder(folder, &entries)) return;
   for (const platform::DirEntry& entry : entries) {
     std::string path = folder + "\\" + entry.name;
     std::string rel = relative.empty() ? entry.name : relative + "/" + entry.name;
     if (entry.is_directory) {
-      Walk(path, rel, written, writer);
+      Walk(path, rel, written, comparisons);
     } else {
-      writer->Add(Compare(path, rel, written));
+      auto before = TakeBefore(path, written);
+      comparisons->Add(std::move(path), std::move(rel), std::move(before));
     }
   }
 }
@@ -124,9 +178,9 @@ std::string Indented(const std::string& text, std::size_t indent) {
   return out;
 }
 
-void AppendJsonEntry(const FileChange& file, bool first, std::string* out) {
+void AppendJsonEntry(const FileChange& file, std::string* out) {
   JsonStrings strings(out);
-  *out += first ? "\n    {\"path\": " : ",\n    {\"path\": ";
+  *out += "{\"path\": ";
   strings.Append(file.path);
   *out += ", \"change\": \"";
   *out += FileChangeName(file.change);
@@ -324,19 +378,33 @@ ReportWriter::~ReportWriter() {
   if (spill_ != nullptr) std::fclose(spill_);
 }
 
-void ReportWriter::Add(const FileChange& file) {
+ReportEntry ReportWriter::Render(ReportForm form, const FileChange& file) {
+  ReportEntry entry;
+  ReportTotals& t = entry.counts;
   switch (file.change) {
-    case FileChangeKind::kCreated: ++totals_.created; break;
-    case FileChangeKind::kReplaced: ++totals_.replaced; break;
-    case FileChangeKind::kSame: ++totals_.same; break;
-    case FileChangeKind::kUnchanged: ++totals_.unchanged; break;
+    case FileChangeKind::kCreated: ++t.created; break;
+    case FileChangeKind::kReplaced: ++t.replaced; break;
+    case FileChangeKind::kSame: ++t.same; break;
+    case FileChangeKind::kUnchanged: ++t.unchanged; break;
   }
-  totals_.settings += CountSettings(file.sections);
-  if (form_ == ReportForm::kJson) {
-    AppendJsonEntry(file, files_ == 0, &pending_);
+  t.settings = CountSettings(file.sections);
+  if (form == ReportForm::kJson) {
+    AppendJsonEntry(file, &entry.text);
   } else {
-    AppendTextEntry(file, &pending_);
+    AppendTextEntry(file, &entry.text);
   }
+  return entry;
+}
+
+void ReportWriter::Add(ReportEntry entry) {
+  const ReportTotals& c = entry.counts;
+  totals_.created += c.created;
+  totals_.replaced += c.replaced;
+  totals_.same += c.same;
+  totals_.unchanged += c.unchanged;
+  totals_.settings += c.settings;
+  if (form_ == ReportForm::kJson) pending_ += files_ == 0 ? "\n    " : ",\n    ";
+  pending_ += entry.text;
   ++files_;
   if (pending_.size() > spill_after_) Spill();
 }
@@ -377,7 +445,8 @@ bool ReportWriter::Finish(const ChangeReport& report,
 void CompareInitFolder(const std::string& init_folder,
                        std::map<std::string, WrittenFile>* written,
                        ReportWriter* writer) {
-  Walk(init_folder, "", written, writer);
+  Comparisons comparisons(writer);
+  Walk(init_folder, "", written, &comparisons);
 }
 
 int SettingsRewritten(const std::map<std::string, WrittenFile>& written) {

@@ -49,6 +49,12 @@ struct ReportTotals {
   int created = 0, replaced = 0, same = 0, unchanged = 0, settings = 0;
 };
 
+// One file's entry, written out, and what it adds to the totals.
+struct ReportEntry {
+  std::string text;
+  ReportTotals counts;
+};
+
 // Run-log lines of interest, from the run log's text.
 void ReadRunLog(std::string_view run_log, ChangeReport* report);
 
@@ -68,7 +74,11 @@ class ReportWriter {
   ReportWriter(const ReportWriter&) = delete;
   ReportWriter& operator=(const ReportWriter&) = delete;
 
-  void Add(const FileChange& file);
+  // An entry made apart (on another thread) with Render, in file order.
+  static ReportEntry Render(ReportForm form, const FileChange& file);
+  void Add(ReportEntry entry);
+  void Add(const FileChange& file) { Add(Render(form_, file)); }
+  ReportForm form() const { return form_; }
   const ReportTotals& totals() const { return totals_; }
 
   // Hands the whole report to `sink` piece by piece. False when the sink
@@ -92,7 +102,9 @@ class ReportWriter {
 // Walks `init_folder` through the current file system, compares each file
 // with its state before the run (`written` from a WriteRecorder that kept
 // every write) and adds it to `writer`, depth first in folder order. Each
-// file's state is taken out of `written` once it has been compared.
+// file's state is taken out of `written` when its comparison starts and
+// dropped when it ends; files are compared on worker threads, a bounded
+// number at a time.
 void CompareInitFolder(const std::string& init_folder,
                        std::map<std::string, platform::WrittenFile>* written,
                        ReportWriter* writer);

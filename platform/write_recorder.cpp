@@ -28,8 +28,8 @@ FileState StateOf(std::string_view data, bool keep) {
   state.recorded = true;
   state.existed = true;
   state.size = data.size();
-  state.digest = Fnv1a(data);
   state.kept = keep;
+  if (!keep) state.digest = Fnv1a(data);
   if (keep) state.bytes = std::string(data);
   return state;
 }
