@@ -1,6 +1,7 @@
 #include "app/program_run.h"
 
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,7 @@ struct RunOutcome {
   std::string run_log_path;   // path text
   int settings_changed = 0;
   ChangeReport report;
+  std::optional<ReportWriter> files;  // the files' part, when asked for
 };
 
 void PrintSummary(const ProgramOptions& options, const RunOutcome& run,
@@ -91,13 +93,24 @@ void PrintSummary(const ProgramOptions& options, const RunOutcome& run,
 }
 
 bool WriteReport(platform::FileSystem& host, const std::string& file,
-                 const ChangeReport& report) {
-  std::string text = IsTextReport(file) ? ReportText(report) : ReportJson(report);
+                 RunOutcome* run) {
+  auto to = [](std::FILE* stream) {
+    return [stream](std::string_view piece) {
+      return std::fwrite(piece.data(), 1, piece.size(), stream) == piece.size();
+    };
+  };
   if (file == "-") {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0;
+    bool ok = run->files->Finish(run->report, to(stdout));
+    return std::fflush(stdout) == 0 && ok;
   }
-  return host.WriteFileAtomic(file, text);
+  int error = 0;
+  std::FILE* out =
+      host.OpenExclusive(file, platform::OpenMode::kCreateOrEmpty, &error);
+  if (out == nullptr) return false;
+  bool ok = run->files->Finish(run->report, to(out));
+  ok = std::fclose(out) == 0 && ok;
+  if (!ok) host.RemoveFile(file);  // no half a report
+  return ok;
 }
 
 }  // namespace
@@ -146,15 +159,19 @@ int RunProgram(const ProgramOptions& options, const std::string& app_name,
     run.run_log_path = RunLogPath();
     int error = 0;
     platform::Fs().ReadFile(run.run_log_path, &run.run_log, &error);
-    run.settings_changed = SettingsRewritten(recorder.Written());
-    if (options.report.empty()) {
-      ReadRunLog(run.run_log, &run.report);
-    } else {
-      run.report = BuildChangeReport(init_folder, recorder.Written(),
-                                     run.run_log, run.result);
+    std::map<std::string, platform::WrittenFile> written =
+        recorder.TakeWritten();
+    run.settings_changed = SettingsRewritten(written);
+    ReadRunLog(run.run_log, &run.report);
+    if (!options.report.empty()) {
+      run.report.init_folder = init_folder;
+      run.report.result = run.result;
       for (const std::string& text : ReportedTexts()) {
         run.report.errors.push_back(text);
       }
+      run.files.emplace(IsTextReport(options.report) ? ReportForm::kText
+                                                     : ReportForm::kJson);
+      CompareInitFolder(init_folder, &written, &*run.files);
     }
   }
   if (options.preview) {
@@ -162,7 +179,7 @@ int RunProgram(const ProgramOptions& options, const std::string& app_name,
     std::fflush(stdout);
   }
   int exit_code = run.result;
-  if (!options.report.empty() && !WriteReport(host, options.report, run.report)) {
+  if (!options.report.empty() && !WriteReport(host, options.report, &run)) {
     Say("cannot write the report " + options.report);
     exit_code = -1;
   }

@@ -25,11 +25,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   file.change = FileChangeKind::kReplaced;
   file.ini = true;
   file.sections = DiffIni(before, after);
-  CountSettings(file.sections);
-  report.files.push_back(std::move(file));
   ReadRunLog(input, &report);
 
-  ReportText(report);
-  if (nlohmann::json::accept(ReportJson(report)) == false) std::abort();
+  for (ReportForm form : {ReportForm::kJson, ReportForm::kText}) {
+    // Spilled after the first entry, so that both ways are taken.
+    ReportWriter writer(form, input.size() % 2 == 0 ? 0 : 1 << 20);
+    writer.Add(file);
+    writer.Add(FileChange{"unchanged.dat", FileChangeKind::kUnchanged, false, {}});
+    std::string text;
+    if (!writer.Finish(report, [&text](std::string_view piece) {
+          text += piece;
+          return true;
+        })) {
+      std::abort();
+    }
+    if (form == ReportForm::kJson && !nlohmann::json::accept(text)) std::abort();
+  }
   return 0;
 }

@@ -28,8 +28,8 @@ FileState StateOf(std::string_view data, bool keep) {
   state.recorded = true;
   state.existed = true;
   state.size = data.size();
-  state.digest = Fnv1a(data);
   state.kept = keep;
+  if (!keep) state.digest = Fnv1a(data);
   if (keep) state.bytes = std::string(data);
   return state;
 }
@@ -104,6 +104,11 @@ std::FILE* WriteRecorder::OpenExclusive(const std::string& path, OpenMode mode,
 std::map<std::string, WrittenFile> WriteRecorder::Written() const {
   std::lock_guard lock(mutex_);
   return written_;
+}
+
+std::map<std::string, WrittenFile> WriteRecorder::TakeWritten() {
+  std::lock_guard lock(mutex_);
+  return std::exchange(written_, {});
 }
 
 }  // namespace platform

@@ -19,8 +19,8 @@ struct FileState {
   bool recorded = false;  // false: no such moment was seen
   bool existed = false;
   std::uint64_t size = 0;
-  std::uint64_t digest = 0;  // of the bytes (FNV-1a)
   bool kept = false;         // `bytes` holds the whole file
+  std::uint64_t digest = 0;  // of the bytes (FNV-1a), when not kept
   std::string bytes;
 };
 
@@ -56,6 +56,9 @@ class WriteRecorder : public FileSystemWrapper {
 
   // Files written so far, by PathKey of their host path.
   std::map<std::string, WrittenFile> Written() const;
+  // The same, handed over without a copy of the bytes kept: the recorder
+  // starts afresh.
+  std::map<std::string, WrittenFile> TakeWritten();
 
  private:
   void Note(const std::string& path, bool rewrite);
