@@ -12,7 +12,6 @@
 #include "app/reporter.h"
 #include "app/upgrade_app.h"
 #include "platform/file_system.h"
-#include "platform/memory_stream.h"
 #include "platform/overlay_file_system.h"
 #include "platform/path_map.h"
 #include "platform/write_recorder.h"
@@ -108,7 +107,7 @@ bool WriteReport(platform::FileSystem& host, const std::string& file,
       host.OpenExclusive(file, platform::OpenMode::kCreateOrEmpty, &error);
   if (out == nullptr) return false;
   bool ok = run->files->Finish(run->report, to(out));
-  ok = std::fclose(out) == 0 && ok;
+  ok = host.CloseExclusive(out) == 0 && ok;
   if (!ok) host.RemoveFile(file);  // no half a report
   return ok;
 }
@@ -118,10 +117,6 @@ bool WriteReport(platform::FileSystem& host, const std::string& file,
 int RunProgram(const ProgramOptions& options, const std::string& app_name,
                const std::string& program_path) {
   platform::FileSystem& host = platform::Fs();
-  if (options.preview && !platform::MemoryStreamsAvailable()) {
-    Say("--preview is not available on this host yet: nothing was run");
-    return -1;
-  }
   if (!options.report.empty() && options.report != "-" &&
       !host.CanWrite(options.report)) {
     Say("cannot write the report " + options.report + ": nothing was run");
