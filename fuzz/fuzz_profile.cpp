@@ -3,12 +3,17 @@
 // one to three writes, and the sections and keys they work on from the
 // file's own names. So every input does a small, bounded amount of work, and
 // the fuzzer steers it. On every input:
-// - a list ends in two NULs at the count it returns, holds no empty string
-//   before it, and keeps the cutting rules at the chosen size; a value keeps
-//   its return and truncation rules;
+// - every list read ends in two NULs at the count it returns and holds no
+//   empty string before it; the read the program picks, and the read-back of
+//   each write, are made again at the program's buffer size and keep the
+//   cutting rules of a list or a value there;
 // - each write reads back as written, and once flushed it changed only its
 //   own lines of the file: every other line stays byte for byte;
-// - where the program asks, the flushed file reads as the cache did.
+// - where the program asks, the flushed file reads as the cache did, and the
+//   last write, made again on a fresh read of the file as it stood before it,
+//   writes the same bytes as it did through the cache.
+// Reads and writes go through the cache from one write to the next, as the
+// conversion makes them; only those checks read the file afresh.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -38,7 +44,7 @@ struct Program {
   std::uint8_t size = 0;    // buffer size of the checked reads (SizeFor)
   std::uint8_t read = 0;    // bits 0-1 which read, the rest what it reads
   std::uint8_t writes = 0;  // bits 0-1 how many writes (at least one);
-                            // bit 2: read the file again from "disk" at the end
+                            // bit 2: check the cache against the file
   std::uint8_t write[3] = {};  // bits 0-1 the operation, the rest its names
 };
 constexpr std::size_t kProgramSize = 6;
@@ -64,27 +70,38 @@ platform::testing::MemoryFileSystem& Memory() {
 
 std::string FileBytes() { return Memory().Contents(kFile).value_or(""); }
 
-std::vector<std::string> Split(std::string_view list) {
-  std::vector<std::string> items;
+// Calls `visit` with each item of a list until it returns true; returns
+// whether one did.
+template <typename Visit>
+bool AnyItem(std::string_view list, Visit visit) {
   std::size_t pos = 0;
   while (pos < list.size()) {
     std::size_t end = std::min(list.find('\0', pos), list.size());
-    items.emplace_back(list.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return items;
-}
-
-bool Listed(std::string_view list, std::string_view name) {
-  std::size_t pos = 0;
-  while (pos < list.size()) {
-    std::size_t end = std::min(list.find('\0', pos), list.size());
-    if (profile::SameNameIgnoringCase(list.substr(pos, end - pos), name)) {
-      return true;
-    }
+    if (visit(list.substr(pos, end - pos))) return true;
     pos = end + 1;
   }
   return false;
+}
+
+bool Listed(std::string_view list, std::string_view name) {
+  return AnyItem(list, [&](std::string_view item) {
+    return profile::SameNameIgnoringCase(item, name);
+  });
+}
+
+// `list` without its first item named `name` (any case).
+std::string Without(std::string_view list, std::string_view name) {
+  std::string out(list);
+  std::size_t pos = 0;
+  AnyItem(list, [&](std::string_view item) {
+    if (!profile::SameNameIgnoringCase(item, name)) {
+      pos += item.size() + 1;
+      return false;
+    }
+    out.erase(pos, item.size() + 1);
+    return true;
+  });
+  return out;
 }
 
 // Sizes near where a result of `length` bytes is cut matter most: a few
@@ -97,12 +114,39 @@ std::uint32_t SizeFor(std::uint8_t selector, std::size_t length) {
   return static_cast<std::uint32_t>(size < 2 ? 0 : size - 2);
 }
 
-// A list read whole, and again at the program's size against that.
+// --- Checked reads. Each reads whole into a buffer with room to spare, and,
+// when asked, again at the program's size against that.
+
+struct Version;
+
+struct Run {
+  Program program;
+  std::size_t limit = 0;  // room for every list and value of the file
+  std::string names;      // the section list as last read
+  // The file as it stands, and room for the next version: two versions kept
+  // from input to input, so that their buffers are reused.
+  Version* file = nullptr;
+  Version* next = nullptr;
+};
+
+// The buffer of the whole reads, kept from input to input.
+char* Whole(std::uint32_t size) {
+  static std::vector<char> buffer;
+  if (buffer.size() < size) buffer.resize(size);
+  return buffer.data();
+}
+
+// Exactly `size` bytes on the heap, so that the sanitizer sees a write past
+// them.
+std::unique_ptr<char[]> Exact(std::uint32_t size) {
+  return std::make_unique<char[]>(size);
+}
+
 template <typename Read>
-std::string CheckList(Read read, std::size_t limit, std::uint8_t selector) {
-  std::uint32_t big = static_cast<std::uint32_t>(limit + 2);
-  auto full = std::make_unique<char[]>(big);
-  std::uint32_t count = read(full.get(), big);
+std::string CheckList(Read read, const Run& run, bool sized) {
+  std::uint32_t big = static_cast<std::uint32_t>(run.limit + 2);
+  char* full = Whole(big);
+  std::uint32_t count = read(full, big);
   Check(count + 1 < big && full[count] == '\0', "full list not closed");
   Check(count == 0 || full[count - 1] == '\0', "last item not NUL-ended");
   if (count == 0) Check(full[1] == '\0', "empty list without two NULs");
@@ -110,14 +154,14 @@ std::string CheckList(Read read, std::size_t limit, std::uint8_t selector) {
   // end the count gives.
   std::uint32_t walked = 0;
   while (walked < count && full[walked] != '\0') {
-    walked += static_cast<std::uint32_t>(std::strlen(full.get() + walked)) + 1;
+    walked += static_cast<std::uint32_t>(std::strlen(full + walked)) + 1;
   }
   Check(walked == count, "list holds an empty string before its end");
-  std::string items(full.get(), count);
+  std::string items(full, count);
+  if (!sized) return items;
 
-  std::uint32_t size = SizeFor(selector, count);
-  // Exactly `size` bytes, so that the sanitizer sees a write past them.
-  auto buffer = std::make_unique<char[]>(size);
+  std::uint32_t size = SizeFor(run.program.size, count);
+  std::unique_ptr<char[]> buffer = Exact(size);
   std::uint32_t got = read(size == 0 ? nullptr : buffer.get(), size);
   if (size == 0) {
     Check(got == 0, "size 0 returned data");
@@ -138,16 +182,18 @@ std::string CheckList(Read read, std::size_t limit, std::uint8_t selector) {
   return items;
 }
 
-// A value read whole, and again at the program's size against that.
 std::string CheckValue(const std::string& section, const std::string& key,
-                       std::size_t limit, std::uint8_t selector) {
-  std::uint32_t big = static_cast<std::uint32_t>(limit + 2);
-  auto full = std::make_unique<char[]>(big);
+                       const Run& run, bool sized) {
+  std::uint32_t big = static_cast<std::uint32_t>(run.limit + 2);
+  char* full = Whole(big);
   std::uint32_t length = profile::GetPrivateProfileStringA(
-      section.c_str(), key.c_str(), "dflt", full.get(), big, kFile);
+      section.c_str(), key.c_str(), "dflt", full, big, kFile);
   Check(length + 1 < big && full[length] == '\0', "value not ended");
-  std::uint32_t size = SizeFor(selector, length);
-  auto buffer = std::make_unique<char[]>(size);
+  std::string value(full, length);
+  if (!sized) return value;
+
+  std::uint32_t size = SizeFor(run.program.size, length);
+  std::unique_ptr<char[]> buffer = Exact(size);
   std::uint32_t got = profile::GetPrivateProfileStringA(
       section.c_str(), key.c_str(), "dflt",
       size == 0 ? nullptr : buffer.get(), size, kFile);
@@ -156,47 +202,54 @@ std::string CheckValue(const std::string& section, const std::string& key,
   } else {
     std::uint32_t want = length < size ? length : size - 1;
     Check(got == want, "value: wrong count");
-    Check(std::memcmp(buffer.get(), full.get(), want) == 0 &&
+    Check(std::memcmp(buffer.get(), value.data(), want) == 0 &&
               buffer[want] == '\0',
           "value: wrong bytes");
   }
-  return std::string(full.get(), length);
+  return value;
 }
 
-std::string CheckNames(std::size_t limit, std::uint8_t selector) {
+std::string CheckNames(const Run& run, bool sized) {
   return CheckList(
       [](char* b, std::uint32_t n) {
         return profile::GetPrivateProfileSectionNamesA(b, n, kFile);
       },
-      limit, selector);
+      run, sized);
 }
 
-std::string CheckSection(const std::string& section, std::size_t limit,
-                         std::uint8_t selector) {
+std::string CheckSection(const std::string& section, const Run& run,
+                         bool sized) {
   return CheckList(
       [&](char* b, std::uint32_t n) {
         return profile::GetPrivateProfileSectionA(section.c_str(), b, n,
                                                   kFile);
       },
-      limit, selector);
+      run, sized);
 }
 
-std::string CheckKeys(const std::string& section, std::size_t limit,
-                      std::uint8_t selector) {
+std::string CheckKeys(const std::string& section, const Run& run,
+                      bool sized) {
   return CheckList(
       [&](char* b, std::uint32_t n) {
         return profile::GetPrivateProfileStringA(section.c_str(), nullptr, "",
                                                  b, n, kFile);
       },
-      limit, selector);
+      run, sized);
 }
 
 // One of the first names of `list`, or `missing` (a name it lacks).
 std::string Pick(std::string_view list, unsigned pick, std::string missing) {
-  std::vector<std::string> names = Split(list);
-  names.resize(std::min(names.size(), kPickable));
-  pick %= names.size() + 1;
-  if (pick < names.size()) return names[pick];
+  std::size_t n = 0;
+  AnyItem(list, [&](std::string_view) { return ++n == kPickable; });
+  pick %= n + 1;
+  if (pick < n) {
+    std::string_view picked;
+    AnyItem(list, [&](std::string_view item) {
+      picked = item;
+      return pick-- == 0;
+    });
+    return std::string(picked);
+  }
   while (Listed(list, missing)) missing += '_';
   return missing;
 }
@@ -217,31 +270,41 @@ std::string_view Blankless(std::string_view s, bool left, bool right) {
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 // Lines with their line ends; a byte-order mark is no part of them.
-std::vector<std::string_view> Lines(std::string_view bytes) {
+void Lines(std::string_view bytes, std::vector<std::string_view>* lines) {
+  lines->clear();
   if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
-  std::vector<std::string_view> lines;
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    std::size_t at = bytes.find_first_of("\r\n", pos);
-    std::size_t next = bytes.size();
-    if (at != std::string_view::npos) {
-      bool crlf = bytes[at] == '\r' && at + 1 < bytes.size() &&
-                  bytes[at + 1] == '\n';
-      next = at + (crlf ? 2 : 1);
-    }
-    lines.push_back(bytes.substr(pos, next - pos));
-    pos = next;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\r' && bytes[i] != '\n') continue;
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    lines->push_back(bytes.substr(start, i + 1 - start));
+    start = i + 1;
   }
-  return lines;
+  if (start < bytes.size()) lines->push_back(bytes.substr(start));
 }
+
+// One version of the file: its bytes, and its lines as views into them.
+struct Version {
+  std::string bytes;
+  std::vector<std::string_view> lines;
+
+  void Read() {
+    bytes = FileBytes();
+    Lines(bytes, &lines);
+  }
+};
 
 bool HasEnd(std::string_view line) {
   return !line.empty() && (line.back() == '\n' || line.back() == '\r');
 }
 
 std::string_view Text(std::string_view line) {
-  line = line.substr(0, line.find_first_of(std::string_view("\r\n\0", 3)));
-  return line;
+  std::size_t end = 0;
+  while (end < line.size() && line[end] != '\r' && line[end] != '\n' &&
+         line[end] != '\0') {
+    ++end;
+  }
+  return line.substr(0, end);
 }
 
 std::optional<std::string_view> HeaderName(std::string_view line) {
@@ -269,10 +332,14 @@ bool Names(std::optional<std::string_view> name, std::string_view wanted) {
 // behind it, and turns a lone CR into CR LF where an edit put an empty LF
 // line behind it; such a line counts as unchanged.
 struct Edit {
-  std::vector<std::string_view> before;
-  std::size_t at = 0;  // first changed line of `before`
-  std::vector<std::string_view> removed;
-  std::vector<std::string_view> added;
+  const std::vector<std::string_view>& before;
+  const std::vector<std::string_view>& after;
+  std::size_t at = 0;       // first changed line of `before`
+  std::size_t removed = 0;  // lines of `before` from `at` on
+  std::size_t added = 0;    // lines of `after` from `at` on
+
+  std::string_view Removed(std::size_t i) const { return before[at + i]; }
+  std::string_view Added(std::size_t i) const { return after[at + i]; }
 };
 
 bool IsEnded(std::string_view old_line, std::string_view new_line) {
@@ -285,11 +352,9 @@ bool IsEnded(std::string_view old_line, std::string_view new_line) {
   return old_line.back() == '\r' && end == "\n";
 }
 
-Edit Diff(std::string_view before, std::string_view after) {
-  Edit edit;
-  edit.before = Lines(before);
-  std::vector<std::string_view> b = Lines(after);
-  const std::vector<std::string_view>& a = edit.before;
+Edit Diff(const Version& before, const Version& after) {
+  const std::vector<std::string_view>& a = before.lines;
+  const std::vector<std::string_view>& b = after.lines;
   std::size_t head = 0;
   while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
   std::size_t tail = 0;
@@ -297,16 +362,12 @@ Edit Diff(std::string_view before, std::string_view after) {
          a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) {
     ++tail;
   }
-  edit.at = head;
-  edit.removed.assign(a.begin() + static_cast<std::ptrdiff_t>(head),
-                      a.end() - static_cast<std::ptrdiff_t>(tail));
-  edit.added.assign(b.begin() + static_cast<std::ptrdiff_t>(head),
-                    b.end() - static_cast<std::ptrdiff_t>(tail));
-  if (!edit.removed.empty() && !edit.added.empty() &&
-      IsEnded(edit.removed.front(), edit.added.front())) {
-    edit.removed.erase(edit.removed.begin());
-    edit.added.erase(edit.added.begin());
+  Edit edit{a, b, head, a.size() - head - tail, b.size() - head - tail};
+  if (edit.removed > 0 && edit.added > 0 &&
+      IsEnded(edit.Removed(0), edit.Added(0))) {
     ++edit.at;
+    --edit.removed;
+    --edit.added;
   }
   return edit;
 }
@@ -314,29 +375,28 @@ Edit Diff(std::string_view before, std::string_view after) {
 // Checks that a flushed write that touched `section` changed only lines of
 // that section (its header, its body) or appended it at the end. Every other
 // line, and the byte-order mark, stays byte for byte.
-Edit CheckEdit(std::string_view before, std::string_view after,
+Edit CheckEdit(const Version& before, const Version& after,
                std::string_view section, bool existed) {
-  Check((before.substr(0, kBom.size()) == kBom) ==
-            (after.substr(0, kBom.size()) == kBom),
+  Check((before.bytes.compare(0, kBom.size(), kBom) == 0) ==
+            (after.bytes.compare(0, kBom.size(), kBom) == 0),
         "byte-order mark not kept");
   Edit edit = Diff(before, after);
-  for (const auto* lines : {&edit.removed, &edit.added}) {
-    for (std::string_view line : *lines) {
-      std::optional<std::string_view> name = HeaderName(line);
-      Check(!name || Names(name, section), "a write touched another header");
-    }
+  for (std::size_t i = 0; i < edit.removed + edit.added; ++i) {
+    std::optional<std::string_view> name = HeaderName(
+        i < edit.removed ? edit.Removed(i) : edit.Added(i - edit.removed));
+    Check(!name || Names(name, section), "a write touched another header");
   }
-  if (edit.removed.empty() && edit.added.empty()) return edit;
+  if (edit.removed == 0 && edit.added == 0) return edit;
   if (existed) {
     // The section the first changed line belongs to.
-    std::size_t end = edit.at + (edit.removed.empty() ? 0 : 1);
+    std::size_t end = edit.at + (edit.removed == 0 ? 0 : 1);
     std::optional<std::string_view> owner;
     for (std::size_t i = end; i > 0 && !owner; --i) {
       owner = HeaderName(edit.before[i - 1]);
     }
     Check(Names(owner, section), "a write changed lines of another section");
   } else {
-    Check(edit.at == edit.before.size() && edit.removed.empty(),
+    Check(edit.at == edit.before.size() && edit.removed == 0,
           "a new section not appended at the end");
   }
   return edit;
@@ -345,15 +405,16 @@ Edit CheckEdit(std::string_view before, std::string_view after,
 // The same for a key write or delete: at most the one entry line of `key`
 // changed or went, and a set adds at most that line and the section's
 // header.
-void CheckKeyEdit(std::string_view before, std::string_view after,
+void CheckKeyEdit(const Version& before, const Version& after,
                   std::string_view section, std::string_view key,
                   bool existed, bool set) {
   Edit edit = CheckEdit(before, after, section, existed);
-  Check(edit.removed.size() <= 1, "a key write changed several lines");
-  for (std::string_view line : edit.removed) {
-    Check(Names(EntryKey(line), key), "a key write changed another line");
+  Check(edit.removed <= 1, "a key write changed several lines");
+  if (edit.removed == 1) {
+    Check(Names(EntryKey(edit.Removed(0)), key),
+          "a key write changed another line");
   }
-  Check(edit.added.size() <= (set ? 2u : 0u), "a key write added lines");
+  Check(edit.added <= (set ? 2u : 0u), "a key write added lines");
 }
 
 int Flush() {
@@ -362,27 +423,21 @@ int Flush() {
 
 // --- What a program runs.
 
-struct Run {
-  Program program;
-  std::size_t limit = 0;  // room for every list and value of the file
-  std::string names;      // the section list as last read
-};
-
 // One read the program picks, checked at its size.
 void DoRead(Run& run) {
   const Program& p = run.program;
   std::string section = Pick(run.names, p.read >> 2, "no such section");
   switch (p.read & 3) {
     case 0:
-      CheckSection(section, run.limit, p.size);
+      CheckSection(section, run, /*sized=*/true);
       break;
     case 1:
-      CheckKeys(section, run.limit, p.size);
+      CheckKeys(section, run, /*sized=*/true);
       break;
     case 2: {
-      std::string keys = CheckKeys(section, run.limit, p.size);
+      std::string keys = CheckKeys(section, run, /*sized=*/false);
       std::string key = Pick(keys, p.read >> 5, "no such key");
-      std::string value = CheckValue(section, key, run.limit, p.size);
+      std::string value = CheckValue(section, key, run, /*sized=*/true);
       if (!Listed(keys, key)) Check(value == "dflt", "missing key: no default");
       break;
     }
@@ -393,85 +448,127 @@ void DoRead(Run& run) {
                   return profile::GetPrivateProfileStringA(
                       nullptr, nullptr, nullptr, b, n, kFile);
                 },
-                run.limit, p.size) == run.names,
+                run, /*sized=*/true) == run.names,
             "names differ between the two calls");
+      CheckNames(run, /*sized=*/true);
+  }
+}
+
+// What a write works on: names from the file where they can be written.
+struct Target {
+  std::uint8_t op = 0;  // bits 0-1 of the program's write byte
+  std::string section;
+  bool listed = false;  // the section is in the file
+  std::string keys;     // its keys
+  std::string key;
+  std::string value;  // a value from the file, made to differ
+};
+
+// Reads only what the operation needs.
+Target PickTarget(const Run& run, std::uint8_t op) {
+  Target t;
+  t.op = op & 3;
+  t.section = Pick(run.names, op >> 2, "fz");
+  if (!profile::IsSectionNameWritable(t.section)) t.section = "fz";
+  t.listed = Listed(run.names, t.section);
+  if (t.op == 3) return t;
+  t.keys = CheckKeys(t.section, run, /*sized=*/false);
+  t.key = Pick(t.keys, op >> 5, "fz_key");
+  if (!profile::IsKeyWritable(t.key)) t.key = "fz_key";
+  if (t.op == 1) return t;
+  t.value = CheckValue(t.section, t.key, run, /*sized=*/false) + "1";
+  if (!profile::IsValueWritable(t.value)) t.value = "v";
+  return t;
+}
+
+std::string Entry(const Target& t) { return t.key + "=" + t.value; }
+
+// Makes the write; returns the call's result.
+int Write(const Target& t) {
+  switch (t.op) {
+    case 0:
+      return profile::WritePrivateProfileStringA(
+          t.section.c_str(), t.key.c_str(), t.value.c_str(), kFile);
+    case 1:
+      return profile::WritePrivateProfileStringA(t.section.c_str(),
+                                                 t.key.c_str(), nullptr, kFile);
+    case 2: {
+      std::string body = "fz_a=1\r\n; note\r\n\r\n" + Entry(t) + "\n";
+      body.append(2, '\0');
+      return profile::WritePrivateProfileSectionA(t.section.c_str(),
+                                                  body.c_str(), kFile);
+    }
+    default:
+      return profile::WritePrivateProfileSectionA(t.section.c_str(), nullptr,
+                                                  kFile);
   }
 }
 
 // One write the program picks: it must read back, and once flushed change
-// only its own lines.
-void DoWrite(Run& run, std::uint8_t op) {
-  // From the file as stored: where an edit left a line with a lone CR before
-  // an empty LF line, the cache still holds the two lines that the stored
-  // file reads as one line ended by CR LF, and the line comparison below
-  // must see the lines the engine sees.
-  profile::DropCacheForTesting();
-  const std::uint8_t size = run.program.size;
-  std::string section = Pick(run.names, op >> 2, "fz");
-  if (!profile::IsSectionNameWritable(section)) section = "fz";
-  const bool listed = Listed(run.names, section);
-  std::string keys = CheckKeys(section, run.limit, size);
-  std::string key = Pick(keys, op >> 5, "fz_key");
-  if (!profile::IsKeyWritable(key)) key = "fz_key";
-  // A value from the file where it can be written, made to differ.
-  std::string value = CheckValue(section, key, run.limit, size) + "1";
-  if (!profile::IsValueWritable(value)) value = "v";
-
-  std::string before = FileBytes();
-  switch (op & 3) {
-    case 0: {  // set a key
-      Check(profile::WritePrivateProfileStringA(section.c_str(), key.c_str(),
-                                                value.c_str(), kFile) != 0,
-            "key write failed");
-      Check(CheckValue(section, key, run.limit, size) == value,
+// only its own lines. With `again`, the same write is then made on a fresh
+// read of the file as it stood before: it must write the same bytes.
+void DoWrite(Run& run, std::uint8_t op, bool again) {
+  const Target t = PickTarget(run, op);
+  const Version& before = *run.file;
+  Check(Write(t) != 0, "write failed");
+  switch (t.op) {
+    case 0:
+      Check(CheckValue(t.section, t.key, run, /*sized=*/true) == t.value,
             "written key does not read back");
-      Check(Flush() == 0, "flush failed");
-      CheckKeyEdit(before, FileBytes(), section, key, listed, /*set=*/true);
+      break;
+    case 2: {
+      std::string expected = std::string("fz_a=1\0; note\0", 14) + Entry(t);
+      expected.push_back('\0');
+      Check(CheckSection(t.section, run, /*sized=*/true) == expected,
+            "written section does not read back");
       break;
     }
-    case 1: {  // delete a key
-      Check(profile::WritePrivateProfileStringA(section.c_str(), key.c_str(),
-                                                nullptr, kFile) != 0,
-            "key delete failed");
-      Check(Flush() == 0, "flush failed");
-      std::string after = FileBytes();
-      CheckKeyEdit(before, after, section, key, listed, /*set=*/false);
-      Check((after != before) == Listed(keys, key),
+    default:
+      break;
+  }
+  Check(Flush() == 0, "flush failed");
+  Version& after = *run.next;
+  after.Read();
+  const std::string names = CheckNames(run, /*sized=*/false);
+  switch (t.op) {
+    case 0:
+      CheckKeyEdit(before, after, t.section, t.key, t.listed, /*set=*/true);
+      break;
+    case 1:
+      CheckKeyEdit(before, after, t.section, t.key, t.listed, /*set=*/false);
+      Check((after.bytes != before.bytes) == Listed(t.keys, t.key),
             "key delete: change does not match the key");
       break;
-    }
-    case 2: {  // replace or add a section
-      std::string entry = key + "=" + value;
-      std::string body = "fz_a=1\r\n; note\r\n\r\n" + entry + "\n";
-      body.append(2, '\0');
-      Check(profile::WritePrivateProfileSectionA(section.c_str(), body.c_str(),
-                                                 kFile) != 0,
-            "section write failed");
-      std::string expected = std::string("fz_a=1\0; note\0", 14) + entry;
-      expected.push_back('\0');
-      Check(CheckSection(section, run.limit, size) == expected,
-            "written section does not read back");
-      Check(Flush() == 0, "flush failed");
-      CheckEdit(before, FileBytes(), section, listed);
+    case 2:
+      CheckEdit(before, after, t.section, t.listed);
       break;
-    }
-    default: {  // delete a section: the first of its name goes
-      Check(profile::WritePrivateProfileSectionA(section.c_str(), nullptr,
-                                                 kFile) != 0,
-            "section delete failed");
-      Check(Flush() == 0, "flush failed");
-      Edit removal = CheckEdit(before, FileBytes(), section, listed);
-      Check(removal.added.empty(), "section delete added lines");
-      std::vector<std::string> want = Split(run.names);
-      auto it = std::find_if(want.begin(), want.end(), [&](const auto& n) {
-        return profile::SameNameIgnoringCase(n, section);
-      });
-      if (it != want.end()) want.erase(it);
-      Check(Split(CheckNames(run.limit, size)) == want,
+    default: {  // the first section of the name goes
+      Check(CheckEdit(before, after, t.section, t.listed).added == 0,
+            "section delete added lines");
+      Check(names == Without(run.names, t.section),
             "delete removed the wrong section");
     }
   }
-  run.names = CheckNames(run.limit, size);
+  run.names = names;
+  std::swap(run.file, run.next);
+  if (!again) return;
+
+  // The flushed file reads as the cache did...
+  std::string section = Pick(names, run.program.read >> 2, "fz");
+  std::string body = CheckSection(section, run, /*sized=*/false);
+  profile::DropCacheForTesting();
+  Check(CheckNames(run, /*sized=*/false) == names,
+        "names differ after the flush");
+  Check(CheckSection(section, run, /*sized=*/false) == body,
+        "section differs after the flush");
+  // ...and the cache went on as the file would: the same write on the file
+  // read afresh writes the same bytes.
+  profile::DropCacheForTesting();
+  Check(Memory().AddFile(kFile, before.bytes), "cannot write input");
+  Check(Write(t) != 0, "write on the file read again failed");
+  Check(Flush() == 0, "flush failed");
+  Check(FileBytes() == after.bytes,
+        "cache and file read again write differently");
 }
 
 }  // namespace
@@ -489,22 +586,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // Room for every list and value, also after the writes.
   run.limit = 2 * file.size() + 64;
 
+  static Version versions[2];
+  run.file = &versions[0];
+  run.next = &versions[1];
   profile::DropCacheForTesting();
   Check(Memory().AddFile(kFile, file), "cannot write input");
-  run.names = CheckNames(run.limit, run.program.size);
+  run.file->Read();
+  run.names = CheckNames(run, /*sized=*/false);
   DoRead(run);
   int writes = 1 + (run.program.writes & 3) % 3;
-  for (int i = 0; i < writes; ++i) DoWrite(run, run.program.write[i]);
-  if ((run.program.writes & 4) != 0) {
-    // The flushed file reads as the cache did.
-    std::string cached = std::move(run.names);
-    std::string section = Pick(cached, run.program.read >> 2, "fz");
-    std::string body = CheckSection(section, run.limit, run.program.size);
-    profile::DropCacheForTesting();
-    Check(CheckNames(run.limit, run.program.size) == cached,
-          "names differ after the flush");
-    Check(CheckSection(section, run.limit, run.program.size) == body,
-          "section differs after the flush");
+  for (int i = 0; i < writes; ++i) {
+    // Checking the last write against the file read afresh tells something
+    // only after an earlier write has gone through the cache.
+    bool again = (run.program.writes & 4) != 0 && i > 0 && i == writes - 1;
+    DoWrite(run, run.program.write[i], again);
   }
   // Nothing stays allocated between inputs, so libFuzzer's leak check has
   // nothing to chase.

@@ -34,26 +34,42 @@ std::string_view ReadText(const IniLine& line) {
   return text.substr(0, text.find('\0'));
 }
 
-// Finds the first line break at or after `pos`: sets *stop to where it
-// begins, *next to the byte after it and *end to its kind. Returns false
-// when there is none.
-bool FindLineBreak(std::string_view s, std::size_t pos, std::size_t* stop,
-                   std::size_t* next, LineEnd* end) {
-  std::size_t at = s.find_first_of("\r\n", pos);
-  if (at == std::string_view::npos) return false;
-  *stop = at;
-  if (s[at] == '\n') {
-    *end = LineEnd::kLf;
-    *next = at + 1;
-  } else if (at + 1 < s.size() && s[at + 1] == '\n') {
-    *end = LineEnd::kCrLf;
-    *next = at + 2;
-  } else {
-    *end = LineEnd::kCr;
-    *next = at + 1;
+// The line breaks of a text, front to back. It keeps the next CR and the
+// next LF, so a text costs one search per CR and per LF rather than a test
+// of every byte against both.
+class LineBreaks {
+ public:
+  explicit LineBreaks(std::string_view s)
+      : s_(s), cr_(s.find('\r')), lf_(s.find('\n')) {}
+
+  // Finds the first line break at or after `pos`: sets *stop to where it
+  // begins, *next to the byte after it and *end to its kind. Returns false
+  // when there is none.
+  bool Next(std::size_t pos, std::size_t* stop, std::size_t* next,
+            LineEnd* end) {
+    if (cr_ < pos) cr_ = s_.find('\r', pos);
+    if (lf_ < pos) lf_ = s_.find('\n', pos);
+    std::size_t at = cr_ < lf_ ? cr_ : lf_;
+    if (at == std::string_view::npos) return false;
+    *stop = at;
+    if (at == lf_) {
+      *end = LineEnd::kLf;
+      *next = at + 1;
+    } else if (lf_ == at + 1) {
+      *end = LineEnd::kCrLf;
+      *next = at + 2;
+    } else {
+      *end = LineEnd::kCr;
+      *next = at + 1;
+    }
+    return true;
   }
-  return true;
-}
+
+ private:
+  std::string_view s_;
+  std::size_t cr_;  // the next CR at or after the last position asked, or npos
+  std::size_t lf_;  // the same for LF
+};
 
 std::string IndexKey(std::string_view name) {
   std::string key(Trim(name));
@@ -101,16 +117,24 @@ std::string_view EndText(LineEnd end) {
 }
 
 void AppendLine(const IniLine& line, std::string* out) {
-  // A lone CR and an empty LF line after it would read back as one CR LF,
-  // and the empty line would be gone. No file parses into that pair, but an
-  // edit can bring the two together: the CR then becomes CR LF. (Texts hold
-  // no CR, so a CR at the end of `out` is a line end.)
-  if (line.text.empty() && line.end == LineEnd::kLf && !out->empty() &&
-      out->back() == '\r') {
-    out->push_back('\n');
-  }
   out->append(line.text);
   out->append(EndText(line.end));
+}
+
+// Room for `lines` written out, or listed with a NUL after each.
+std::size_t SizeOf(const std::vector<IniLine>& lines) {
+  std::size_t size = 0;
+  for (const IniLine& line : lines) size += line.text.size() + 2;
+  return size;
+}
+
+// A body grows line by line while a file is parsed; most sections are
+// short, so the first allocation takes room for a few lines.
+constexpr std::size_t kFirstLines = 8;
+
+void AddLine(IniLine line, std::vector<IniLine>* lines) {
+  if (lines->capacity() == 0) lines->reserve(kFirstLines);
+  lines->push_back(std::move(line));
 }
 
 // Index of the first entry `key` in `lines`, or lines.size().
@@ -127,7 +151,8 @@ std::size_t FindKey(const std::vector<IniLine>& lines, std::string_view key) {
 }
 
 bool HasLineBreak(std::string_view s) {
-  return s.find_first_of("\r\n") != std::string_view::npos;
+  return s.find('\r') != std::string_view::npos ||
+         s.find('\n') != std::string_view::npos;
 }
 
 }  // namespace
@@ -138,37 +163,38 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
     doc.has_bom_ = true;
     bytes.remove_prefix(kBom.size());
   }
-  bool end_seen = false;
+  LineBreaks breaks(bytes);
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     IniLine line;
     std::size_t stop = 0, next = 0;
-    if (!FindLineBreak(bytes, pos, &stop, &next, &line.end)) {
+    if (!breaks.Next(pos, &stop, &next, &line.end)) {
       line.text = bytes.substr(pos);
       pos = bytes.size();
     } else {
       line.text = bytes.substr(pos, stop - pos);
       pos = next;
-      if (!end_seen) {
-        doc.line_end_ = line.end;
-        end_seen = true;
-      }
     }
     std::string_view name;
     if (HeaderName(ReadText(line), &name)) {
       std::string owned(name);
       doc.AddSection(std::move(line), std::move(owned));
     } else if (doc.sections_.empty()) {
-      doc.preamble_.push_back(std::move(line));
+      AddLine(std::move(line), &doc.preamble_);
     } else {
-      doc.sections_.back().lines.push_back(std::move(line));
+      AddLine(std::move(line), &doc.sections_.back().lines);
     }
   }
   return doc;
 }
 
 std::string IniDocument::Serialize() const {
+  std::size_t size = kBom.size() + SizeOf(preamble_);
+  for (const Section& section : sections_) {
+    size += section.header.text.size() + 2 + SizeOf(section.lines);
+  }
   std::string out;
+  out.reserve(size);
   if (has_bom_) out.append(kBom);
   for (const IniLine& line : preamble_) AppendLine(line, &out);
   for (const Section& section : sections_) {
@@ -187,6 +213,7 @@ std::string IniDocument::SectionList(std::string_view name) const {
   std::string out;
   const Section* section = Find(name);
   if (section == nullptr) return out;
+  out.reserve(SizeOf(section->lines));
   for (const IniLine& line : section->lines) {
     std::string_view key, value;
     if (SplitEntry(ReadText(line), &key, &value)) {
@@ -204,7 +231,10 @@ std::string IniDocument::SectionList(std::string_view name) const {
 }
 
 std::string IniDocument::SectionNameList() const {
+  std::size_t size = 0;
+  for (const Section& section : sections_) size += section.name.size() + 1;
   std::string out;
+  out.reserve(size);
   for (const Section& section : sections_) {
     if (section.deleted || section.name.empty()) continue;
     out.append(section.name);
@@ -217,6 +247,7 @@ std::string IniDocument::KeyNameList(std::string_view name) const {
   std::string out;
   const Section* section = Find(name);
   if (section == nullptr) return out;
+  out.reserve(SizeOf(section->lines));
   for (const IniLine& line : section->lines) {
     std::string_view key, value;
     if (!SplitEntry(ReadText(line), &key, &value) || key.empty()) continue;
@@ -262,18 +293,28 @@ void IniDocument::ReplaceSection(std::string_view name,
     EndLine(&section->header);
   }
   old = std::move(body);
+  for (std::size_t i = 0; i < old.size(); ++i) MendJoin(section, i);
 }
 
 bool IniDocument::DeleteSection(std::string_view name) {
   auto it = index_.find(IndexKey(name));
   if (it == index_.end()) return false;
-  Section& section = sections_[it->second.front()];
+  std::size_t at = it->second.first;
+  Section& section = sections_[at];
+  if (section.next_same == kNoSection) {
+    index_.erase(it);
+  } else {
+    it->second.first = section.next_same;
+  }
   section.deleted = true;
   section.lines = {};
   section.header = {};
-  it->second.erase(it->second.begin());
-  if (it->second.empty()) index_.erase(it);
   ++tombstones_;
+  if (at == first_live_) {
+    while (first_live_ < sections_.size() && sections_[first_live_].deleted) {
+      ++first_live_;
+    }
+  }
   if (tombstones_ >= kCompactMinimum && tombstones_ * 2 > sections_.size()) {
     Compact();
   }
@@ -307,6 +348,7 @@ void IniDocument::SetValue(std::string_view name, std::string_view key,
   if (before.end == LineEnd::kNone) EndLine(&before);
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at),
                NewLine(std::move(text)));
+  MendJoin(section, at + 1);
 }
 
 bool IniDocument::DeleteKey(std::string_view name, std::string_view key) {
@@ -316,13 +358,14 @@ bool IniDocument::DeleteKey(std::string_view name, std::string_view key) {
   std::size_t i = FindKey(lines, key);
   if (i == lines.size()) return false;
   lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+  MendJoin(section, i);
   return true;
 }
 
 const IniDocument::Section* IniDocument::Find(std::string_view name) const {
   auto it = index_.find(IndexKey(name));
   if (it == index_.end()) return nullptr;
-  return &sections_[it->second.front()];
+  return &sections_[it->second.first];
 }
 
 IniDocument::Section* IniDocument::Find(std::string_view name) {
@@ -330,11 +373,21 @@ IniDocument::Section* IniDocument::Find(std::string_view name) {
 }
 
 void IniDocument::AddSection(IniLine header, std::string name) {
-  index_[IndexKey(name)].push_back(sections_.size());
   Section section;
   section.header = std::move(header);
   section.name = std::move(name);
   sections_.push_back(std::move(section));
+  Index(sections_.size() - 1);
+}
+
+void IniDocument::Index(std::size_t at) {
+  auto [it, added] =
+      index_.try_emplace(IndexKey(sections_[at].name), Named{at, at});
+  if (!added) {
+    sections_[it->second.last].next_same = at;
+    it->second.last = at;
+  }
+  sections_[at].next_same = kNoSection;
 }
 
 void IniDocument::AppendSection(std::string_view name,
@@ -352,7 +405,28 @@ void IniDocument::AppendSection(std::string_view name,
   sections_.back().lines = std::move(lines);
 }
 
-void IniDocument::EndLine(IniLine* line) const { line->end = line_end_; }
+LineEnd IniDocument::line_end() const {
+  const IniLine* first = nullptr;
+  if (!preamble_.empty()) {
+    first = &preamble_.front();
+  } else if (first_live_ < sections_.size()) {
+    first = &sections_[first_live_].header;
+  }
+  return first != nullptr && first->end != LineEnd::kNone ? first->end
+                                                          : LineEnd::kCrLf;
+}
+
+void IniDocument::EndLine(IniLine* line) const { line->end = line_end(); }
+
+void IniDocument::MendJoin(Section* section, std::size_t i) {
+  std::vector<IniLine>& lines = section->lines;
+  if (i >= lines.size() || !lines[i].text.empty() ||
+      lines[i].end != LineEnd::kLf) {
+    return;
+  }
+  IniLine& before = i == 0 ? section->header : lines[i - 1];
+  if (before.end == LineEnd::kCr) before.end = LineEnd::kCrLf;
+}
 
 IniLine IniDocument::NewLine(std::string text) const {
   IniLine line{std::move(text), LineEnd::kNone};
@@ -376,10 +450,9 @@ void IniDocument::Compact() {
   }
   sections_ = std::move(live);
   tombstones_ = 0;
+  first_live_ = 0;
   index_.clear();
-  for (std::size_t i = 0; i < sections_.size(); ++i) {
-    index_[IndexKey(sections_[i].name)].push_back(i);
-  }
+  for (std::size_t i = 0; i < sections_.size(); ++i) Index(i);
 }
 
 bool IsSectionNameWritable(std::string_view name) {
@@ -404,11 +477,12 @@ std::vector<std::string> SplitBodyList(const char* list) {
   std::vector<std::string> lines;
   for (const char* s = list; *s != '\0'; s += std::strlen(s) + 1) {
     std::string_view text(s);
+    LineBreaks breaks(text);
     std::size_t pos = 0;
     while (pos < text.size()) {
       std::size_t stop = 0, next = 0;
       LineEnd end;
-      if (!FindLineBreak(text, pos, &stop, &next, &end)) {
+      if (!breaks.Next(pos, &stop, &next, &end)) {
         lines.emplace_back(text.substr(pos));
         break;
       }

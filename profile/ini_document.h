@@ -35,8 +35,9 @@ class IniDocument {
   static IniDocument Parse(std::string_view bytes);
   std::string Serialize() const;
 
-  // The line end new lines get: the first one in the file, else CR LF.
-  LineEnd line_end() const { return line_end_; }
+  // The line end new lines get: that of the file's first line as it now
+  // stands (what a read of the written file would find), else CR LF.
+  LineEnd line_end() const;
 
   // --- Reads. Lists come as NUL-ended strings, without the closing NUL.
 
@@ -84,33 +85,51 @@ class IniDocument {
   bool DeleteKey(std::string_view section, std::string_view key);
 
  private:
+  static constexpr std::size_t kNoSection = static_cast<std::size_t>(-1);
+
   struct Section {
     IniLine header;
     std::string name;  // as the header spells it, trimmed
     std::vector<IniLine> lines;
     bool deleted = false;
+    // The next live section of the same name, or kNoSection.
+    std::size_t next_same = kNoSection;
+  };
+  // The live sections of one name: the first (the one reads and writes
+  // use) and the last (where the next of that name is linked on).
+  struct Named {
+    std::size_t first;
+    std::size_t last;
   };
 
   const Section* Find(std::string_view name) const;
   Section* Find(std::string_view name);
   void AddSection(IniLine header, std::string name);
+  // Enters sections_[at], the last of its name so far, into the index.
+  void Index(std::size_t at);
   void AppendSection(std::string_view name, std::vector<IniLine> lines);
   IniLine* LastLine();
   void Compact();
   // Gives `line` the file's line end.
   void EndLine(IniLine* line) const;
+  // A lone CR and an empty LF line after it would be written as CR LF: the
+  // empty line would be gone when the file is read again. No file parses
+  // into that pair, but an edit can bring the two together; the CR line
+  // before line `i` of `section` then ends in CR LF, in the document as in
+  // the file.
+  void MendJoin(Section* section, std::size_t i);
   IniLine NewLine(std::string text) const;
 
   bool has_bom_ = false;
-  LineEnd line_end_ = LineEnd::kCrLf;
   std::vector<IniLine> preamble_;
   // Deleted sections stay as tombstones until Compact(), so a delete never
   // shifts the sections behind it.
   std::vector<Section> sections_;
   std::size_t tombstones_ = 0;
-  // Upper-cased name -> positions of the live sections of that name, in file
-  // order; front() is the one reads and writes use.
-  std::unordered_map<std::string, std::vector<std::size_t>> index_;
+  std::size_t first_live_ = 0;  // the first section that is no tombstone
+  // Upper-cased name -> its live sections, linked in file order through
+  // Section::next_same.
+  std::unordered_map<std::string, Named> index_;
 };
 
 // Whether a write of this name or text reads back as written. A section name

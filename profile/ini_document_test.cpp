@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +52,115 @@ TEST(IniDocument, EditedDocumentReadsLikeItsBytes) {
   EXPECT_EQ(doc.Serialize(),
             "\xEF\xBB\xBFpre\n[A]\nn=1\n\nplain\ntail\n\n[b]\n; c\n"
             "new=v\n[A]\nz=3\n[D]\nk=v\n[E]\nk=1\n");
+}
+
+// One edit as the profile calls make it.
+struct Edit {
+  enum Kind { kSet, kDeleteKey, kReplace, kDeleteSection } kind;
+  const char* section;
+  const char* key = nullptr;
+  const char* value = nullptr;
+  std::vector<std::string> lines = {};
+};
+
+void Apply(IniDocument& doc, const Edit& edit) {
+  switch (edit.kind) {
+    case Edit::kSet:
+      doc.SetValue(edit.section, edit.key, edit.value);
+      break;
+    case Edit::kDeleteKey:
+      doc.DeleteKey(edit.section, edit.key);
+      break;
+    case Edit::kReplace:
+      doc.ReplaceSection(edit.section, edit.lines);
+      break;
+    case Edit::kDeleteSection:
+      doc.DeleteSection(edit.section);
+      break;
+  }
+}
+
+// A cached document, once written, must go on as its written file would when
+// read again: the next edit gives the same bytes either way. Edits that put
+// a lone-CR line before an empty LF line end it in CR LF (else the two would
+// read back as one line), and a new line takes the line end of the file's
+// first line as the file now stands.
+TEST(IniDocument, EditsAfterAWriteGoOnAsOnTheWrittenFile) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Edit first;
+    std::string written;
+    Edit then;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"a delete puts a CR line before an empty LF line",
+       "[A]\rk=1\rj=2\n\n[B]\r", {Edit::kDeleteKey, "A", "j"},
+       "[A]\rk=1\r\n\n[B]\r", {Edit::kSet, "A", "m", "3"},
+       "[A]\rk=1\r\nm=3\r\n\n[B]\r"},
+      {"the mended CR line is the file's first line",
+       "[S]\rk=1\n\n", {Edit::kDeleteKey, "S", "k"}, "[S]\r\n\n",
+       {Edit::kSet, "T", "x", "1"}, "[S]\r\n\n[T]\r\nx=1\r\n"},
+      {"an emptied body leaves the CR header before an empty LF line",
+       "[A]\rk=1\n\n[B]\r", {Edit::kReplace, "A"}, "[A]\r\n\n[B]\r",
+       {Edit::kSet, "A", "x", "1"}, "[A]\r\nx=1\r\n\n[B]\r"},
+      {"a new empty LF line after a CR header",
+       "[A]\n[S]\rk=1\n", {Edit::kReplace, "S", nullptr, nullptr, {"", "k=2"}},
+       "[A]\n[S]\r\n\nk=2\n", {Edit::kReplace, "S", nullptr, nullptr, {"x=1"}},
+       "[A]\n[S]\r\nx=1\n"},
+      {"the first section deleted: the next one's line end counts",
+       "[A]\r\n[B]\rb=1\r", {Edit::kDeleteSection, "A"}, "[B]\rb=1\r",
+       {Edit::kSet, "B", "c", "2"}, "[B]\rb=1\rc=2\r"},
+      {"the first section deleted: a last line without an end",
+       "[A]\n[B]", {Edit::kDeleteSection, "A"}, "[B]",
+       {Edit::kSet, "B", "k", "v"}, "[B]\r\nk=v\r\n"},
+  };
+  for (const Case& c : cases) {
+    IniDocument cached = IniDocument::Parse(c.bytes);
+    Apply(cached, c.first);
+    EXPECT_EQ(cached.Serialize(), c.written) << c.what;
+    IniDocument reread = IniDocument::Parse(cached.Serialize());
+    Apply(cached, c.then);
+    Apply(reread, c.then);
+    EXPECT_EQ(cached.Serialize(), reread.Serialize()) << c.what;
+    EXPECT_EQ(cached.Serialize(), c.after) << c.what;
+  }
+}
+
+// Deleted sections are swept out once they are many; the first of a name
+// must stay the one read and written through that, and the next one take
+// its place after each delete.
+TEST(IniDocument, SameNamedSectionsThroughManyDeletes) {
+  // 150 sections [A], and after every fifth one [b0], [b1] or [b2] in turn.
+  std::string bytes;
+  for (int i = 0; i < 150; ++i) {
+    bytes += "[A]\nk=" + std::to_string(i) + "\n";
+    if (i % 5 == 4) {
+      int j = i / 5;
+      bytes += "[b" + std::to_string(j % 3) + "]\nk=" + std::to_string(j) + "\n";
+    }
+  }
+  IniDocument doc = IniDocument::Parse(bytes);
+  for (int i = 0; i < 150; ++i) {
+    ASSERT_EQ(doc.Value("a", "k"), std::to_string(i)) << i;
+    ASSERT_EQ(doc.Value("B1", "k"), i <= 120 ? "1" : "4") << i;
+    ASSERT_TRUE(doc.DeleteSection("A")) << i;
+    if (i == 120) {
+      ASSERT_TRUE(doc.DeleteSection("b1"));
+    }
+  }
+  EXPECT_FALSE(doc.HasSection("A"));
+  doc.SetValue("A", "k", "new");
+  doc.SetValue("b1", "k", "set");
+  IniDocument again = IniDocument::Parse(doc.Serialize());
+  for (const IniDocument* d : {&doc, &again}) {
+    EXPECT_EQ(d->Value("A", "k"), "new");
+    EXPECT_EQ(d->Value("B1", "k"), "set");
+    EXPECT_EQ(d->Value("B2", "k"), "2");
+    // 29 names [bN] and the new [A].
+    EXPECT_EQ(d->SectionNameList().size(), 29u * 3 + 2);
+  }
 }
 
 }  // namespace

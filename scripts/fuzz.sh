@@ -27,10 +27,14 @@ for target in "${targets[@]}"; do
   # keep each run small, and an INI file's rules show in a few lines.
   max_len=65536
   [ "$name" = fuzz_profile ] && max_len=2048
+  options=(-max_total_time="$seconds" -max_len="$max_len")
+  # A target's dictionary: the tokens of what it parses.
+  dict="fuzz/${name#fuzz_}.dict"
+  [ -f "$dict" ] && options+=(-dict="$dict")
   echo "-- $name for ${seconds}s"
   if [ -d "$seeds" ]; then
-    "$target" -max_total_time="$seconds" -max_len="$max_len" "$corpus" "$seeds"
+    "$target" "${options[@]}" "$corpus" "$seeds"
   else
-    "$target" -max_total_time="$seconds" -max_len="$max_len" "$corpus"
+    "$target" "${options[@]}" "$corpus"
   fi
 done

@@ -38,6 +38,13 @@ std::string Upper(std::string_view name) {
   return out;
 }
 
+// Where the component that starts at `pos` ends: the next separator, or the
+// end of the text.
+std::size_t ComponentEnd(const std::string& text, std::size_t pos) {
+  while (pos < text.size() && text[pos] != '\\' && text[pos] != '/') ++pos;
+  return pos;
+}
+
 bool IsDrive(std::string_view part) {
   return part.size() == 2 && part[1] == ':' &&
          ((part[0] >= 'a' && part[0] <= 'z') ||
@@ -51,8 +58,7 @@ bool SplitPath(const std::string& text, std::vector<std::string>* parts) {
   if (text.find('\0') != std::string::npos) return false;
   std::size_t pos = 0;
   while (pos <= text.size()) {
-    std::size_t end = text.find_first_of("\\/", pos);
-    if (end == std::string::npos) end = text.size();
+    std::size_t end = ComponentEnd(text, pos);
     std::string part = text.substr(pos, end - pos);
     pos = end + 1;
     if (part.empty() || part == ".") continue;
@@ -157,6 +163,11 @@ MemoryFileSystem::Node* MemoryFileSystem::Find(const std::string& path,
 MemoryFileSystem::Node* MemoryFileSystem::Parent(const std::string& path,
                                                  std::string* name,
                                                  int* error) const {
+  // A folder, once there, stays: a text whose folder was found keeps it.
+  if (auto it = parents_.find(path); it != parents_.end()) {
+    *name = it->second.name;
+    return it->second.folder;
+  }
   std::vector<std::string> parts;
   if (!SplitPath(path, &parts) || parts.empty()) {
     *error = ENOENT;
@@ -176,6 +187,7 @@ MemoryFileSystem::Node* MemoryFileSystem::Parent(const std::string& path,
       return nullptr;
     }
   }
+  parents_.emplace(path, Placed{node, *name});
   return node;
 }
 
@@ -226,6 +238,11 @@ bool MemoryFileSystem::AddFolder(const std::string& path) {
 
 bool MemoryFileSystem::AddFile(const std::string& path, std::string_view data) {
   std::lock_guard lock(mutex_);
+  if (Node* node = Find(path); node != nullptr && !node->is_directory) {
+    node->file->bytes.assign(data);
+    node->file->mtime_ns = Tick();
+    return true;
+  }
   std::vector<std::string> parts;
   if (!SplitPath(path, &parts) || parts.empty()) return false;
   std::string folder;
@@ -259,8 +276,7 @@ std::string MemoryFileSystem::FileKey(const std::string& path) {
   key.reserve(path.size() + 1);
   std::size_t pos = 0;
   while (pos <= path.size()) {
-    std::size_t end = path.find_first_of("\\/", pos);
-    if (end == std::string::npos) end = path.size();
+    std::size_t end = ComponentEnd(path, pos);
     std::string_view part(path.data() + pos, end - pos);
     pos = end + 1;
     if (part.empty() || part == ".") continue;

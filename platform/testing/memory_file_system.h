@@ -106,6 +106,12 @@ class MemoryFileSystem : public FileSystem {
   mutable std::recursive_mutex mutex_;
   std::unique_ptr<Node> root_;
   mutable std::unordered_map<std::string, Node*> found_;  // path text -> node
+  // Path text -> the folder that holds it and its name there, once found.
+  struct Placed {
+    Node* folder;
+    std::string name;
+  };
+  mutable std::unordered_map<std::string, Placed> parents_;
   std::int64_t clock_ns_ = 0;
   std::uint64_t last_inode_ = 0;
 };
