@@ -1,5 +1,6 @@
 #include "app/program_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -36,6 +37,19 @@ std::size_t CountLines(std::string_view text, std::string_view what) {
     ++n;
   }
   return n;
+}
+
+// Text with the host's line ends (the run log) on standard output, which
+// ends lines its own way (Windows: CR LF): each CR LF is written as a line
+// break, lest it come out as CR CR LF.
+void PrintLines(std::string_view text) {
+  for (;;) {
+    std::size_t end = text.find("\r\n");
+    std::fwrite(text.data(), 1, std::min(end, text.size()), stdout);
+    if (end == std::string_view::npos) return;
+    std::fputc('\n', stdout);
+    text.remove_prefix(end + 2);
+  }
 }
 
 bool IsTextReport(const std::string& file) {
@@ -170,7 +184,7 @@ int RunProgram(const ProgramOptions& options, const std::string& app_name,
     }
   }
   if (options.preview) {
-    std::fwrite(run.run_log.data(), 1, run.run_log.size(), stdout);
+    PrintLines(run.run_log);
     std::fflush(stdout);
   }
   int exit_code = run.result;
