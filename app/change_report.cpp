@@ -10,6 +10,7 @@
 #include "platform/file_system.h"
 #include "platform/path_key.h"
 #include "platform/path_map.h"
+#include "profile/ini_cache.h"
 #include "platform/temp_stream.h"
 #include "platform/work_pool.h"
 
@@ -454,9 +455,17 @@ int SettingsRewritten(const std::map<std::string, WrittenFile>& written) {
   for (const auto& [key, file] : written) {
     const FileState& before = file.before_rewrite;
     if (!before.recorded || (before.existed && !before.kept)) continue;
+    // The engine's document of a file it has just written is the file as it
+    // stands (checked against the file's identity): no second read and
+    // parse of what may be megabytes of settings.
+    const profile::CachedFile* cached = profile::LookUpFile(file.path);
+    if (cached != nullptr && cached->exists && !cached->dirty) {
+      count += CountChangedSettings(before.bytes, cached->doc);
+      continue;
+    }
     std::string now;
     if (!ReadNow(file.path, &now)) continue;
-    count += CountSettings(DiffIni(before.bytes, now));
+    count += CountChangedSettings(before.bytes, now);
   }
   return count;
 }

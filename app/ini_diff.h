@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "profile/ini_document.h"
+
 enum class Change { kAdded, kRemoved, kChanged };
 
 // "added", "removed", "changed".
@@ -36,3 +38,11 @@ std::vector<SectionChange> DiffIni(std::string_view before,
 // Settings that differ: a changed key counts one; a section changed in
 // other lines than its keys counts one.
 int CountSettings(const std::vector<SectionChange>& sections);
+
+// CountSettings(DiffIni(before, after)), without building the list: what
+// the run's summary needs of a file of many thousand settings.
+int CountChangedSettings(std::string_view before, std::string_view after);
+// The same against a document already parsed: the engine's cached one of a
+// file just written.
+int CountChangedSettings(std::string_view before,
+                         const profile::IniDocument& after);

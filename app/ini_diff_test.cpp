@@ -53,6 +53,7 @@ TEST(DiffIni, SectionsAndKeysInFileOrder) {
     auto diff = DiffIni(c.before, c.after);
     EXPECT_EQ(Describe(diff), c.changes);
     EXPECT_EQ(CountSettings(diff), c.settings);
+    EXPECT_EQ(CountChangedSettings(c.before, c.after), c.settings);
   }
 }
 

@@ -121,22 +121,26 @@ std::string with_one_trailing_backslash(std::string path) {
   return path;
 }
 
-// `text` as the run log shows it: control characters written as \xHH, so
-// that a name holding a line break cannot make a line of its own.
-std::string printable(const std::string& text) {
+// Appends `text` as the run log shows it: control characters written as
+// \xHH, so that a name holding a line break cannot make a line of its own.
+void append_printable(const std::string& text, std::string* out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
   for (char c : text) {
     unsigned char u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7F) {
-      out += "\\x";
-      out += kHex[u >> 4];
-      out += kHex[u & 0xF];
+      *out += "\\x";
+      *out += kHex[u >> 4];
+      *out += kHex[u & 0xF];
     } else {
-      out += c;
+      *out += c;
     }
   }
+}
+
+std::string printable(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  append_printable(text, &out);
   return out;
 }
 
@@ -149,11 +153,17 @@ std::string quoted(const std::string& text) {
   return out;
 }
 
+// `format` with its one "%s" replaced by `text` made printable. Built by
+// appending, not by snprintf: the walk makes a line per file.
 std::string format_line(const char* format, const std::string& text) {
-  const std::string shown = printable(text);
-  std::string line(shown.size() + 128, '\0');
-  int n = std::snprintf(line.data(), line.size(), format, shown.c_str());
-  line.resize(n > 0 ? std::min<std::size_t>(n, line.size() - 1) : 0);
+  const std::string_view pattern(format);
+  const std::size_t at = pattern.find("%s");
+  if (at == std::string_view::npos) return std::string(pattern);
+  std::string line;
+  line.reserve(pattern.size() + text.size());
+  line.append(pattern.substr(0, at));
+  append_printable(text, &line);
+  line.append(pattern.substr(at + 2));
   return line;
 }
 

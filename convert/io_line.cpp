@@ -1,5 +1,6 @@
 #include "convert/io_line.h"
 
+#include <charconv>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -20,10 +21,25 @@ std::size_t find_in_line(const char* text, char c) {
   return kNotFound;
 }
 
+// Whether `text` begins with `prefix`.
+bool starts_with(const char* text, const char* prefix) {
+  for (; *prefix != '\0'; ++text, ++prefix) {
+    if (*text != *prefix) return false;
+  }
+  return true;
+}
+
 // Every number written is the signed value of its low 16 bits.
 std::int16_t low16(std::int32_t value) {
   return static_cast<std::int16_t>(
       static_cast<std::uint16_t>(static_cast<std::uint32_t>(value)));
+}
+
+// Appends the signed value of the low 16 bits of `value`, without the
+// temporary string of std::to_string: a conversion has a line per port.
+void append_number(std::int32_t value, std::string* out) {
+  char digits[8];  // "-32768"
+  out->append(digits, std::to_chars(digits, digits + sizeof digits, low16(value)).ptr);
 }
 
 // Skips blanks (not tabs) at *pos, then reads the digit run there into
@@ -74,20 +90,29 @@ std::int16_t io_conv_line(const char* line, const char* section,
   }
   const char* digital_word;
   const char* analog_word;
-  if (std::strncmp(line, "PORTIN", 6) == 0) {
+  if (starts_with(line, "PORTIN")) {
     digital_word = "INW";
     analog_word = "ANIN";
-  } else if (std::strncmp(line, "PORTOUT", 7) == 0) {
+  } else if (starts_with(line, "PORTOUT")) {
     digital_word = "OUTW";
     analog_word = "ANOUT";
   } else {
     return 0;  // other entries of a driver section are dropped
   }
+  // One pass finds the marks every port line is read by.
+  std::size_t equals = kNotFound;
+  std::size_t comma = kNotFound;
+  bool semicolon = false;
+  for (std::size_t i = 0; line[i] != '\0' && line[i] != '\n'; ++i) {
+    const char c = line[i];
+    if (c == '=' && equals == kNotFound) equals = i;
+    if (c == ',' && comma == kNotFound) comma = i;
+    if (c == ';') semicolon = true;
+  }
 
   bool wrong = false;
   std::int32_t key_number = 0;
   char type = '\0';
-  std::size_t equals = find_in_line(line, '=');
   if (equals == kNotFound) {
     wrong = true;  // no type letter
   } else {
@@ -112,7 +137,6 @@ std::int16_t io_conv_line(const char* line, const char* section,
   std::int32_t first = 0;
   std::int32_t fields[3] = {0, 0, 0};
   std::size_t cursor = 0;
-  std::size_t comma = find_in_line(line, ',');
   if (comma == kNotFound) {
     // A "D" or "A" entry without any number has nothing to convert: reported
     // as a wrong entry instead of inventing one.
@@ -139,24 +163,21 @@ std::int16_t io_conv_line(const char* line, const char* section,
   const std::int32_t key_value = 2 * key_number - 2;
   if (wrong) {
     warn_wrong_entry(line, section);
-  } else if (digital) {
-    out->append(digital_word)
-        .append(std::to_string(low16(first)))
-        .append("=")
-        .append(std::to_string(low16(key_value)));
   } else {
-    out->append(analog_word)
-        .append(std::to_string(low16(first)))
-        .append("=")
-        .append(std::to_string(low16(key_value)))
-        .append(",")
-        .append(std::to_string(low16(fields[0])))
-        .append(",")
-        .append(std::to_string(low16(fields[2])));
+    out->append(digital ? digital_word : analog_word);
+    append_number(first, out);
+    out->push_back('=');
+    append_number(key_value, out);
+    if (analog) {
+      out->push_back(',');
+      append_number(fields[0], out);
+      out->push_back(',');
+      append_number(fields[2], out);
+    }
   }
   // With a semicolon on the line, everything behind the last number read
   // (the whole line when no comma was found) is carried over.
-  if (find_in_line(line, ';') != kNotFound) out->append(line + cursor);
+  if (semicolon) out->append(line + cursor);
   out->append("\r\n");
   return 0;
 }

@@ -17,16 +17,30 @@ constexpr char kEndOfFileMark = '\x1a';
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 // The file as a text-mode read delivers it: each CR LF pair as one LF, and
-// nothing from an end-of-file mark on.
+// nothing from an end-of-file mark on. Copied in runs between the pairs.
 std::string cook(std::string_view raw) {
+  raw = raw.substr(0, raw.find(kEndOfFileMark));
   std::string text;
   text.reserve(raw.size());
-  for (std::size_t i = 0; i < raw.size(); ++i) {
-    if (raw[i] == kEndOfFileMark) break;
-    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
-    text += raw[i];
+  std::size_t start = 0;
+  for (std::size_t cr = raw.find('\r'); cr != std::string_view::npos;
+       cr = raw.find('\r', cr + 1)) {
+    if (cr + 1 < raw.size() && raw[cr + 1] == '\n') {
+      text.append(raw.substr(start, cr - start));
+      start = cr + 1;
+    }
   }
+  text.append(raw.substr(start));
   return text;
+}
+
+// Appends `text` upper-cased (ASCII).
+void append_upper(std::string_view text, std::string* out) {
+  const std::size_t start = out->size();
+  out->append(text);
+  for (std::size_t i = start; i < out->size(); ++i) {
+    (*out)[i] = profile::AsciiUpper((*out)[i]);
+  }
 }
 
 // Index of the end of the line starting at `i`: its LF, a CR, or the end.
@@ -62,9 +76,9 @@ std::int16_t normalise_key_line(std::string_view line, std::string* out) {
   std::size_t p = 0;
   while (p < line.size() && is_blank(line[p])) ++p;
   // A tab does not end the key.
-  for (; p < line.size() && line[p] != ' ' && line[p] != '='; ++p) {
-    *out += profile::AsciiUpper(line[p]);
-  }
+  const std::size_t key = p;
+  while (p < line.size() && line[p] != ' ' && line[p] != '=') ++p;
+  append_upper(line.substr(key, p - key), out);
   while (p < line.size() && is_blank(line[p])) ++p;
   if (p < line.size() && line[p] == '=') {
     *out += '=';
@@ -99,7 +113,7 @@ std::int16_t normalise(std::string_view s, std::string* out) {
     } else if (c == '[') {
       std::size_t close = line.find(']');
       if (close == std::string_view::npos) return kIoTextNoBracket;
-      for (std::size_t k = 0; k < close; ++k) *out += profile::AsciiUpper(line[k]);
+      append_upper(line.substr(0, close), out);
       *out += ']';  // the rest of a header line, a comment included, goes
     } else {
       std::int16_t status = normalise_key_line(line, out);
@@ -175,13 +189,14 @@ std::int16_t io_next_line(char* buffer, std::size_t size,
   }
   const std::size_t limit = std::min<std::size_t>(
       size - 1, std::numeric_limits<std::int16_t>::max());
-  std::size_t count = 0;
-  for (; p[count] != '\0' && p[count] != '\n' && count < limit; ++count) {
-    buffer[count] = p[count];
-  }
+  const char* line_feed = std::strchr(p, '\n');
+  const std::size_t length =
+      line_feed != nullptr ? static_cast<std::size_t>(line_feed - p) : std::strlen(p);
+  // The part of a line over the limit is skipped.
+  const std::size_t count = std::min(length, limit);
+  std::memcpy(buffer, p, count);
   buffer[count] = '\0';
-  p += count;
-  while (*p != '\0' && *p != '\n') ++p;  // the part of a line over the limit
+  p += length;
   if (*p == '\n') ++p;
   *cursor = p;
   return static_cast<std::int16_t>(count);

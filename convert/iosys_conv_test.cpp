@@ -101,7 +101,8 @@ TEST_F(IosysConvTest, AReadOnlyNewFileFailsAtTheDelete) {
       "CONVERT IO_SYS: ERROR: deleting section [END SECTION] failed\n"));
 }
 
-// Refuses the n-th write call only (each write call asks CanWrite once).
+// Refuses the n-th write check only (each write call on a file without
+// unwritten edits asks CanWrite once).
 class NthWriteFails : public platform::FileSystemWrapper {
  public:
   explicit NthWriteFails(int n)

@@ -198,9 +198,9 @@ std::string WithoutTrailingSlashes(std::string path) {
 
 // Host folder standing for drive `letter`.
 std::string DriveRoot(char letter) {
-  std::string variable = "INILIFTER_DRIVE_";
-  variable += AsciiUpper(letter);
-  if (const char* root = std::getenv(variable.c_str());
+  char variable[] = "INILIFTER_DRIVE_?";
+  variable[sizeof variable - 2] = AsciiUpper(letter);
+  if (const char* root = std::getenv(variable);
       root != nullptr && *root != '\0') {
     return WithoutTrailingSlashes(root);
   }
@@ -230,8 +230,9 @@ bool IsAsciiLetter(char c) {
 
 // `base` joined with the first `count` components; "." for none of a
 // relative path.
-std::string Join(const std::string& base, bool relative,
-                 const std::vector<std::string>& parts, std::size_t count) {
+template <typename Parts>
+std::string Join(const std::string& base, bool relative, const Parts& parts,
+                 std::size_t count) {
   std::string out = base;
   for (std::size_t i = 0; i < count; ++i) {
     if (!out.empty() && out.back() != '/') out += '/';
@@ -247,10 +248,14 @@ bool Exists(const std::string& path) {
 }
 
 // Key of the first `count` components of a path text hanging from `base`.
+template <typename Parts>
 std::string ResolutionKey(const std::string& base, bool relative,
-                          const std::vector<std::string>& parts,
-                          std::size_t count) {
-  std::string key = relative ? "r" : "a";
+                          const Parts& parts, std::size_t count) {
+  std::size_t size = 1 + base.size();
+  for (std::size_t i = 0; i < count; ++i) size += 1 + parts[i].size();
+  std::string key;
+  key.reserve(size);
+  key += relative ? 'r' : 'a';
   key += base;
   for (std::size_t i = 0; i < count; ++i) {
     key += '\0';  // never inside a component
@@ -262,7 +267,8 @@ std::string ResolutionKey(const std::string& base, bool relative,
 // Maps the first `count` components from scratch. A component that exists
 // as spelled is taken without reading its folder. Caller holds the mutex.
 Resolution Resolve(PathCache& cache, const std::string& base, bool relative,
-                   const std::vector<std::string>& parts, std::size_t count) {
+                   const std::vector<std::string_view>& parts,
+                   std::size_t count) {
   Resolution r;
   std::vector<std::string> host_parts(parts.begin(), parts.begin() + count);
   std::string folder = Join(base, relative, host_parts, 0);
@@ -303,7 +309,7 @@ bool StillValid(const Resolution& r, Identity* folder) {
 // their names alone, as Windows does: ".." never climbs above a drive's root
 // (or the host root), only a relative text keeps a leading "..".
 void AddComponent(std::string_view part, bool relative,
-                  std::vector<std::string>* parts) {
+                  std::vector<std::string_view>* parts) {
   if (part == ".") return;
   if (part == "..") {
     if (!parts->empty() && parts->back() != "..") {
@@ -320,7 +326,8 @@ void AddComponent(std::string_view part, bool relative,
 struct ParsedText {
   std::string base;
   bool relative = false;
-  std::vector<std::string> parts;
+  // Views into the text, which outlives every ParsedText made of it.
+  std::vector<std::string_view> parts;
   bool trailing = false;  // ends in a separator
   bool empty = false;     // the text was ""
 };
@@ -337,6 +344,7 @@ ParsedText Parse(std::string_view text) {
   } else {
     p.relative = true;
   }
+  p.parts.reserve(16);  // one allocation for any usual depth
   for (std::size_t pos = 0; pos < rest.size();) {
     if (IsSeparator(rest[pos])) {
       ++pos;
@@ -420,7 +428,7 @@ std::string MapParsed(ParsedText p) {
     // listing.
     const std::size_t folder_count = p.parts.size() - 1;
     PathCache& cache = Cache();
-    std::string leaf = std::move(p.parts.back());
+    std::string leaf(p.parts.back());
     p.parts.pop_back();
     if (!MapPinned(cache, p, &out, &leaf)) {
       std::lock_guard lock(cache.mutex);

@@ -269,10 +269,12 @@ std::optional<std::string_view> IniDocument::Value(std::string_view name,
 }
 
 void IniDocument::ReplaceSection(std::string_view name,
-                                 const std::vector<std::string>& lines) {
+                                 std::vector<std::string> lines) {
+  // Whether the new body brings its own trailing blank line (see below).
+  const bool ends_blank = !lines.empty() && IsBlank(lines.back());
   std::vector<IniLine> body;
   body.reserve(lines.size());
-  for (const std::string& text : lines) body.push_back(NewLine(text));
+  for (std::string& text : lines) body.push_back(NewLine(std::move(text)));
 
   Section* section = Find(name);
   if (section == nullptr) {
@@ -282,7 +284,7 @@ void IniDocument::ReplaceSection(std::string_view name,
   std::vector<IniLine>& old = section->lines;
   // A body that brings its own trailing blank line replaces the separator;
   // otherwise keeping it would make every rewrite add one more blank line.
-  if (lines.empty() || !IsBlank(lines.back())) {
+  if (!ends_blank) {
     std::size_t keep = old.size();
     while (keep > 0 && IsBlank(ReadText(old[keep - 1]))) --keep;
     for (std::size_t i = keep; i < old.size(); ++i) {

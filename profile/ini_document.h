@@ -67,8 +67,7 @@ class IniDocument {
   // as it stands. The section's trailing blank lines (the separator before
   // the next header) stay, unless the new body ends in a blank line itself.
   // A missing section is appended at the end as "[name]" and `lines`.
-  void ReplaceSection(std::string_view name,
-                      const std::vector<std::string>& lines);
+  void ReplaceSection(std::string_view name, std::vector<std::string> lines);
 
   // Removes the first section `name`, header and lines. Returns false when
   // there was none (nothing changed).

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/file_system.h"
 #include "profile/ini_cache.h"
@@ -69,13 +70,21 @@ const IniDocument& ReadDocument(const char* file) {
   return entry != nullptr ? entry->doc : kEmpty;
 }
 
+// Whether an edit of `file` may go ahead: the file can be written. A
+// document with unwritten edits passed this check at its first edit, so the
+// thousands of writes of one conversion step ask the file system once; a
+// file made read-only meanwhile fails at the flush, which callers check.
+bool MayEdit(const CachedFile& entry, const char* file) {
+  return entry.dirty || platform::Fs().CanWrite(file);
+}
+
 // Deletes the first section `section`. Nothing to delete is success, even
 // for a missing or read-only file; a delete that must write checks first.
 int DeleteSection(const char* section, const char* file) {
   CachedFile* entry = LookUpFile(file);
   if (entry == nullptr) return 0;
   if (!entry->doc.HasSection(section)) return 1;
-  if (!platform::Fs().CanWrite(file)) return 0;
+  if (!MayEdit(*entry, file)) return 0;
   entry->doc.DeleteSection(section);
   entry->dirty = true;
   return 1;
@@ -85,7 +94,7 @@ int DeleteSection(const char* section, const char* file) {
 // the file cannot be read, or cannot be written.
 CachedFile* EditableFile(const char* file) {
   CachedFile* entry = LookUpFile(file);
-  if (entry == nullptr || !platform::Fs().CanWrite(file)) return nullptr;
+  if (entry == nullptr || !MayEdit(*entry, file)) return nullptr;
   return entry;
 }
 
@@ -128,7 +137,7 @@ int WritePrivateProfileSectionA(const char* section, const char* text,
   }
   CachedFile* entry = EditableFile(file);
   if (entry == nullptr) return 0;
-  entry->doc.ReplaceSection(section, lines);
+  entry->doc.ReplaceSection(section, std::move(lines));
   entry->dirty = true;
   return 1;
 }
@@ -146,7 +155,7 @@ int WritePrivateProfileStringA(const char* section, const char* key,
     CachedFile* entry = LookUpFile(file);
     if (entry == nullptr) return 0;
     if (!entry->doc.Value(section, key)) return 1;
-    if (!platform::Fs().CanWrite(file)) return 0;
+    if (!MayEdit(*entry, file)) return 0;
     entry->doc.DeleteKey(section, key);
     entry->dirty = true;
     return 1;

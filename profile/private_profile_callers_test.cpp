@@ -211,6 +211,24 @@ TEST(ProfileCallers, ReadOnlyFileFailsAtTheWriteCall) {
   EXPECT_FALSE(std::filesystem::exists(s.path("missing")));
 }
 
+// Writability is asked at a file's first edit; a file made read-only while
+// edits are pending fails at the flush, and the edits stay pending.
+TEST(ProfileCallers, FileMadeReadOnlyWithPendingEditsFailsAtTheFlush) {
+  Scratch s;
+  const std::string bytes = "[A]\r\nk=1\r\n";
+  s.write("late.ini", bytes);
+  std::string file = s.path("late.ini");
+  EXPECT_EQ(WritePrivateProfileStringA("A", "k", "2", file.c_str()), 1);
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+  EXPECT_EQ(WritePrivateProfileStringA("A", "j", "3", file.c_str()), 1);
+  EXPECT_NE(Flush(file), 0);
+  EXPECT_EQ(s.read("late.ini"), bytes);
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write);
+  EXPECT_EQ(Flush(file), 0);
+  EXPECT_EQ(s.read("late.ini"), "[A]\r\nk=2\r\nj=3\r\n");
+}
+
 TEST(ProfileCallers, NullFile) {
   char value[8];
   EXPECT_EQ(
