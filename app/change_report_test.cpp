@@ -109,7 +109,7 @@ TEST(ChangeReport, EachFileAgainstItsStateBeforeItsFirstWrite) {
             target, platform::OpenMode::kCreateOrEmpty, &error);
         ASSERT_NE(stream, nullptr);
         std::fputs(w.bytes, stream);
-        ASSERT_EQ(std::fclose(stream), 0);
+        ASSERT_EQ(recorder.CloseExclusive(stream), 0);
       }
     }
   }

@@ -1,5 +1,6 @@
 #include "app/program_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -12,7 +13,6 @@
 #include "app/reporter.h"
 #include "app/upgrade_app.h"
 #include "platform/file_system.h"
-#include "platform/memory_stream.h"
 #include "platform/overlay_file_system.h"
 #include "platform/path_map.h"
 #include "platform/write_recorder.h"
@@ -37,6 +37,19 @@ std::size_t CountLines(std::string_view text, std::string_view what) {
     ++n;
   }
   return n;
+}
+
+// Text with the host's line ends (the run log) on standard output, which
+// ends lines its own way (Windows: CR LF): each CR LF is written as a line
+// break, lest it come out as CR CR LF.
+void PrintLines(std::string_view text) {
+  for (;;) {
+    std::size_t end = text.find("\r\n");
+    std::fwrite(text.data(), 1, std::min(end, text.size()), stdout);
+    if (end == std::string_view::npos) return;
+    std::fputc('\n', stdout);
+    text.remove_prefix(end + 2);
+  }
 }
 
 bool IsTextReport(const std::string& file) {
@@ -108,7 +121,7 @@ bool WriteReport(platform::FileSystem& host, const std::string& file,
       host.OpenExclusive(file, platform::OpenMode::kCreateOrEmpty, &error);
   if (out == nullptr) return false;
   bool ok = run->files->Finish(run->report, to(out));
-  ok = std::fclose(out) == 0 && ok;
+  ok = host.CloseExclusive(out) == 0 && ok;
   if (!ok) host.RemoveFile(file);  // no half a report
   return ok;
 }
@@ -118,10 +131,6 @@ bool WriteReport(platform::FileSystem& host, const std::string& file,
 int RunProgram(const ProgramOptions& options, const std::string& app_name,
                const std::string& program_path) {
   platform::FileSystem& host = platform::Fs();
-  if (options.preview && !platform::MemoryStreamsAvailable()) {
-    Say("--preview is not available on this host yet: nothing was run");
-    return -1;
-  }
   if (!options.report.empty() && options.report != "-" &&
       !host.CanWrite(options.report)) {
     Say("cannot write the report " + options.report + ": nothing was run");
@@ -175,7 +184,7 @@ int RunProgram(const ProgramOptions& options, const std::string& app_name,
     }
   }
   if (options.preview) {
-    std::fwrite(run.run_log.data(), 1, run.run_log.size(), stdout);
+    PrintLines(run.run_log);
     std::fflush(stdout);
   }
   int exit_code = run.result;

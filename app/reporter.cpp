@@ -29,7 +29,7 @@ CFileReporter::CFileReporter(const std::string& file) {
 }
 
 CFileReporter::~CFileReporter() {
-  if (m_pFile != nullptr) std::fclose(m_pFile);
+  if (m_pFile != nullptr) platform::Fs().CloseExclusive(m_pFile);
 }
 
 void CFileReporter::Report(std::string text) {

@@ -10,7 +10,9 @@
 namespace {
 
 struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+  void operator()(std::FILE* file) const {
+    platform::Fs().CloseExclusive(file);
+  }
 };
 using HeldFile = std::unique_ptr<std::FILE, FileCloser>;
 

@@ -139,7 +139,8 @@ echo "== iosys_bench"
 echo
 echo "== summary ($runs rounds, medians; $(nproc) cores)"
 awk -v floor="$(m 20000.floor)" -v run="$(m 20000.run)" -v cp="$(m 20000.cp)" \
-    -v peak="$(kb 20000.run)" -v preview="$(m 20000.preview)" -v report="$(m 20000.report)" 'BEGIN {
+    -v peak="$(kb 20000.run)" -v preview="$(m 20000.preview)" -v report="$(m 20000.report)" \
+    -v preview_peak="$(kb 20000.preview)" -v report_peak="$(kb 20000.report)" 'BEGIN {
   printf "20,000 files                      median   against the in-place floor\n"
   printf "  in-place floor (inplace_copy)  %7.3f s  1.00x\n", floor
   printf "  inilifter, whole run           %7.3f s  %5.2fx  (target <= 1.10x: %s)\n",
@@ -148,8 +149,8 @@ awk -v floor="$(m 20000.floor)" -v run="$(m 20000.run)" -v cp="$(m 20000.cp)" \
          cp, cp / floor, run / cp, run / cp <= 1.25 ? "met" : "MISSED"
   printf "  peak memory of the run         %7.1f MB (target < 60 MB: %s)\n",
          peak / 1024, peak < 60 * 1024 ? "met" : "MISSED"
-  printf "  --preview                      %7.3f s  (%.2fx the whole run)\n", preview, preview / run
-  printf "  with --report FILE             %7.3f s  (%.2fx the whole run)\n", report, report / run
+  printf "  --preview                      %7.3f s  (%.2fx the whole run; peak memory %.1f MB)\n", preview, preview / run, preview_peak / 1024
+  printf "  with --report FILE             %7.3f s  (%.2fx the whole run; peak memory %.1f MB)\n", report, report / run, report_peak / 1024
 }'
 echo "growth                 floor      run   run/floor   run peak"
 previous=""

@@ -139,7 +139,7 @@ bool normalise_init_path(std::string& path, const char* label,
 int usage_error(std::FILE* log) {
   std::fputs(kUsage, log);
   std::fputs(kUsage, stdout);
-  std::fclose(log);
+  platform::Fs().CloseExclusive(log);
   return -1;
 }
 
@@ -181,7 +181,7 @@ int init_convert(int argc, char* argv[], const char* log_path) {
   if (init_folders_overlap(run.source, run.dest, &overlap)) {
     std::fprintf(stderr, "inilifter: %s\n", overlap.c_str());
     std::fputs(kInitOverlapLogLine, log);
-    std::fclose(log);
+    platform::Fs().CloseExclusive(log);
     return -1;
   }
   std::fputs("\n", log);
@@ -214,12 +214,12 @@ int init_convert(int argc, char* argv[], const char* log_path) {
 
   if (!failed) {
     std::fputs("\nCONVERT: finished successfully\n", log);
-    std::fclose(log);
+    platform::Fs().CloseExclusive(log);
     return 0;
   }
   // Name the log that really holds the details, wherever it lies.
   std::printf("ERROR: --> %s\n", platform::HostPath(log_path).c_str());
   std::fputs("\nCONVERT: ERROR: convert failed!!!!\n", log);
-  std::fclose(log);
+  platform::Fs().CloseExclusive(log);
   return -1;
 }

@@ -24,6 +24,8 @@ bool FileSystem::ClearReadOnlyAndCopy(const std::string& from,
   return true;
 }
 
+int FileSystem::CloseExclusive(std::FILE* stream) { return std::fclose(stream); }
+
 FileSystem& Fs() { return g_current != nullptr ? *g_current : HostFileSystem(); }
 
 ScopedFileSystem::ScopedFileSystem(FileSystem& fs) : previous_(g_current) {

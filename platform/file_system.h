@@ -201,10 +201,16 @@ class FileSystem {
   // Opens `path` without sharing in `mode`, as a stdio stream positioned at
   // the start. On POSIX a file without owner write permission is refused for
   // the write modes, as Windows refuses a read-only file. Returns nullptr and
-  // sets *error on failure. The caller closes the stream with fclose, which
-  // also releases the hold.
+  // sets *error on failure. The caller closes the stream with CloseExclusive
+  // of the same file system, which also releases the hold.
   virtual std::FILE* OpenExclusive(const std::string& path, OpenMode mode,
                                    int* error) = 0;
+
+  // Closes a stream OpenExclusive gave; returns what fclose returns. Never
+  // fclose such a stream directly: a file system that keeps its files
+  // elsewhere (the preview's overlay) takes the stream's bytes here. The
+  // default is fclose.
+  virtual int CloseExclusive(std::FILE* stream);
 
   // Renames folder `from` to `to` in the same parent folder or another one
   // on the same volume. Returns false, changing nothing, when `to` already
@@ -292,6 +298,9 @@ class FileSystemWrapper : public FileSystem {
   std::FILE* OpenExclusive(const std::string& path, OpenMode mode,
                            int* error) override {
     return target_.OpenExclusive(path, mode, error);
+  }
+  int CloseExclusive(std::FILE* stream) override {
+    return target_.CloseExclusive(stream);
   }
   bool RenameFolder(const std::string& from, const std::string& to) override {
     return target_.RenameFolder(from, to);

@@ -130,6 +130,30 @@ bool CopyContents(int in, int out, std::uint64_t size, std::uint64_t* copied) {
   }
 }
 
+constexpr mode_t kUnknownMask = static_cast<mode_t>(-1);
+
+// The process's file-creation mask, read once from /proc (umask() cannot
+// read it without setting it, which would race with files that other
+// threads create). kUnknownMask where it cannot be read.
+mode_t CreationMask() {
+  static const mode_t mask = [] {
+    mode_t found = kUnknownMask;
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (status == nullptr) return found;
+    char line[256];
+    unsigned value = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+      if (std::sscanf(line, "Umask: %o", &value) == 1) {
+        found = static_cast<mode_t>(value & 0777);
+        break;
+      }
+    }
+    std::fclose(status);
+    return found;
+  }();
+  return mask;
+}
+
 // Creates a uniquely named empty file in `folder`, mode 0600.
 int MakeTempFile(const std::string& folder, std::string* temp_path) {
   *temp_path = folder + "/.inilifter-XXXXXX";
@@ -473,13 +497,21 @@ class PosixFileSystem : public FileSystem {
   // failure.
   static int CopyToNewFile(const CopyPlan& plan) {
     internal::PathCacheNote note(plan.target);
+    // Created with its mode where the creation mask leaves that mode whole,
+    // which saves a call per new file; else as 0600 and given it at the end.
+    // Never more open than the mode it ends with.
+    const mode_t mask = CreationMask();
+    const bool mode_at_creation =
+        mask != kUnknownMask && (plan.mode & 07000) == 0;
+    const mode_t created = mode_at_creation ? plan.mode & ~mask : 0600;
     int out = open(plan.target.c_str(),
-                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK, 0600);
+                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NONBLOCK,
+                   mode_at_creation ? plan.mode : 0600);
     if (out < 0) return errno;
     std::uint64_t copied = 0;
     int e = CopyContents(plan.in, out, Size(plan.source_st), &copied) ? 0 : errno;
     if (e == 0) {
-      e = Finish(out, plan, 0600);
+      e = Finish(out, plan, created);
     } else {
       CloseQuietly(out);
     }

@@ -183,6 +183,8 @@ TEST_F(FileSystemTest, ClearReadOnlyAndCopyDoesWhatTheSeparateCallsDo) {
       {"both read-only", 0444, 0444, true},
       {"read-only target", 0640, 0440, true},
       {"new target", 0400, -1, true},
+      // Beyond what a usual creation mask lets through at creation.
+      {"new target others may write", 0666, -1, true},
       {"folder in the way", 0644, 0, false},
   };
   FileSystemWrapper by_calls(fs_);  // the default: one call at a time

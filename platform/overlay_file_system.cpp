@@ -5,9 +5,9 @@
 #include <functional>
 #include <utility>
 
-#include "platform/memory_stream.h"
 #include "platform/path_key.h"
 #include "platform/path_map.h"
+#include "platform/temp_stream.h"
 
 namespace platform {
 namespace {
@@ -431,6 +431,12 @@ std::FILE* OverlayFileSystem::OpenExclusive(const std::string& path,
     }
     if (!ok) return nullptr;
   }
+  bool writable = mode != OpenMode::kRead;
+  std::FILE* stream = OpenTemporaryFileStream(bytes);
+  if (stream == nullptr) {
+    *error = AccessDeniedError();
+    return nullptr;
+  }
   if (mode == OpenMode::kCreateOrEmpty) {
     // Created or emptied at the open, as on the disk.
     Node& node = Put(key, host);
@@ -438,17 +444,27 @@ std::FILE* OverlayFileSystem::OpenExclusive(const std::string& path,
     node.source.clear();
     node.mtime_ns = NowNs();
   }
-  std::FILE* stream = OpenMemoryStream(
-      std::move(bytes), mode != OpenMode::kRead,
-      [this, key, host](std::string final_bytes, bool written) {
-        Commit(key, host, std::move(final_bytes), written);
-      });
-  if (stream == nullptr) {
-    *error = AccessDeniedError();
-    return nullptr;
-  }
   held_.insert(key);
+  streams_[stream] = {key, host, writable, writable ? std::move(bytes) : ""};
   return stream;
+}
+
+int OverlayFileSystem::CloseExclusive(std::FILE* stream) {
+  OpenStream open;
+  {
+    std::lock_guard lock(mutex_);
+    auto it = streams_.find(stream);
+    if (it == streams_.end()) return std::fclose(stream);  // not one of ours
+    open = std::move(it->second);
+    streams_.erase(it);
+  }
+  std::string bytes;
+  bool read = open.writable && ReadTemporaryFile(stream, &bytes);
+  int result = std::fclose(stream);
+  if (open.writable && !read) result = EOF;  // what was written is lost
+  bool written = read && bytes != open.bytes;
+  Commit(open.key, open.host, std::move(bytes), written);
+  return result;
 }
 
 void OverlayFileSystem::Commit(const std::string& key, const std::string& host,

@@ -59,10 +59,13 @@ class OverlayFileSystem : public FileSystem {
   bool WriteFileAtomic(const std::string& path, std::string_view data) override;
   bool CanWrite(const std::string& path) override;
   FileIdentity Identify(const std::string& path) override;
-  // An in-memory stream; what is written reaches the overlay when it is
-  // closed, and until then a second exclusive open of the file fails.
+  // A stream on a temporary file of the host (never in an installation)
+  // that starts with the file's bytes; what is written reaches the overlay
+  // at CloseExclusive, and until then a second exclusive open of the file
+  // fails.
   std::FILE* OpenExclusive(const std::string& path, OpenMode mode,
                            int* error) override;
+  int CloseExclusive(std::FILE* stream) override;
   // Folder renames and removals belong to backup and undo, which a preview
   // never does: refused, changing nothing.
   bool RenameFolder(const std::string& from, const std::string& to) override;
@@ -113,7 +116,7 @@ class OverlayFileSystem : public FileSystem {
   Node& Put(const std::string& key, const std::string& host);
   bool Copy(const std::string& from, const std::string& to,
             bool clear_read_only, int* error);
-  // Takes what a closed stream of the file at `host` left.
+  // Takes what a closed stream of the file at `host` left, and releases it.
   void Commit(const std::string& key, const std::string& host,
               std::string bytes, bool written);
 
@@ -122,6 +125,13 @@ class OverlayFileSystem : public FileSystem {
   std::map<std::string, Node> nodes_;                 // by key (see Key())
   std::map<std::string, std::set<std::string>> children_;  // folder key -> keys
   std::set<std::string> held_;                        // keys opened exclusively
+  struct OpenStream {
+    std::string key;
+    std::string host;
+    bool writable = false;
+    std::string bytes;  // what a writable stream started with
+  };
+  std::map<std::FILE*, OpenStream> streams_;
   // Base folders by key: whether each takes new entries (false: missing,
   // or the disk would refuse them).
   std::map<std::string, bool> base_folder_takes_new_;

@@ -162,14 +162,14 @@ TEST_F(OverlayTest, ExclusiveOpensHoldTheFileUntilClosed) {
             nullptr);
   EXPECT_EQ(FileErrorCause(error), 11);  // sharing violation
   std::fputs("report text", held);
-  EXPECT_EQ(std::fclose(held), 0);
+  EXPECT_EQ(overlay_.CloseExclusive(held), 0);
   EXPECT_EQ(Read("log/run.log"), "report text");
 
   std::FILE* read = overlay_.OpenExclusive(P("log/run.log"), OpenMode::kRead, &error);
   ASSERT_NE(read, nullptr);
   char buffer[32] = {};
   EXPECT_EQ(std::fread(buffer, 1, sizeof buffer, read), 11u);
-  EXPECT_EQ(std::fclose(read), 0);
+  EXPECT_EQ(overlay_.CloseExclusive(read), 0);
 
   EXPECT_EQ(overlay_.OpenExclusive(P("init/locked.ini"), OpenMode::kReadWrite, &error),
             nullptr);

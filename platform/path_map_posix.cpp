@@ -129,6 +129,10 @@ struct PathCache {
   // listings are taken as current.
   std::unordered_map<std::string, int> trusted_hosts;
   std::uint64_t scans = 0;
+  // Changed by everything that can end a pinned mapping or drop a cached
+  // listing, so that a thread's memo of a pinned folder (see HostPath) can
+  // tell it still holds.
+  std::uint64_t epoch = 0;
 };
 
 PathCache& Cache() {
@@ -165,10 +169,16 @@ const Listing* CurrentListing(PathCache& cache, const std::string& folder,
   if (it != cache.folders.end() && it->second.seen == id) return &it->second;
   Listing listing;
   if (!ScanFolder(cache, folder, id, &listing)) {
-    if (it != cache.folders.end()) cache.folders.erase(it);
+    if (it != cache.folders.end()) {
+      cache.folders.erase(it);
+      ++cache.epoch;
+    }
     return nullptr;
   }
-  if (cache.folders.size() >= kMaxCachedFolders) cache.folders.clear();
+  if (cache.folders.size() >= kMaxCachedFolders) {
+    cache.folders.clear();
+    ++cache.epoch;
+  }
   return &(cache.folders.insert_or_assign(folder, std::move(listing))
                .first->second);
 }
@@ -378,9 +388,11 @@ Resolution& FolderResolution(PathCache& cache, const ParsedText& p,
   if (it != cache.resolutions.end()) {
     r.pins = it->second.pins;
     it->second = std::move(r);
+    ++cache.epoch;
     return it->second;
   }
   if (cache.resolutions.size() >= kMaxCachedResolutions) {
+    ++cache.epoch;
     std::erase_if(cache.resolutions,
                   [](const auto& entry) { return entry.second.pins == 0; });
   }
@@ -394,28 +406,44 @@ std::size_t FolderCount(const ParsedText& p) {
   return p.parts.size() - 1;
 }
 
+// What MapPinned found: the pinned folder's cached listing (null when the
+// folder does not exist) as of `epoch`.
+struct PinnedHit {
+  bool pinned = false;
+  const Listing* listing = nullptr;
+  std::uint64_t epoch = 0;
+};
+
 // The fast way for a text in a pinned folder whose listing is cached: only
 // reads the cache, under the shared lock. `p` holds the folder's components;
 // *leaf gets the spelling found. False when it does not apply.
 bool MapPinned(PathCache& cache, const ParsedText& p, std::string* folder,
-               std::string* leaf) {
+               std::string* leaf, PinnedHit* hit) {
   std::shared_lock shared(cache.mutex);
   auto it = cache.resolutions.find(
       ResolutionKey(p.base, p.relative, p.parts, p.parts.size()));
   if (it == cache.resolutions.end() || it->second.pins <= 0) return false;
   const Resolution& r = it->second;
+  const Listing* found = nullptr;
   if (r.complete) {
     auto listing = cache.folders.find(r.host);
     if (listing == cache.folders.end()) return false;
-    if (std::optional<std::string> actual = listing->second.Find(*leaf)) {
+    found = &listing->second;
+    if (std::optional<std::string> actual = found->Find(*leaf)) {
       *leaf = std::move(*actual);
     }
   }
   *folder = r.host;
+  if (hit != nullptr) {
+    hit->listing = found;
+    hit->epoch = cache.epoch;
+    hit->pinned = true;
+  }
   return true;
 }
 
-std::string MapParsed(ParsedText p) {
+std::string MapParsed(ParsedText p, PinnedHit* hit = nullptr,
+                      std::string* prefix = nullptr) {
   std::string out;
   if (p.parts.empty()) {
     // "" names no file; "." (or "a\..") the working folder.
@@ -430,7 +458,7 @@ std::string MapParsed(ParsedText p) {
     PathCache& cache = Cache();
     std::string leaf(p.parts.back());
     p.parts.pop_back();
-    if (!MapPinned(cache, p, &out, &leaf)) {
+    if (!MapPinned(cache, p, &out, &leaf, hit)) {
       std::lock_guard lock(cache.mutex);
       Identity folder;
       bool trusted = false;
@@ -457,6 +485,7 @@ std::string MapParsed(ParsedText p) {
     }
     if (folder_count == 0 && p.relative) out.clear();  // not "./name"
     if (!out.empty() && out.back() != '/') out += '/';
+    if (prefix != nullptr) *prefix = out;
     out += leaf;
   }
   if (p.trailing && (out.empty() || out.back() != '/')) out += '/';
@@ -465,10 +494,74 @@ std::string MapParsed(ParsedText p) {
 
 }  // namespace
 
+namespace {
+
+// A thread's memo of the last few pinned folders it mapped texts in: the
+// folder part of the text as spelled, the host folder it maps to (with its
+// separator) and the folder's cached listing, good while the cache's epoch
+// is unchanged (the pin then still holds and the listing is still there).
+// A folder walk's worker maps a source and a destination per file.
+struct FolderMemo {
+  std::string text;
+  std::string prefix;
+  const Listing* listing = nullptr;
+  std::uint64_t epoch = 0;
+  bool valid = false;
+};
+constexpr std::size_t kFolderMemos = 2;
+thread_local FolderMemo t_memos[kFolderMemos];
+thread_local std::size_t t_next_memo = 0;
+
+// Splits `text` into its folder part and a last component that maps on its
+// own ("." and ".." do not); false when it has no such shape.
+bool SplitLeaf(std::string_view text, std::string_view* folder,
+               std::string_view* leaf) {
+  std::size_t sep = text.find_last_of("\\/");
+  if (sep == std::string_view::npos || sep + 1 == text.size()) return false;
+  *leaf = text.substr(sep + 1);
+  if (*leaf == "." || *leaf == "..") return false;
+  *folder = text.substr(0, sep + 1);
+  return true;
+}
+
+}  // namespace
+
 std::string HostPath(std::string_view text) {
   // A NUL would cut the host path short and name another file.
   if (text.find('\0') != std::string_view::npos) return {};
-  return MapParsed(Parse(text));
+  std::string_view folder, leaf;
+  if (!SplitLeaf(text, &folder, &leaf)) return MapParsed(Parse(text));
+  PathCache& cache = Cache();
+  for (FolderMemo& memo : t_memos) {
+    if (!memo.valid || memo.text != folder) continue;
+    std::shared_lock shared(cache.mutex);
+    if (memo.epoch != cache.epoch) {
+      memo.valid = false;
+      break;
+    }
+    std::string out = memo.prefix;
+    std::optional<std::string> actual;
+    if (memo.listing != nullptr) actual = memo.listing->Find(std::string(leaf));
+    if (actual) {
+      out += *actual;
+    } else {
+      out += leaf;
+    }
+    return out;
+  }
+  PinnedHit hit;
+  std::string prefix;
+  std::string out = MapParsed(Parse(text), &hit, &prefix);
+  if (hit.pinned) {
+    FolderMemo& memo = t_memos[t_next_memo];
+    t_next_memo = (t_next_memo + 1) % kFolderMemos;
+    memo.text.assign(folder);
+    memo.prefix = std::move(prefix);
+    memo.listing = hit.listing;
+    memo.epoch = hit.epoch;
+    memo.valid = true;
+  }
+  return out;
 }
 
 FolderMappingPin::FolderMappingPin(std::string_view path_text) {
@@ -499,7 +592,10 @@ FolderMappingPin::~FolderMappingPin() {
   // A pin dropped meanwhile (a failure, the cache forgotten) may make these
   // counts low, never high: the worst is a check too many.
   auto it = cache.resolutions.find(key_);
-  if (it != cache.resolutions.end() && it->second.pins > 0) --it->second.pins;
+  if (it != cache.resolutions.end() && it->second.pins > 0 &&
+      --it->second.pins == 0) {
+    ++cache.epoch;
+  }
   auto host = cache.trusted_hosts.find(host_);
   if (host != cache.trusted_hosts.end() && --host->second <= 0) {
     cache.trusted_hosts.erase(host);
@@ -511,6 +607,7 @@ void ForgetPathCache() {
   std::lock_guard lock(cache.mutex);
   cache.folders.clear();
   cache.resolutions.clear();
+  ++cache.epoch;
   cache.drive_roots_made.clear();
   cache.trusted_hosts.clear();
 }
@@ -600,6 +697,7 @@ std::string HostPathChecked(std::string_view text) {
     if (it != cache.resolutions.end() && it->second.pins > 0) {
       it->second.pins = 0;
       cache.trusted_hosts.erase(it->second.host);
+      ++cache.epoch;
     }
   }
   return MapParsed(std::move(p));

@@ -193,6 +193,23 @@ TEST_F(HostPathTest, FolderPartFollowsChangesBehindItsBack) {
   EXPECT_EQ(HostPath(text), t + "/init/SUB DIR/IO_INF.INI");
 }
 
+// While pinned, a folder maps without checks (and each thread remembers
+// it); once the pin ends, the next mapping sees what changed meanwhile.
+TEST_F(HostPathTest, APinnedFolderIsCheckedAgainOnceItsPinEnds) {
+  const std::string t = tmp_.path();
+  const std::string text = t + "\\INIT\\HW_INF.INI";
+  {
+    FolderMappingPin pin(t + "\\INIT\\");
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(HostPath(text), t + "/Init/Hw_Inf.ini");
+      EXPECT_EQ(HostPath(t + "\\INIT\\NEW.INI"), t + "/Init/NEW.INI");
+    }
+  }
+  ASSERT_EQ(rename((tmp_ / "Init").c_str(), (tmp_ / "Old").c_str()), 0);
+  tmp_.Write("init/hw_inf.ini", "");
+  EXPECT_EQ(HostPath(text), t + "/init/hw_inf.ini");
+}
+
 TEST_F(HostPathTest, GrowingFolderIsNotRescannedPerFile) {
   FileSystem& fs = HostFileSystem();
   const std::string t = tmp_.path();

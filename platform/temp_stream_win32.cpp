@@ -1,6 +1,7 @@
-// The C runtime's tmpfile() writes to the root of the current drive, where a
-// user often may not: a file of our own in the user's temporary folder, which
-// the system removes when its last handle closes.
+// Temporary files on Windows. The C runtime's tmpfile() writes to the root of
+// the current drive, where a user often may not: a file of our own in the
+// user's temporary folder, which the system removes when its last handle
+// closes.
 #include <fcntl.h>
 #include <io.h>
 
@@ -38,6 +39,33 @@ std::FILE* OpenTemporaryStream() {
     return stream;
   }
   return nullptr;
+}
+
+std::FILE* OpenTemporaryFileStream(std::string_view bytes) {
+  std::FILE* stream = OpenTemporaryStream();
+  if (stream == nullptr) return nullptr;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size() ||
+      std::fflush(stream) != 0) {
+    std::fclose(stream);
+    return nullptr;
+  }
+  // The bytes went in as they are; from here on the stream translates line
+  // ends as the host's streams of disk files do.
+  _setmode(_fileno(stream), _O_TEXT);
+  std::rewind(stream);
+  return stream;
+}
+
+bool ReadTemporaryFile(std::FILE* stream, std::string* bytes) {
+  bytes->clear();
+  if (std::fflush(stream) != 0) return false;
+  _setmode(_fileno(stream), _O_BINARY);  // the bytes as they lie
+  std::rewind(stream);
+  char chunk[1 << 16];
+  while (std::size_t n = std::fread(chunk, 1, sizeof chunk, stream)) {
+    bytes->append(chunk, n);
+  }
+  return std::ferror(stream) == 0;
 }
 
 }  // namespace platform

@@ -1,0 +1,72 @@
+// The preview overlay's exclusive streams against the host's own, on every
+// host: the same calls must leave the same bytes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/file_system.h"
+#include "platform/overlay_file_system.h"
+#include "platform/testing/temp_dir.h"
+
+namespace platform {
+namespace {
+
+using testing::HostFileContents;
+using testing::TempDir;
+
+// Writes a log as the run does, reopens it, finds its first line, appends
+// to it and reads the file back. A second open fails while the first holds
+// the file.
+std::string Session(FileSystem& fs, const std::string& path) {
+  int error = 0;
+  std::FILE* stream = fs.OpenExclusive(path, OpenMode::kCreateOrEmpty, &error);
+  if (stream == nullptr) return "create failed";
+  std::fputs("line one\nline two\n", stream);
+  if (fs.CloseExclusive(stream) != 0) return "close failed";
+
+  stream = fs.OpenExclusive(path, OpenMode::kReadWrite, &error);
+  if (stream == nullptr) return "reopen failed";
+  std::string held = "held";
+  if (fs.OpenExclusive(path, OpenMode::kRead, &error) != nullptr ||
+      FileErrorCause(error) != file_cause::kSharingViolation) {
+    held = "NOT held";
+  }
+  char line[32] = {};
+  std::string first = std::fgets(line, sizeof line, stream) ? line : "";
+  std::fseek(stream, 0, SEEK_END);
+  std::fputs("three\n", stream);
+  if (fs.CloseExclusive(stream) != 0) return "second close failed";
+
+  std::string data;
+  if (!fs.ReadFile(path, &data, &error)) return "read failed";
+  return held + " | " + first + " | " + data;
+}
+
+TEST(OverlayStreams, LeaveTheBytesTheHostsStreamsLeaveAndNothingOnTheDisk) {
+  TempDir tmp;
+  tmp.Write("log/run.log", "an earlier run");
+  std::string host = Session(HostFileSystem(), tmp / "host.log");
+  EXPECT_NE(host.find("held | line one\n | line one"), std::string::npos) << host;
+
+  OverlayFileSystem overlay(HostFileSystem());
+  EXPECT_EQ(Session(overlay, tmp / "log/run.log"), host);
+  EXPECT_EQ(Session(overlay, tmp / "log/new.log"), host);
+  EXPECT_EQ(HostFileContents(tmp / "log/run.log"), "an earlier run");
+  EXPECT_EQ(overlay.GetAttributes(tmp / "log/new.log"), kAttrNormal);
+  EXPECT_EQ(HostFileSystem().GetAttributes(tmp / "log/new.log"), kInvalidAttributes);
+
+  // A read stream gives the bytes and leaves the file as it was.
+  int error = 0;
+  std::FILE* read = overlay.OpenExclusive(tmp / "log/run.log", OpenMode::kRead, &error);
+  ASSERT_NE(read, nullptr);
+  char line[32] = {};
+  EXPECT_STREQ(std::fgets(line, sizeof line, read), "line one\n");
+  EXPECT_EQ(overlay.CloseExclusive(read), 0);
+  std::string data;
+  ASSERT_TRUE(overlay.ReadFile(tmp / "log/run.log", &data, &error));
+  EXPECT_EQ(host.substr(host.rfind(" | ") + 3), data);
+}
+
+}  // namespace
+}  // namespace platform
