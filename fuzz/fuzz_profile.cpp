@@ -327,6 +327,24 @@ bool Names(std::optional<std::string_view> name, std::string_view wanted) {
   return name && profile::SameNameIgnoringCase(*name, wanted);
 }
 
+// The value of an entry line: trimmed, after its first "=".
+std::string_view EntryValue(std::string_view line) {
+  std::string_view t = Blankless(Text(line), true, true);
+  return Blankless(t.substr(t.find('=') + 1), true, false);
+}
+
+// The lines of the first section `name`: its body, behind its header. Empty
+// when there is none.
+std::pair<std::size_t, std::size_t> Body(const std::vector<std::string_view>& lines,
+                                         std::string_view name) {
+  std::size_t at = 0;
+  while (at < lines.size() && !Names(HeaderName(lines[at]), name)) ++at;
+  if (at == lines.size()) return {at, at};
+  std::size_t end = ++at;
+  while (end < lines.size() && !HeaderName(lines[end])) ++end;
+  return {at, end};
+}
+
 // What a write changed, as whole lines: the lines after the common first
 // and last ones. A write ends the file's last line before it adds lines
 // behind it, and turns a lone CR into CR LF where an edit put an empty LF
@@ -462,21 +480,40 @@ struct Target {
   std::string keys;     // its keys
   std::string key;
   std::string value;  // a value from the file, made to differ
+  const char* ending = "";  // after a written section's last line, if any
 };
 
-// Reads only what the operation needs.
+// Names from the engine's section list; keys and values from the file's
+// lines as split above, which costs no profile call.
 Target PickTarget(const Run& run, std::uint8_t op) {
+  static constexpr const char* kEndings[] = {"\n", "\r", ""};
   Target t;
   t.op = op & 3;
+  t.ending = kEndings[(op >> 5) % 3];
   t.section = Pick(run.names, op >> 2, "fz");
   if (!profile::IsSectionNameWritable(t.section)) t.section = "fz";
   t.listed = Listed(run.names, t.section);
   if (t.op == 3) return t;
-  t.keys = CheckKeys(t.section, run, /*sized=*/false);
+  const std::vector<std::string_view>& lines = run.file->lines;
+  auto [begin, end] = Body(lines, t.section);
+  for (std::size_t i = begin; i < end; ++i) {
+    std::optional<std::string_view> key = EntryKey(lines[i]);
+    if (key && !key->empty()) {
+      t.keys.append(*key);
+      t.keys.push_back('\0');
+    }
+  }
   t.key = Pick(t.keys, op >> 5, "fz_key");
   if (!profile::IsKeyWritable(t.key)) t.key = "fz_key";
   if (t.op == 1) return t;
-  t.value = CheckValue(t.section, t.key, run, /*sized=*/false) + "1";
+  t.value = "dflt";
+  for (std::size_t i = begin; i < end; ++i) {
+    if (Names(EntryKey(lines[i]), t.key)) {
+      t.value = EntryValue(lines[i]);
+      break;
+    }
+  }
+  t.value += "1";
   if (!profile::IsValueWritable(t.value)) t.value = "v";
   return t;
 }
@@ -493,7 +530,7 @@ int Write(const Target& t) {
       return profile::WritePrivateProfileStringA(t.section.c_str(),
                                                  t.key.c_str(), nullptr, kFile);
     case 2: {
-      std::string body = "fz_a=1\r\n; note\r\n\r\n" + Entry(t) + "\n";
+      std::string body = "fz_a=1\r\n; note\r\n\r\n" + Entry(t) + t.ending;
       body.append(2, '\0');
       return profile::WritePrivateProfileSectionA(t.section.c_str(),
                                                   body.c_str(), kFile);

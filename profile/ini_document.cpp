@@ -9,6 +9,8 @@ namespace profile {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
+// Sections a parse makes room for at most before it sees them.
+constexpr std::size_t kReservedSections = 4096;
 // Tombstones are swept once they are this many and outnumber live sections.
 constexpr std::size_t kCompactMinimum = 64;
 
@@ -163,6 +165,17 @@ IniDocument IniDocument::Parse(std::string_view bytes) {
     doc.has_bom_ = true;
     bytes.remove_prefix(kBom.size());
   }
+  // Every header holds a "[": room for that many sections (up to a bound,
+  // as "[" may stand anywhere), so that neither the sections nor the index
+  // grow step by step.
+  std::size_t brackets = 0;
+  for (std::size_t at = bytes.find('[');
+       at != std::string_view::npos && brackets < kReservedSections;
+       at = bytes.find('[', at + 1)) {
+    ++brackets;
+  }
+  doc.sections_.reserve(brackets);
+  doc.index_.reserve(brackets);
   LineBreaks breaks(bytes);
   std::size_t pos = 0;
   while (pos < bytes.size()) {

@@ -85,4 +85,52 @@ TEST_F(ProfileOnMemory, SpellingsOfOneFileShareItsDocument) {
   EXPECT_EQ(memory_.Contents("q:\\init\\a.ini"), "[S]\r\nk=2\r\n");
 }
 
+// After a flush, the next write goes on from the cached document: it must
+// write what it would have written on the flushed file read afresh. The
+// first write deletes (a key, or with no key a section), the second sets.
+TEST_F(ProfileOnMemory, AWriteAfterAFlushWritesAsOnTheFileReadAgain) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* section;
+    const char* key;
+    const char* then_section;
+    const char* then_key;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"a delete left a lone-CR line before an empty LF line",
+       "[A]\rk=1\rj=2\n\n[B]\r", "A", "j", "A", "m",
+       "[A]\rk=1\r\nm=3\r\n\n[B]\r"},
+      {"that line was the file's first", "[S]\rk=1\n\n", "S", "k", "T", "x",
+       "[S]\r\n\n[T]\r\nx=3\r\n"},
+      {"the first section deleted", "[A]\r\n[B]\rb=1\r", "A", nullptr, "B",
+       "c", "[B]\rb=1\rc=3\r"},
+  };
+  const char* file = "q:\\init\\a.ini";
+  for (const Case& c : cases) {
+    std::string written[2];
+    for (bool read_again : {false, true}) {
+      ASSERT_TRUE(memory_.AddFile(file, c.bytes));
+      profile::DropCacheForTesting();
+      ASSERT_EQ(profile::WritePrivateProfileStringA(c.section, c.key, nullptr,
+                                                    file),
+                1);
+      ASSERT_EQ(
+          profile::WritePrivateProfileStringA(nullptr, nullptr, nullptr, file),
+          0);
+      if (read_again) profile::DropCacheForTesting();
+      ASSERT_EQ(profile::WritePrivateProfileStringA(c.then_section, c.then_key,
+                                                    "3", file),
+                1);
+      ASSERT_EQ(
+          profile::WritePrivateProfileStringA(nullptr, nullptr, nullptr, file),
+          0);
+      written[read_again] = memory_.Contents(file).value_or("");
+    }
+    EXPECT_EQ(written[0], written[1]) << c.what;
+    EXPECT_EQ(written[0], c.after) << c.what;
+  }
+}
+
 }  // namespace
