@@ -8,6 +8,11 @@
 #include "platform/file_system.h"
 #include "platform/overlay_file_system.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/temp_stream.h"
+
+#ifdef __linux__
+#include <unistd.h>
+#endif
 
 namespace platform {
 namespace {
@@ -67,6 +72,23 @@ TEST(OverlayStreams, LeaveTheBytesTheHostsStreamsLeaveAndNothingOnTheDisk) {
   ASSERT_TRUE(overlay.ReadFile(tmp / "log/run.log", &data, &error));
   EXPECT_EQ(host.substr(host.rfind(" | ") + 3), data);
 }
+
+#ifdef __linux__
+// A preview's run log and progress files must reach no disk, not even the
+// temporary folder: the overlay's streams are files in memory.
+TEST(OverlayStreams, LiveInMemoryOnLinux) {
+  std::FILE* stream = OpenTemporaryFileStream("[S]\nk=1\n");
+  ASSERT_NE(stream, nullptr);
+  char target[256] = {};
+  std::string link = "/proc/self/fd/" + std::to_string(fileno(stream));
+  ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
+  EXPECT_EQ(std::string(target).rfind("/memfd:", 0), 0u) << target;
+  std::string bytes;
+  EXPECT_TRUE(ReadTemporaryFile(stream, &bytes));
+  EXPECT_EQ(bytes, "[S]\nk=1\n");
+  std::fclose(stream);
+}
+#endif
 
 }  // namespace
 }  // namespace platform

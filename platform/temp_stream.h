@@ -15,7 +15,8 @@ namespace platform {
 // the stream is closed or the process ends. nullptr when none can be made.
 std::FILE* OpenTemporaryStream();
 
-// A temporary file as above holding `bytes`, as a stream positioned at the
+// A temporary file as above holding `bytes` (on Linux one in memory only,
+// which no disk ever sees), as a stream positioned at the
 // start that reads and writes as the host's streams of disk files do
 // (Windows: text mode, a line break written as CR LF). nullptr when none can
 // be made.
