@@ -83,7 +83,10 @@ std::string ErrorCause(int error) {
       return "name too long";
     default: {
       const char* text = strerrordesc_np(error);
-      return text != nullptr ? text : "error " + std::to_string(error);
+      if (text != nullptr) return text;
+      std::string out = "error ";  // appended, not "a" + b: GCC 12 warns
+      out += std::to_string(error);  // falsely of overlap in Release builds
+      return out;
     }
   }
 }

@@ -328,7 +328,7 @@ class PosixFileSystem : public FileSystem {
       }
       if (errno != ENOENT || host == "/") return false;
       std::size_t slash = host.rfind('/');
-      missing.insert(0, "/" + host.substr(slash + 1));
+      missing.insert(0, host, slash);  // the name with its "/"
       host.resize(slash == 0 ? 1 : slash);
     }
     if (real->size() == 1) real->clear();  // "/" itself
