@@ -9,7 +9,9 @@
 // lone CR (old editors and some controllers end lines with CR alone). A NUL
 // ends a line's text for every read, so a line of NULs (what a power loss
 // can leave) reads as blank. Untouched lines keep their bytes and their own
-// line end; new lines take the file's line end.
+// line end, but for a lone CR that an edit puts before an empty LF line: it
+// becomes CR LF, as the two would read back as one line. New lines take the
+// line end of the file's first line.
 #pragma once
 
 #include <cstddef>
