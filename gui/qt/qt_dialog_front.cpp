@@ -1,4 +1,5 @@
-// The dialog front of the Qt build.
+// The dialog front of the Qt build, in the module the program loads when it
+// shows the dialog.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -7,15 +8,11 @@
 #include "app/dialog_front.h"
 #include "app/usage.h"
 #include "gui/qt/program_icon.h"
+#include "gui/qt/qt_front_module.h"
 #include "gui/qt/qt_seams.h"
 #include "gui/qt/upgrade_window.h"
 
 namespace {
-
-bool IsSet(const char* variable) {
-  const char* value = std::getenv(variable);
-  return value != nullptr && *value != '\0';
-}
 
 // While the toolkit starts: a start that fails ends the program with our
 // own line instead of the toolkit's abort; its warnings say nothing more.
@@ -51,16 +48,10 @@ class QtDialogFront : public DialogFront {
 
 }  // namespace
 
-std::unique_ptr<DialogFront> OpenDialogFront(int& argc, char** argv,
-                                             std::string* why) {
-  // A platform named outright (offscreen, for instance) needs no display.
-  if (!IsSet("QT_QPA_PLATFORM") && !IsSet("DISPLAY") &&
-      !IsSet("WAYLAND_DISPLAY")) {
-    *why = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    return nullptr;
-  }
+extern "C" __attribute__((visibility("default"))) DialogFront*
+InilifterOpenQtFront(int& argc, char** argv) {
   QtMessageHandler previous = qInstallMessageHandler(StartupMessages);
-  auto front = std::make_unique<QtDialogFront>(argc, argv);
+  auto* front = new QtDialogFront(argc, argv);
   qInstallMessageHandler(previous);
   return front;
 }
