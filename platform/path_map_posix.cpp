@@ -509,8 +509,17 @@ struct FolderMemo {
   bool valid = false;
 };
 constexpr std::size_t kFolderMemos = 2;
-thread_local FolderMemo t_memos[kFolderMemos];
-thread_local std::size_t t_next_memo = 0;
+// A path is still mapped after the thread's memos are gone: the INI cache
+// flushes pending edits in an exit handler, after the main thread's
+// thread_local objects are destroyed. The flag has no destructor, so it can
+// be read then.
+thread_local bool t_memos_gone = false;
+struct FolderMemos {
+  FolderMemo memo[kFolderMemos];
+  std::size_t next = 0;
+  ~FolderMemos() { t_memos_gone = true; }
+};
+thread_local FolderMemos t_memos;
 
 // Splits `text` into its folder part and a last component that maps on its
 // own ("." and ".." do not); false when it has no such shape.
@@ -530,9 +539,11 @@ std::string HostPath(std::string_view text) {
   // A NUL would cut the host path short and name another file.
   if (text.find('\0') != std::string_view::npos) return {};
   std::string_view folder, leaf;
-  if (!SplitLeaf(text, &folder, &leaf)) return MapParsed(Parse(text));
+  if (t_memos_gone || !SplitLeaf(text, &folder, &leaf)) {
+    return MapParsed(Parse(text));
+  }
   PathCache& cache = Cache();
-  for (FolderMemo& memo : t_memos) {
+  for (FolderMemo& memo : t_memos.memo) {
     if (!memo.valid || memo.text != folder) continue;
     std::shared_lock shared(cache.mutex);
     if (memo.epoch != cache.epoch) {
@@ -553,8 +564,8 @@ std::string HostPath(std::string_view text) {
   std::string prefix;
   std::string out = MapParsed(Parse(text), &hit, &prefix);
   if (hit.pinned) {
-    FolderMemo& memo = t_memos[t_next_memo];
-    t_next_memo = (t_next_memo + 1) % kFolderMemos;
+    FolderMemo& memo = t_memos.memo[t_memos.next];
+    t_memos.next = (t_memos.next + 1) % kFolderMemos;
     memo.text.assign(folder);
     memo.prefix = std::move(prefix);
     memo.listing = hit.listing;
