@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/temp_stream.h"
+#include "platform/temp_stream_host.h"
 #include "platform/win32_api.h"
 
 namespace platform {
@@ -41,31 +42,10 @@ std::FILE* OpenTemporaryStream() {
   return nullptr;
 }
 
-std::FILE* OpenTemporaryFileStream(std::string_view bytes) {
-  std::FILE* stream = OpenTemporaryStream();
-  if (stream == nullptr) return nullptr;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size() ||
-      std::fflush(stream) != 0) {
-    std::fclose(stream);
-    return nullptr;
-  }
-  // The bytes went in as they are; from here on the stream translates line
-  // ends as the host's streams of disk files do.
-  _setmode(_fileno(stream), _O_TEXT);
-  std::rewind(stream);
-  return stream;
-}
+std::FILE* OpenFileStandIn() { return OpenTemporaryStream(); }
 
-bool ReadTemporaryFile(std::FILE* stream, std::string* bytes) {
-  bytes->clear();
-  if (std::fflush(stream) != 0) return false;
-  _setmode(_fileno(stream), _O_BINARY);  // the bytes as they lie
-  std::rewind(stream);
-  char chunk[1 << 16];
-  while (std::size_t n = std::fread(chunk, 1, sizeof chunk, stream)) {
-    bytes->append(chunk, n);
-  }
-  return std::ferror(stream) == 0;
+void SetStreamTextMode(std::FILE* stream, bool text) {
+  _setmode(_fileno(stream), text ? _O_TEXT : _O_BINARY);
 }
 
 }  // namespace platform
