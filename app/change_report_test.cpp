@@ -45,9 +45,13 @@ std::string Keys(const nlohmann::json& file) {
       if (change == "removed") out += "- ";
       out += key["key"].get<std::string>();
       if (change == "changed") {
-        out += " " + key["old"].get<std::string>() + "->" + key["new"].get<std::string>();
+        out += ' ';  // appended piece by piece: GCC 12 falsely warns of
+        out += key["old"].get<std::string>();  // overlap in "a" + b
+        out += "->";
+        out += key["new"].get<std::string>();
       } else {
-        out += "=" + key[change == "added" ? "new" : "old"].get<std::string>();
+        out += '=';
+        out += key[change == "added" ? "new" : "old"].get<std::string>();
       }
       out += ";";
     }
