@@ -453,6 +453,8 @@ struct PinnedHit {
   bool pinned = false;
   const Listing* listing = nullptr;
   std::uint64_t epoch = 0;
+  Resolution* resolution = nullptr;  // the pinned mapping, and its key
+  std::string key;
 };
 
 // The fast way for a text in a pinned folder whose listing is cached: only
@@ -461,10 +463,10 @@ struct PinnedHit {
 bool MapPinned(PathCache& cache, const ParsedText& p, std::string* folder,
                std::string* leaf, PinnedHit* hit) {
   std::shared_lock shared(cache.mutex);
-  auto it = cache.resolutions.find(
-      ResolutionKey(p.base, p.relative, p.parts, p.parts.size()));
+  std::string key = ResolutionKey(p.base, p.relative, p.parts, p.parts.size());
+  auto it = cache.resolutions.find(key);
   if (it == cache.resolutions.end() || it->second.pins <= 0) return false;
-  const Resolution& r = it->second;
+  Resolution& r = it->second;
   const Listing* found = nullptr;
   if (r.complete) {
     auto listing = cache.folders.find(r.host);
@@ -479,6 +481,8 @@ bool MapPinned(PathCache& cache, const ParsedText& p, std::string* folder,
     hit->listing = found;
     hit->epoch = cache.epoch;
     hit->pinned = true;
+    hit->resolution = &r;
+    hit->key = std::move(key);
   }
   return true;
 }
@@ -539,13 +543,17 @@ namespace {
 
 // A thread's memo of the last few pinned folders it mapped texts in: the
 // folder part of the text as spelled, the host folder it maps to (with its
-// separator) and the folder's cached listing, good while the cache's epoch
-// is unchanged (the pin then still holds and the listing is still there).
-// A folder walk's worker maps a source and a destination per file.
+// separator), the folder's cached listing and its pinned mapping with the
+// mapping's key, good while the cache's epoch is unchanged (the pin then
+// still holds and the listing is still there). A folder walk's worker maps
+// a source and a destination per file; a profile call pins its file's
+// folder and maps the file twice.
 struct FolderMemo {
   std::string text;
   std::string prefix;
   const Listing* listing = nullptr;
+  Resolution* resolution = nullptr;
+  std::string key;
   std::uint64_t epoch = 0;
   bool valid = false;
 };
@@ -610,6 +618,8 @@ std::string HostPath(std::string_view text) {
     memo.text.assign(folder);
     memo.prefix = std::move(prefix);
     memo.listing = hit.listing;
+    memo.resolution = hit.resolution;
+    memo.key = std::move(hit.key);
     memo.epoch = hit.epoch;
     memo.valid = true;
   }
@@ -620,8 +630,33 @@ FolderMappingPin::FolderMappingPin(std::string_view path_text) {
   if (path_text.empty() || path_text.find('\0') != std::string_view::npos) {
     return;
   }
-  ParsedText p = Parse(path_text);
   PathCache& cache = Cache();
+  // A folder already pinned that this thread has mapped a file in (the
+  // thousands of profile calls on one file): counted once more, with no
+  // mapping at all.
+  std::string_view memo_text = path_text, leaf;
+  if (!t_memos_gone && (IsSeparator(path_text.back()) ||
+                        SplitLeaf(path_text, &memo_text, &leaf))) {
+    for (FolderMemo& memo : t_memos.memo) {
+      if (!memo.valid || memo.resolution == nullptr || memo.text != memo_text) {
+        continue;
+      }
+      std::lock_guard lock(cache.mutex);
+      if (memo.epoch != cache.epoch) {
+        memo.valid = false;
+        break;
+      }
+      Resolution& r = *memo.resolution;
+      ++r.pins;
+      key_ = memo.key;
+      if (r.complete) {
+        host_ = r.host;
+        ++cache.trusted_hosts[host_];
+      }
+      return;
+    }
+  }
+  ParsedText p = Parse(path_text);
   std::lock_guard lock(cache.mutex);
   const std::size_t count = FolderCount(p);
   Identity folder;

@@ -242,6 +242,25 @@ TEST_F(HostPathTest, AFolderInAPinnedFolderIsMappedFromItsListing) {
   }
 }
 
+// A profile call pins its file's folder inside the step's own pin of it;
+// the pin made from the thread's memo counts like any other: the folder
+// stays pinned (its listing taken as current) until the last pin ends.
+TEST_F(HostPathTest, NestedPinsOfOneFolderHoldUntilTheLastEnds) {
+  const std::string t = tmp_.path();
+  const std::string text = t + "\\INIT\\NEW.INI";
+  {
+    FolderMappingPin step(t + "\\INIT\\");
+    EXPECT_EQ(HostPath(text), t + "/Init/NEW.INI");
+    tmp_.Write("Init/new.ini", "");
+    for (int call = 0; call < 2; ++call) {
+      FolderMappingPin pin(text);
+      EXPECT_EQ(HostPath(text), t + "/Init/NEW.INI");
+    }
+    EXPECT_EQ(HostPath(text), t + "/Init/NEW.INI");
+  }
+  EXPECT_EQ(HostPath(text), t + "/Init/new.ini");
+}
+
 TEST_F(HostPathTest, GrowingFolderIsNotRescannedPerFile) {
   FileSystem& fs = HostFileSystem();
   const std::string t = tmp_.path();
