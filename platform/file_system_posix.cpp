@@ -333,7 +333,7 @@ class PosixFileSystem : public FileSystem {
     }
     if (real->size() == 1) real->clear();  // "/" itself
     *real += missing;
-    if (real->empty()) *real = "/";
+    if (real->empty()) real->push_back('/');  // not = "/": a false -Wrestrict in GCC 12
     return true;
   }
 
