@@ -5,6 +5,7 @@
 // zz.ini is a link to it).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -119,11 +120,17 @@ RunOutcome run(bool ahead, bool alias) {
   outcome.result = init_convert(4, argv, log_path.c_str());
   ::testing::internal::GetCapturedStdout();
   set_io_steps_ahead(true);
-  // Paths in the log name the scratch folder, which differs per run.
+  // Paths in the log name the scratch folder, which differs per run (and is
+  // logged in lower case on Windows).
   outcome.log = read_bytes(log_path);
-  for (std::size_t at = 0;
-       (at = outcome.log.find(scratch.text(), at)) != std::string::npos;) {
-    outcome.log.replace(at, scratch.text().size(), "{ROOT}");
+  std::string root = scratch.text();
+  std::string lower_root = root;
+  for (char& c : lower_root) c = static_cast<char>(std::tolower(c));
+  for (const std::string& text : {root, lower_root}) {
+    for (std::size_t at = 0;
+         (at = outcome.log.find(text, at)) != std::string::npos;) {
+      outcome.log.replace(at, text.size(), "{ROOT}");
+    }
   }
   for (const auto& entry : fs::directory_iterator(scratch.root() / "new/INIT")) {
     outcome.files[entry.path().filename().string()] = read_bytes(entry.path());
