@@ -63,6 +63,13 @@ class CallPin {
   std::unique_ptr<platform::FolderHold> hold_;
 };
 
+// Where a list is built before it is copied out: kept from call to call, so
+// a list costs no allocation once one as long has been read.
+std::string& ListScratch() {
+  thread_local std::string scratch;
+  return scratch;
+}
+
 const IniDocument& ReadDocument(const char* file) {
   static const IniDocument kEmpty;
   if (file == nullptr) return kEmpty;
@@ -105,8 +112,15 @@ std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
                                        std::uint32_t size, const char* file) {
   const CallPin pin(file);
   const IniDocument& doc = ReadDocument(file);
-  if (section == nullptr) return CopyList(doc.SectionNameList(), buffer, size);
-  if (key == nullptr) return CopyList(doc.KeyNameList(section), buffer, size);
+  if (section == nullptr || key == nullptr) {
+    std::string& list = ListScratch();
+    if (section == nullptr) {
+      doc.SectionNameList(&list);
+    } else {
+      doc.KeyNameList(section, &list);
+    }
+    return CopyList(list, buffer, size);
+  }
   std::optional<std::string_view> value = doc.Value(section, key);
   if (value) return CopyValue(*value, buffer, size);
   return CopyValue(default_value != nullptr ? default_value : "", buffer, size);
@@ -116,13 +130,17 @@ std::uint32_t GetPrivateProfileSectionA(const char* section, char* buffer,
                                         std::uint32_t size, const char* file) {
   const CallPin pin(file);
   if (section == nullptr) return CopyList({}, buffer, size);
-  return CopyList(ReadDocument(file).SectionList(section), buffer, size);
+  std::string& list = ListScratch();
+  ReadDocument(file).SectionList(section, &list);
+  return CopyList(list, buffer, size);
 }
 
 std::uint32_t GetPrivateProfileSectionNamesA(char* buffer, std::uint32_t size,
                                              const char* file) {
   const CallPin pin(file);
-  return CopyList(ReadDocument(file).SectionNameList(), buffer, size);
+  std::string& list = ListScratch();
+  ReadDocument(file).SectionNameList(&list);
+  return CopyList(list, buffer, size);
 }
 
 int WritePrivateProfileSectionA(const char* section, const char* text,
