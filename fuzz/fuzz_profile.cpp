@@ -70,6 +70,12 @@ platform::testing::MemoryFileSystem& Memory() {
 
 std::string FileBytes() { return Memory().Contents(kFile).value_or(""); }
 
+// The same into *bytes, whose storage is kept.
+void ReadBytes(std::string* bytes) {
+  int error = 0;
+  if (!Memory().ReadFile(kFile, bytes, &error)) bytes->clear();
+}
+
 // Calls `visit` with each item of a list until it returns true; returns
 // whether one did.
 template <typename Visit>
@@ -289,7 +295,7 @@ struct Version {
   std::vector<std::string_view> lines;
 
   void Read() {
-    bytes = FileBytes();
+    ReadBytes(&bytes);
     Lines(bytes, &lines);
   }
 };
