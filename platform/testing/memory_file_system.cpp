@@ -290,8 +290,11 @@ std::string MemoryFileSystem::FileKey(const std::string& path) {
       continue;
     }
     key += '/';
-    for (char c : part) {
-      key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    std::size_t from = key.size();
+    key.append(part);
+    for (std::size_t i = from; i < key.size(); ++i) {
+      char& c = key[i];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
   }
   if (key.empty()) key = "/";
