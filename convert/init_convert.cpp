@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "convert/init_overlap.h"
 #include "convert/path_limits.h"
+#include "convert/steps_ahead.h"
 #include "platform/file_system.h"
 #include "platform/path_map.h"
 #include "profile/profile_cache.h"
@@ -145,6 +147,27 @@ int usage_error(std::FILE* log) {
 
 }  // namespace
 
+namespace {
+
+bool g_io_steps_ahead = true;
+
+// io_conv and iosys_conv, each with its verdict in `log`. True when either
+// failed.
+bool run_io_steps(const char* source, const char* dest, std::FILE* log) {
+  bool failed = false;
+  if ((io_conv(source, dest, 0, log) & 0xFFFF) != 0) {
+    failed = true;
+    std::fputs("CONVERT: ERROR: io_conv failed\n", log);
+  }
+  if ((iosys_conv(source, dest, log) & 0xFFFF) != 0) {
+    failed = true;
+    std::fputs("CONVERT: ERROR: iosys_co failed\n", log);
+  }
+  return failed;
+}
+
+}  // namespace
+
 int init_convert(int argc, char* argv[], const char* log_path) {
   std::printf("\n\nZIRA-VEDODIRED %s\n\n", kVersion);
 
@@ -189,23 +212,27 @@ int init_convert(int argc, char* argv[], const char* log_path) {
   bool failed = false;
   const char* source = run.source.c_str();
   const char* dest = run.dest.c_str();
+  // The I/O system steps take as long as copying thousands of files: they
+  // start alongside the copy, and their results stand only where the copy
+  // changed nothing they read.
+  auto io_steps = [source, dest](std::FILE* steps_log) {
+    return run_io_steps(source, dest, steps_log);
+  };
+  std::optional<StepsAhead> ahead;
+  if (!run.v1 && g_io_steps_ahead) ahead.emplace(io_steps);
   if (copyoldfiles(source, dest, log, run.v1) <= 0) {
     failed = true;
     std::fputs("CONVERT: ERROR: copyoldfiles failed\n", log);
   }
+  if (ahead) ahead->Wait();
   if ((hw_conv(source, dest, log) & 0xFFFF) != 0) {
     failed = true;
     std::fputs("CONVERT: ERROR: hw_conv failed\n", log);
   }
   if (!run.v1) {
-    if ((io_conv(source, dest, 0, log) & 0xFFFF) != 0) {
-      failed = true;
-      std::fputs("CONVERT: ERROR: io_conv failed\n", log);
-    }
-    if ((iosys_conv(source, dest, log) & 0xFFFF) != 0) {
-      failed = true;
-      std::fputs("CONVERT: ERROR: iosys_co failed\n", log);
-    }
+    bool io_failed = false;
+    if (!ahead || !ahead->Commit(log, &io_failed)) io_failed = io_steps(log);
+    if (io_failed) failed = true;
   }
 
   // A step that stopped early may leave writes unflushed; they belong to the
@@ -223,3 +250,5 @@ int init_convert(int argc, char* argv[], const char* log_path) {
   platform::Fs().CloseExclusive(log);
   return -1;
 }
+
+void set_io_steps_ahead(bool allowed) { g_io_steps_ahead = allowed; }

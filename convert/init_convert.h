@@ -11,3 +11,8 @@
 // log to `log_path` (a path text). Returns 0 when every step succeeded, -1
 // otherwise (also when the log cannot be opened or the parameters are bad).
 int init_convert(int argc, char* argv[], const char* log_path);
+
+// Whether the I/O system steps may start alongside the copy (the default):
+// their results stand only where the copy changed nothing they read. Tests
+// run both ways and compare.
+void set_io_steps_ahead(bool allowed);

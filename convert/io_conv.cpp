@@ -3,6 +3,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/io_line.h"
@@ -56,6 +57,16 @@ const char* new_section_name(const char* old_name) {
     if (std::string_view(driver.old_name) == old_name) return driver.new_name;
   }
   return old_name;
+}
+
+// Bytes from `cursor` to the next header or the end of the normalised text.
+std::size_t section_size(const char* cursor, const char* end) {
+  const std::string_view rest(cursor, static_cast<std::size_t>(end - cursor));
+  for (std::size_t at = rest.find('['); at != std::string_view::npos;
+       at = rest.find('[', at + 1)) {
+    if (at == 0 || rest[at - 1] == '\n') return at;
+  }
+  return rest.size();
 }
 
 }  // namespace
@@ -169,26 +180,27 @@ std::int16_t io_conv_sections(const char* text) {
   // Built whole however many port lines a section has: a large installation
   // outgrows the system's 32,768-byte section text, and a cut section would
   // lose assignments.
+  const std::string_view all(text);
   std::string section;
-  std::string out;
   char line[kIoLineSize + 1];
   for (const char* old_name : g_sections) {
     std::fprintf(g_log, "CONVERT IO_INF: Section to Convert: %s\n", old_name);
     section.clear();
     const char* new_name = new_section_name(old_name);
     const char* cursor = nullptr;
-    if (io_find_section(text, old_name, &cursor) != 0) {
+    if (io_find_section(all, old_name, &cursor) != 0) {
       std::fprintf(g_log, "CONVERT IO_INF: warning: Section [%s] not found in %s\n",
                    old_name, g_old_file.c_str());
       continue;
     }
+    // The converted lines are about as long as the old ones.
+    section.reserve(section_size(cursor, all.data() + all.size()));
     while (io_next_line(line, kIoLineSize, &cursor) > 0) {
-      if (io_conv_line(line, old_name, &out) == -1) {
+      if (io_conv_line_append(line, old_name, &section) == -1) {
         std::fputs("CONVERT IO_INF: ERROR could not convert ", g_log);
         std::fprintf(g_log, "entries of section %s\n", old_name);
         return -1;
       }
-      section += out;
     }
     section += '\0';  // with the terminator of c_str(), the list end
     if (profile::WritePrivateProfileSectionA(new_name, section.c_str(),

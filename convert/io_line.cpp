@@ -1,5 +1,6 @@
 #include "convert/io_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <limits>
@@ -35,11 +36,10 @@ std::int16_t low16(std::int32_t value) {
       static_cast<std::uint16_t>(static_cast<std::uint32_t>(value)));
 }
 
-// Appends the signed value of the low 16 bits of `value`, without the
-// temporary string of std::to_string: a conversion has a line per port.
-void append_number(std::int32_t value, std::string* out) {
-  char digits[8];  // "-32768"
-  out->append(digits, std::to_chars(digits, digits + sizeof digits, low16(value)).ptr);
+// Writes the signed value of the low 16 bits of `value` at `at` (room for
+// "-32768") and returns the end.
+char* put_number(std::int32_t value, char* at) {
+  return std::to_chars(at, at + 6, low16(value)).ptr;
 }
 
 // Skips blanks (not tabs) at *pos, then reads the digit run there into
@@ -80,8 +80,13 @@ void io_set_log(std::FILE* log) { g_log = log; }
 std::int16_t io_conv_line(const char* line, const char* section,
                           std::string* out) {
   out->clear();
+  return io_conv_line_append(line, section, out);
+}
+
+std::int16_t io_conv_line_append(const char* line, const char* section,
+                                 std::string* out) {
   if (line[0] == '\n') {
-    *out = "\r\n";
+    out->append("\r\n");
     return 0;
   }
   if (line[0] == ';') {
@@ -164,20 +169,24 @@ std::int16_t io_conv_line(const char* line, const char* section,
   if (wrong) {
     warn_wrong_entry(line, section);
   } else {
-    out->append(digital ? digital_word : analog_word);
-    append_number(first, out);
-    out->push_back('=');
-    append_number(key_value, out);
+    // Made in place and appended once: a conversion has a line per port.
+    char entry[40];  // "ANOUT" and four numbers with their separators
+    const std::string_view word = digital ? digital_word : analog_word;
+    char* end = std::copy(word.begin(), word.end(), entry);
+    end = put_number(first, end);
+    *end++ = '=';
+    end = put_number(key_value, end);
     if (analog) {
-      out->push_back(',');
-      append_number(fields[0], out);
-      out->push_back(',');
-      append_number(fields[2], out);
+      *end++ = ',';
+      end = put_number(fields[0], end);
+      *end++ = ',';
+      end = put_number(fields[2], end);
     }
+    out->append(entry, static_cast<std::size_t>(end - entry));
   }
   // With a semicolon on the line, everything behind the last number read
   // (the whole line when no comma was found) is carried over.
   if (semicolon) out->append(line + cursor);
-  out->append("\r\n");
+  out->append("\r\n", 2);
   return 0;
 }

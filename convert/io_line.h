@@ -26,3 +26,8 @@ void io_set_log(std::FILE* log);
 // line could not be dealt with, which no line causes.
 std::int16_t io_conv_line(const char* line, const char* section,
                           std::string* out);
+
+// The same, appending the replacement text to *out (the section being
+// built) instead of setting it.
+std::int16_t io_conv_line_append(const char* line, const char* section,
+                                 std::string* out);

@@ -20,28 +20,42 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 // nothing from an end-of-file mark on. Copied in runs between the pairs.
 std::string cook(std::string_view raw) {
   raw = raw.substr(0, raw.find(kEndOfFileMark));
-  std::string text;
-  text.reserve(raw.size());
+  std::string text(raw.size(), '\0');
+  char* out = text.data();
   std::size_t start = 0;
   for (std::size_t cr = raw.find('\r'); cr != std::string_view::npos;
        cr = raw.find('\r', cr + 1)) {
     if (cr + 1 < raw.size() && raw[cr + 1] == '\n') {
-      text.append(raw.substr(start, cr - start));
+      std::memcpy(out, raw.data() + start, cr - start);
+      out += cr - start;
       start = cr + 1;
     }
   }
-  text.append(raw.substr(start));
+  if (start < raw.size()) {  // an empty view may have no data at all
+    std::memcpy(out, raw.data() + start, raw.size() - start);
+    out += raw.size() - start;
+  }
+  text.resize(static_cast<std::size_t>(out - text.data()));
   return text;
 }
 
-// Appends `text` upper-cased (ASCII).
-void append_upper(std::string_view text, std::string* out) {
-  const std::size_t start = out->size();
-  out->append(text);
-  for (std::size_t i = start; i < out->size(); ++i) {
-    (*out)[i] = profile::AsciiUpper((*out)[i]);
+// Where the normalised text is written. A line never grows when it is
+// normalised (blanks and CRs go, nothing is added that was not there), so
+// the text is written in place of a buffer as large as the input, with no
+// check per byte.
+struct Writer {
+  char* at;
+
+  void put(char c) { *at++ = c; }
+  void put(std::string_view text) {
+    if (text.empty()) return;
+    std::memcpy(at, text.data(), text.size());
+    at += text.size();
   }
-}
+  void put_upper(std::string_view text) {
+    for (char c : text) *at++ = profile::AsciiUpper(c);
+  }
+};
 
 // Index of the end of the line starting at `i`: its LF, a CR, or the end.
 std::size_t line_end(std::string_view s, std::size_t i) {
@@ -53,7 +67,7 @@ std::size_t line_end(std::string_view s, std::size_t i) {
 // next line starts. A CR before the LF is dropped. A stray CR, one no LF
 // follows, ends the line as a LF would: the rest is the next line rather
 // than being glued onto this one.
-std::size_t end_line(std::string_view s, std::size_t i, std::string* out) {
+std::size_t end_line(std::string_view s, std::size_t i, Writer& out) {
   if (i == s.size()) return i;
   if (s[i] == '\r') {
     ++i;
@@ -61,36 +75,36 @@ std::size_t end_line(std::string_view s, std::size_t i, std::string* out) {
   } else {
     ++i;
   }
-  *out += '\n';
+  out.put('\n');
   return i;
 }
 
-std::int16_t normalise_key_line(std::string_view line, std::string* out) {
+std::int16_t normalise_key_line(std::string_view line, Writer& out) {
   std::size_t equals = line.find('=');
   if (equals == std::string_view::npos) return kIoTextBadKeyLine;
   std::size_t semicolon = line.find(';');
   // An "=" that only occurs in a comment does not make a key line.
   if (semicolon < equals) return kIoTextBadKeyLine;
 
-  const std::size_t start = out->size();
+  char* const start = out.at;
   std::size_t p = 0;
   while (p < line.size() && is_blank(line[p])) ++p;
   // A tab does not end the key.
   const std::size_t key = p;
   while (p < line.size() && line[p] != ' ' && line[p] != '=') ++p;
-  append_upper(line.substr(key, p - key), out);
+  out.put_upper(line.substr(key, p - key));
   while (p < line.size() && is_blank(line[p])) ++p;
   if (p < line.size() && line[p] == '=') {
-    *out += '=';
+    out.put('=');
     ++p;
     while (p < line.size() && is_blank(line[p])) ++p;
   }
-  out->append(line.substr(p));
-  while (out->size() > start && is_blank(out->back())) out->pop_back();
+  out.put(line.substr(p));
+  while (out.at > start && is_blank(out.at[-1])) --out.at;
   return 0;
 }
 
-std::int16_t normalise(std::string_view s, std::string* out) {
+std::int16_t normalise(std::string_view s, Writer& out) {
   // A NUL byte makes no line of text; the system's reader would have ended
   // the file there and lost the rest without a word.
   if (s.find('\0') != std::string_view::npos) return kIoTextBadKeyLine;
@@ -98,7 +112,7 @@ std::int16_t normalise(std::string_view s, std::string* out) {
   while (i < s.size()) {
     const char c = s[i];
     if (c == '\n') {
-      *out += '\n';
+      out.put('\n');
       ++i;
       continue;
     }
@@ -109,12 +123,12 @@ std::int16_t normalise(std::string_view s, std::string* out) {
     const std::size_t end = line_end(s, i);
     const std::string_view line = s.substr(i, end - i);
     if (c == ';') {
-      out->append(line);
+      out.put(line);
     } else if (c == '[') {
       std::size_t close = line.find(']');
       if (close == std::string_view::npos) return kIoTextNoBracket;
-      append_upper(line.substr(0, close), out);
-      *out += ']';  // the rest of a header line, a comment included, goes
+      out.put_upper(line.substr(0, close));
+      out.put(']');  // the rest of a header line, a comment included, goes
     } else {
       std::int16_t status = normalise_key_line(line, out);
       if (status != 0) return status;
@@ -129,10 +143,12 @@ std::int16_t normalise(std::string_view s, std::string* out) {
 std::int16_t io_normalise_text(std::string_view raw, std::string* text) {
   text->clear();
   try {
-    std::string normalised;
-    normalised.reserve(raw.size());
-    std::int16_t status = normalise(cook(raw), &normalised);
+    const std::string cooked = cook(raw);
+    std::string normalised(cooked.size(), '\0');
+    Writer out{normalised.data()};
+    std::int16_t status = normalise(cooked, out);
     if (status != 0) return status;
+    normalised.resize(static_cast<std::size_t>(out.at - normalised.data()));
     *text = std::move(normalised);
     return 0;
   } catch (const std::bad_alloc&) {
@@ -156,19 +172,29 @@ std::int16_t io_read_text(const char* path, std::string* text, int* error) {
 
 std::int16_t io_find_section(const char* text, const char* name,
                              const char** cursor) {
+  return io_find_section(std::string_view(text), name, cursor);
+}
+
+std::int16_t io_find_section(std::string_view text, const char* name,
+                             const char** cursor) {
   const std::size_t length = std::strlen(name);
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
   // Headers stand at line starts only: a "[" inside a value is no header.
-  for (const char* p = text; *p != '\0';) {
-    if (*p == '[' && std::strncmp(p + 1, name, length) == 0 &&
-        p[1 + length] == ']') {
+  // Only the "[" are visited, not every line: a port list has 100,000
+  // lines and a handful of headers.
+  for (const char* p = begin; p < end; ++p) {
+    p = static_cast<const char*>(
+        std::memchr(p, '[', static_cast<std::size_t>(end - p)));
+    if (p == nullptr) break;
+    if ((p == begin || p[-1] == '\n') &&
+        static_cast<std::size_t>(end - p) > length + 1 &&
+        std::memcmp(p + 1, name, length) == 0 && p[1 + length] == ']') {
       p += length + 2;
-      if (*p == '\n') ++p;
+      if (p < end && *p == '\n') ++p;
       *cursor = p;
       return 0;
     }
-    const char* line_feed = std::strchr(p, '\n');
-    if (line_feed == nullptr) break;
-    p = line_feed + 1;
   }
   *cursor = nullptr;
   return -1;

@@ -39,6 +39,10 @@ std::int16_t io_read_text(const char* path, std::string* text, int* error);
 // Returns 0 with *cursor behind the header line, or -1 with *cursor null.
 std::int16_t io_find_section(const char* text, const char* name,
                              const char** cursor);
+// The same within `text`, whose length is known (saves measuring a large
+// text once per section looked for).
+std::int16_t io_find_section(std::string_view text, const char* name,
+                             const char** cursor);
 
 // Copies the line under *cursor into `buffer` (at most size - 1 characters
 // and a terminator; the rest of a longer line is skipped) and moves *cursor

@@ -269,9 +269,14 @@ class PosixFileSystem : public FileSystem {
   bool ListFolder(const std::string& dir,
                   std::vector<DirEntry>* entries) override {
     entries->clear();
-    DIR* folder = opendir(HostPath(dir).c_str());
+    const std::string host = HostPath(dir);
+    DIR* folder = opendir(host.c_str());
     if (folder == nullptr) return false;
     int folder_fd = dirfd(folder);
+    // Taken before the names are read, so that the path cache can keep the
+    // names as the folder's listing.
+    struct stat folder_st;
+    const bool noted = fstat(folder_fd, &folder_st) == 0;
     errno = 0;
     while (const dirent* entry = readdir(folder)) {
       std::string name = entry->d_name;
@@ -291,6 +296,7 @@ class PosixFileSystem : public FileSystem {
       entries->clear();
       return false;
     }
+    if (noted) internal::NoteListing(host, folder_st, *entries);
     std::sort(entries->begin(), entries->end(), NtfsOrder);
     return true;
   }
@@ -333,7 +339,7 @@ class PosixFileSystem : public FileSystem {
     }
     if (real->size() == 1) real->clear();  // "/" itself
     *real += missing;
-    if (real->empty()) *real = "/";
+    if (real->empty()) real->push_back('/');  // not = "/": a false -Wrestrict in GCC 12
     return true;
   }
 
@@ -364,6 +370,10 @@ class PosixFileSystem : public FileSystem {
     internal::PathCacheNote note(host);
     if (mkdir(host.c_str(), 0777) != 0) return false;
     note.Created();
+    // A folder just made is empty: its listing needs no read (a walk pins
+    // each folder it creates).
+    struct stat st;
+    if (stat(host.c_str(), &st) == 0) internal::NoteListing(host, st, {});
     return true;
   }
 

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
 
 namespace platform::internal {
 
@@ -36,6 +39,14 @@ class PathCacheNote {
   bool trusted_ = false;  // the folder is pinned: no stat needed
   std::int64_t mtime_ns_ = 0;  // of the folder when the note was made
 };
+
+// Takes `entries`, just read from host folder `folder`, as its cached
+// listing; `folder_st` is what fstat() saw of the folder before the read
+// (an entry added meanwhile then shows as a change, and the next look-up
+// reads it again). The walk lists each folder before it pins it: the pin
+// then need not read it a second time.
+void NoteListing(const std::string& folder, const struct stat& folder_st,
+                 const std::vector<DirEntry>& entries);
 
 // HostPath with every folder checked, also one a FolderMappingPin holds:
 // what a failed call maps again with, in case a pinned folder changed under

@@ -369,6 +369,44 @@ ParsedText Parse(std::string_view text) {
   return p;
 }
 
+// Maps the first `count` components of `p` from the pinned mapping of the
+// first count - 1 (a folder walk pins each folder before it enters the
+// folders in it): only the last component is looked up, in the parent's
+// cached listing, which a pin takes as current. False where that does not
+// apply (parent not pinned or missing, the name not listed, the folder not
+// there after all): the caller then maps from scratch. *folder gets what
+// stat() sees of the host folder. Caller holds the mutex.
+bool FromPinnedParent(PathCache& cache, const ParsedText& p, std::size_t count,
+                      Resolution* out, Identity* folder) {
+  if (count == 0 || (p.relative && count == 1)) return false;  // no "./name"
+  auto parent = cache.resolutions.find(
+      ResolutionKey(p.base, p.relative, p.parts, count - 1));
+  if (parent == cache.resolutions.end() || parent->second.pins <= 0 ||
+      !parent->second.complete) {
+    return false;
+  }
+  const Resolution& from = parent->second;
+  auto listing = cache.folders.find(from.host);
+  if (listing == cache.folders.end()) return false;
+  const std::string name(p.parts[count - 1]);
+  std::optional<std::string> actual = listing->second.Find(name);
+  if (!actual) return false;
+  Resolution r;
+  r.host = from.host;
+  if (r.host.back() != '/') r.host += '/';
+  r.host += *actual;
+  Identity id = StatIdentity(r.host);
+  if (!id.exists) return false;
+  r.checks = from.checks;
+  // A spelling that differs from the text was decided by the parent's
+  // listing, as a mapping from scratch would have: it holds while the
+  // parent looks as it did when listed.
+  if (*actual != name) r.checks.push_back({from.host, listing->second.seen});
+  *out = std::move(r);
+  *folder = id;
+  return true;
+}
+
 // How the first `count` components of `p` map, checked or, while a pin holds
 // it, as it was last seen (*trusted). *folder gets what stat() saw of the
 // host folder when it was checked (untouched when trusted). Caller holds the
@@ -383,8 +421,11 @@ Resolution& FolderResolution(PathCache& cache, const ParsedText& p,
   if (it != cache.resolutions.end() && StillValid(it->second, folder)) {
     return it->second;
   }
-  Resolution r = Resolve(cache, p.base, p.relative, p.parts, count);
-  if (r.complete) *folder = StatIdentity(r.host);
+  Resolution r;
+  if (!FromPinnedParent(cache, p, count, &r, folder)) {
+    r = Resolve(cache, p.base, p.relative, p.parts, count);
+    if (r.complete) *folder = StatIdentity(r.host);
+  }
   if (it != cache.resolutions.end()) {
     r.pins = it->second.pins;
     it->second = std::move(r);
@@ -412,6 +453,8 @@ struct PinnedHit {
   bool pinned = false;
   const Listing* listing = nullptr;
   std::uint64_t epoch = 0;
+  Resolution* resolution = nullptr;  // the pinned mapping, and its key
+  std::string key;
 };
 
 // The fast way for a text in a pinned folder whose listing is cached: only
@@ -420,10 +463,10 @@ struct PinnedHit {
 bool MapPinned(PathCache& cache, const ParsedText& p, std::string* folder,
                std::string* leaf, PinnedHit* hit) {
   std::shared_lock shared(cache.mutex);
-  auto it = cache.resolutions.find(
-      ResolutionKey(p.base, p.relative, p.parts, p.parts.size()));
+  std::string key = ResolutionKey(p.base, p.relative, p.parts, p.parts.size());
+  auto it = cache.resolutions.find(key);
   if (it == cache.resolutions.end() || it->second.pins <= 0) return false;
-  const Resolution& r = it->second;
+  Resolution& r = it->second;
   const Listing* found = nullptr;
   if (r.complete) {
     auto listing = cache.folders.find(r.host);
@@ -438,6 +481,8 @@ bool MapPinned(PathCache& cache, const ParsedText& p, std::string* folder,
     hit->listing = found;
     hit->epoch = cache.epoch;
     hit->pinned = true;
+    hit->resolution = &r;
+    hit->key = std::move(key);
   }
   return true;
 }
@@ -498,13 +543,17 @@ namespace {
 
 // A thread's memo of the last few pinned folders it mapped texts in: the
 // folder part of the text as spelled, the host folder it maps to (with its
-// separator) and the folder's cached listing, good while the cache's epoch
-// is unchanged (the pin then still holds and the listing is still there).
-// A folder walk's worker maps a source and a destination per file.
+// separator), the folder's cached listing and its pinned mapping with the
+// mapping's key, good while the cache's epoch is unchanged (the pin then
+// still holds and the listing is still there). A folder walk's worker maps
+// a source and a destination per file; a profile call pins its file's
+// folder and maps the file twice.
 struct FolderMemo {
   std::string text;
   std::string prefix;
   const Listing* listing = nullptr;
+  Resolution* resolution = nullptr;
+  std::string key;
   std::uint64_t epoch = 0;
   bool valid = false;
 };
@@ -569,6 +618,8 @@ std::string HostPath(std::string_view text) {
     memo.text.assign(folder);
     memo.prefix = std::move(prefix);
     memo.listing = hit.listing;
+    memo.resolution = hit.resolution;
+    memo.key = std::move(hit.key);
     memo.epoch = hit.epoch;
     memo.valid = true;
   }
@@ -579,8 +630,33 @@ FolderMappingPin::FolderMappingPin(std::string_view path_text) {
   if (path_text.empty() || path_text.find('\0') != std::string_view::npos) {
     return;
   }
-  ParsedText p = Parse(path_text);
   PathCache& cache = Cache();
+  // A folder already pinned that this thread has mapped a file in (the
+  // thousands of profile calls on one file): counted once more, with no
+  // mapping at all.
+  std::string_view memo_text = path_text, leaf;
+  if (!t_memos_gone && (IsSeparator(path_text.back()) ||
+                        SplitLeaf(path_text, &memo_text, &leaf))) {
+    for (FolderMemo& memo : t_memos.memo) {
+      if (!memo.valid || memo.resolution == nullptr || memo.text != memo_text) {
+        continue;
+      }
+      std::lock_guard lock(cache.mutex);
+      if (memo.epoch != cache.epoch) {
+        memo.valid = false;
+        break;
+      }
+      Resolution& r = *memo.resolution;
+      ++r.pins;
+      key_ = memo.key;
+      if (r.complete) {
+        host_ = r.host;
+        ++cache.trusted_hosts[host_];
+      }
+      return;
+    }
+  }
+  ParsedText p = Parse(path_text);
   std::lock_guard lock(cache.mutex);
   const std::size_t count = FolderCount(p);
   Identity folder;
@@ -693,6 +769,31 @@ void PathCacheNote::Created() {
   it->second.seen.mtime_ns = MtimeNs(st);
   it->second.seen.size = st.st_size;
   it->second.Add(name_);
+}
+
+void NoteListing(const std::string& folder, const struct stat& folder_st,
+                 const std::vector<DirEntry>& entries) {
+  Listing listing;
+  listing.seen.exists = true;
+  listing.seen.is_directory = S_ISDIR(folder_st.st_mode);
+  listing.seen.dev = folder_st.st_dev;
+  listing.seen.ino = folder_st.st_ino;
+  listing.seen.mtime_ns = MtimeNs(folder_st);
+  listing.seen.size = folder_st.st_size;
+  if (!listing.seen.is_directory) return;
+  listing.names.reserve(entries.size());
+  listing.exact.reserve(entries.size());
+  for (const DirEntry& entry : entries) listing.Add(entry.name);
+  const std::string key = WithoutTrailingSlashes(folder);
+  PathCache& cache = Cache();
+  std::lock_guard lock(cache.mutex);
+  if (cache.folders.size() >= kMaxCachedFolders &&
+      cache.folders.count(key) == 0) {
+    cache.folders.clear();
+    ++cache.epoch;
+  }
+  // Assigned in place: a thread's memo of the folder keeps pointing at it.
+  cache.folders.insert_or_assign(key, std::move(listing));
 }
 
 std::string HostPathChecked(std::string_view text) {

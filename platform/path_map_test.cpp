@@ -210,6 +210,57 @@ TEST_F(HostPathTest, APinnedFolderIsCheckedAgainOnceItsPinEnds) {
   EXPECT_EQ(HostPath(text), t + "/init/hw_inf.ini");
 }
 
+// A folder walk lists each folder and pins it while the folder that holds
+// it is pinned: the pin maps it from that folder's listing and takes its own
+// listing from ListFolder, reading nothing twice. Once the pins end, the
+// mapping still follows changes.
+TEST_F(HostPathTest, AFolderInAPinnedFolderIsMappedFromItsListing) {
+  FileSystem& fs = HostFileSystem();
+  const std::string t = tmp_.path();
+  const std::string text = t + "\\INIT\\SUB DIR\\IO_INF.INI";
+  {
+    FolderMappingPin parent(t + "\\INIT\\");
+    const std::uint64_t before = PathCacheScans();
+    std::vector<DirEntry> entries;
+    ASSERT_TRUE(fs.ListFolder(t + "\\INIT\\SUB DIR\\", &entries));
+    FolderMappingPin child(t + "\\INIT\\SUB DIR\\");
+    EXPECT_EQ(HostPath(text), t + "/Init/Sub Dir/io_inf.ini");
+    ASSERT_TRUE(fs.CreateFolder(t + "\\INIT\\SUB DIR\\NEW"));
+    FolderMappingPin made(t + "\\INIT\\SUB DIR\\new\\");
+    EXPECT_EQ(HostPath(t + "\\INIT\\SUB DIR\\new\\X.INI"),
+              t + "/Init/Sub Dir/NEW/X.INI");
+    EXPECT_EQ(PathCacheScans(), before);
+  }
+  // Re-cased while no pin holds it: found again.
+  ASSERT_EQ(rename((tmp_ / "Init/Sub Dir").c_str(), (tmp_ / "Init/SUB DIR").c_str()), 0);
+  EXPECT_EQ(HostPath(text), t + "/Init/SUB DIR/io_inf.ini");
+  ASSERT_EQ(rename((tmp_ / "Init/SUB DIR").c_str(), (tmp_ / "Init/sub dir").c_str()), 0);
+  {
+    FolderMappingPin parent(t + "\\INIT\\");
+    FolderMappingPin child(t + "\\INIT\\SUB DIR\\");
+    EXPECT_EQ(HostPath(text), t + "/Init/sub dir/io_inf.ini");
+  }
+}
+
+// A profile call pins its file's folder inside the step's own pin of it;
+// the pin made from the thread's memo counts like any other: the folder
+// stays pinned (its listing taken as current) until the last pin ends.
+TEST_F(HostPathTest, NestedPinsOfOneFolderHoldUntilTheLastEnds) {
+  const std::string t = tmp_.path();
+  const std::string text = t + "\\INIT\\NEW.INI";
+  {
+    FolderMappingPin step(t + "\\INIT\\");
+    EXPECT_EQ(HostPath(text), t + "/Init/NEW.INI");
+    tmp_.Write("Init/new.ini", "");
+    for (int call = 0; call < 2; ++call) {
+      FolderMappingPin pin(text);
+      EXPECT_EQ(HostPath(text), t + "/Init/NEW.INI");
+    }
+    EXPECT_EQ(HostPath(text), t + "/Init/NEW.INI");
+  }
+  EXPECT_EQ(HostPath(text), t + "/Init/new.ini");
+}
+
 TEST_F(HostPathTest, GrowingFolderIsNotRescannedPerFile) {
   FileSystem& fs = HostFileSystem();
   const std::string t = tmp_.path();

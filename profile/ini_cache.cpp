@@ -16,6 +16,9 @@ using FileMap = std::unordered_map<std::string, CachedFile>;
 
 void FlushAtExit() { FlushAll(); }
 
+// Held writes nest; the cache serves one thread at a time, so a count does.
+int g_held_writes = 0;
+
 FileMap& Files() {
   static FileMap* files = [] {
     // The host file system must outlive the exit flush: make sure it exists
@@ -67,7 +70,7 @@ bool Load(const std::string& file, const platform::FileIdentity& identity,
 }
 
 bool Write(CachedFile* entry) {
-  if (!entry->dirty) return true;
+  if (!entry->dirty || g_held_writes > 0) return true;
   const std::unique_ptr<platform::FolderHold> hold =
       platform::Fs().HoldFolder(entry->path_text);
   if (!platform::Fs().WriteFileAtomic(entry->path_text,
@@ -120,6 +123,22 @@ bool FlushAll() {
   bool ok = true;
   for (auto& [key, entry] : Files()) ok = Write(&entry) && ok;
   return ok;
+}
+
+HeldWrites::HeldWrites() { ++g_held_writes; }
+
+HeldWrites::~HeldWrites() { --g_held_writes; }
+
+std::vector<std::string> FilesWithPendingEdits() {
+  std::vector<std::string> files;
+  for (const auto& [key, entry] : Files()) {
+    if (entry.dirty) files.push_back(entry.path_text);
+  }
+  return files;
+}
+
+void DropFile(const std::string& file) {
+  Files().erase(platform::Fs().FileKey(file));
 }
 
 void DropCacheForTesting() {
