@@ -52,14 +52,23 @@ std::uint32_t CopyList(std::string_view items, char* buffer,
 }
 
 // Held for the whole of a call: its look-up, identity check, read and
-// writability check all map the file's folder once.
+// writability check all map the file's folder once. It also holds the
+// file's name as a string, made once for those uses.
 class CallPin {
  public:
   explicit CallPin(const char* file) {
-    if (file != nullptr) hold_ = platform::Fs().HoldFolder(file);
+    if (file == nullptr) return;
+    path_ = file;
+    has_path_ = true;
+    hold_ = platform::Fs().HoldFolder(path_);
   }
 
+  // The file's name, or nullptr when the call names none.
+  const std::string* path() const { return has_path_ ? &path_ : nullptr; }
+
  private:
+  std::string path_;
+  bool has_path_ = false;
   std::unique_ptr<platform::FolderHold> hold_;
 };
 
@@ -70,10 +79,10 @@ std::string& ListScratch() {
   return scratch;
 }
 
-const IniDocument& ReadDocument(const char* file) {
+const IniDocument& ReadDocument(const std::string* file) {
   static const IniDocument kEmpty;
   if (file == nullptr) return kEmpty;
-  const CachedFile* entry = LookUpFile(file);
+  const CachedFile* entry = LookUpFile(*file);
   return entry != nullptr ? entry->doc : kEmpty;
 }
 
@@ -81,13 +90,13 @@ const IniDocument& ReadDocument(const char* file) {
 // document with unwritten edits passed this check at its first edit, so the
 // thousands of writes of one conversion step ask the file system once; a
 // file made read-only meanwhile fails at the flush, which callers check.
-bool MayEdit(const CachedFile& entry, const char* file) {
+bool MayEdit(const CachedFile& entry, const std::string& file) {
   return entry.dirty || platform::Fs().CanWrite(file);
 }
 
 // Deletes the first section `section`. Nothing to delete is success, even
 // for a missing or read-only file; a delete that must write checks first.
-int DeleteSection(const char* section, const char* file) {
+int DeleteSection(const char* section, const std::string& file) {
   CachedFile* entry = LookUpFile(file);
   if (entry == nullptr) return 0;
   if (!entry->doc.HasSection(section)) return 1;
@@ -99,7 +108,7 @@ int DeleteSection(const char* section, const char* file) {
 
 // The document of `file` for an edit, or nullptr when the edit must fail:
 // the file cannot be read, or cannot be written.
-CachedFile* EditableFile(const char* file) {
+CachedFile* EditableFile(const std::string& file) {
   CachedFile* entry = LookUpFile(file);
   if (entry == nullptr || !MayEdit(*entry, file)) return nullptr;
   return entry;
@@ -111,7 +120,7 @@ std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
                                        const char* default_value, char* buffer,
                                        std::uint32_t size, const char* file) {
   const CallPin pin(file);
-  const IniDocument& doc = ReadDocument(file);
+  const IniDocument& doc = ReadDocument(pin.path());
   if (section == nullptr || key == nullptr) {
     std::string& list = ListScratch();
     if (section == nullptr) {
@@ -131,7 +140,7 @@ std::uint32_t GetPrivateProfileSectionA(const char* section, char* buffer,
   const CallPin pin(file);
   if (section == nullptr) return CopyList({}, buffer, size);
   std::string& list = ListScratch();
-  ReadDocument(file).SectionList(section, &list);
+  ReadDocument(pin.path()).SectionList(section, &list);
   return CopyList(list, buffer, size);
 }
 
@@ -139,7 +148,7 @@ std::uint32_t GetPrivateProfileSectionNamesA(char* buffer, std::uint32_t size,
                                              const char* file) {
   const CallPin pin(file);
   std::string& list = ListScratch();
-  ReadDocument(file).SectionNameList(&list);
+  ReadDocument(pin.path()).SectionNameList(&list);
   return CopyList(list, buffer, size);
 }
 
@@ -147,13 +156,13 @@ int WritePrivateProfileSectionA(const char* section, const char* text,
                                 const char* file) {
   const CallPin pin(file);
   if (section == nullptr || file == nullptr) return 0;
-  if (text == nullptr) return DeleteSection(section, file);
+  if (text == nullptr) return DeleteSection(section, *pin.path());
   if (!IsSectionNameWritable(section)) return 0;
   std::vector<std::string> lines = SplitBodyList(text);
   for (const std::string& line : lines) {
     if (!IsBodyLineWritable(line)) return 0;
   }
-  CachedFile* entry = EditableFile(file);
+  CachedFile* entry = EditableFile(*pin.path());
   if (entry == nullptr) return 0;
   entry->doc.ReplaceSection(section, std::move(lines));
   entry->dirty = true;
@@ -164,16 +173,16 @@ int WritePrivateProfileStringA(const char* section, const char* key,
                                const char* value, const char* file) {
   const CallPin pin(file);
   if (section == nullptr && key == nullptr && value == nullptr) {
-    bool ok = file != nullptr ? FlushFile(file) : FlushAll();
+    bool ok = file != nullptr ? FlushFile(*pin.path()) : FlushAll();
     return ok ? 0 : 1;
   }
   if (section == nullptr || file == nullptr) return 0;
-  if (key == nullptr) return DeleteSection(section, file);
+  if (key == nullptr) return DeleteSection(section, *pin.path());
   if (value == nullptr) {
-    CachedFile* entry = LookUpFile(file);
+    CachedFile* entry = LookUpFile(*pin.path());
     if (entry == nullptr) return 0;
     if (!entry->doc.Value(section, key)) return 1;
-    if (!MayEdit(*entry, file)) return 0;
+    if (!MayEdit(*entry, *pin.path())) return 0;
     entry->doc.DeleteKey(section, key);
     entry->dirty = true;
     return 1;
@@ -182,7 +191,7 @@ int WritePrivateProfileStringA(const char* section, const char* key,
       !IsValueWritable(value)) {
     return 0;
   }
-  CachedFile* entry = EditableFile(file);
+  CachedFile* entry = EditableFile(*pin.path());
   if (entry == nullptr) return 0;
   entry->doc.SetValue(section, key, value);
   entry->dirty = true;
