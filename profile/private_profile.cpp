@@ -73,10 +73,12 @@ class CallPin {
 };
 
 // Where a list is built before it is copied out: kept from call to call, so
-// a list costs no allocation once one as long has been read.
+// a list costs no allocation once one as long has been read. One, as the
+// cache serves one thread at a time; never destroyed, as a call may come
+// from an exit handler.
 std::string& ListScratch() {
-  thread_local std::string scratch;
-  return scratch;
+  static auto* scratch = new std::string();
+  return *scratch;
 }
 
 const IniDocument& ReadDocument(const std::string* file) {
