@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <shared_mutex>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -35,12 +34,6 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
-
-std::string AsciiUpper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = AsciiUpper(c);
-  return out;
-}
 
 std::int64_t MtimeNs(const struct stat& st) {
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
@@ -73,12 +66,45 @@ Identity StatIdentity(const std::string& path) {
   return id;
 }
 
+// Hash and equality of names without regard to ASCII case, taking any
+// spelling as it stands: a look-up makes no upper-cased copy of the name.
+struct CaseBlindHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (char c : name) {
+      hash ^= static_cast<unsigned char>(AsciiUpper(c));
+      hash *= 1099511628211ull;
+    }
+    return static_cast<std::size_t>(hash);
+  }
+};
+struct CaseBlindEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+    }
+    return true;
+  }
+};
+// Plain hash, taking a string_view as well.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const {
+    return std::hash<std::string_view>{}(name);
+  }
+};
+
 struct Listing {
   Identity seen;  // of the folder when the names were read
-  // Upper-cased name -> the name that sorts first in byte order among the
-  // entries spelled that way.
-  std::unordered_map<std::string, std::string> names;
-  std::unordered_set<std::string> exact;  // every name as spelled
+  // A name in any case spelling -> the name that sorts first in byte order
+  // among the entries spelled that way.
+  std::unordered_map<std::string, std::string, CaseBlindHash, CaseBlindEqual>
+      names;
+  // Every name as spelled.
+  std::unordered_set<std::string, NameHash, std::equal_to<>> exact;
 
   bool Matches(const struct stat& st) const {
     return seen.dev == st.st_dev && seen.ino == st.st_ino &&
@@ -86,16 +112,17 @@ struct Listing {
   }
   void Add(const std::string& name) {
     exact.insert(name);
-    auto [it, inserted] = names.try_emplace(AsciiUpper(name), name);
+    auto [it, inserted] = names.try_emplace(name, name);
     if (!inserted && name < it->second) it->second = name;
   }
   // The spelling of the entry `name` names: itself when it exists as
-  // spelled, else the case-insensitive match that sorts first.
-  std::optional<std::string> Find(const std::string& name) const {
-    if (exact.count(name) != 0) return name;
-    auto found = names.find(AsciiUpper(name));
-    if (found == names.end()) return {};
-    return found->second;
+  // spelled, else the case-insensitive match that sorts first; null when
+  // none. Good until the listing changes.
+  const std::string* Find(std::string_view name) const {
+    if (auto it = exact.find(name); it != exact.end()) return &*it;
+    auto found = names.find(name);
+    if (found == names.end()) return nullptr;
+    return &found->second;
   }
 };
 
@@ -291,13 +318,13 @@ Resolution Resolve(PathCache& cache, const std::string& base, bool relative,
     Identity id = StatIdentity(folder);
     r.checks.push_back({folder, id});
     const Listing* listing = CurrentListing(cache, folder, id);
-    std::optional<std::string> actual =
-        listing ? listing->Find(host_parts[i]) : std::nullopt;
-    if (!actual) {  // the rest does not exist: keep it as given
+    const std::string* actual =
+        listing ? listing->Find(host_parts[i]) : nullptr;
+    if (actual == nullptr) {  // the rest does not exist: keep it as given
       r.complete = false;
       break;
     }
-    host_parts[i] = std::move(*actual);
+    host_parts[i] = *actual;
     folder = Join(base, relative, host_parts, i + 1);
   }
   r.host = Join(base, relative, host_parts, count);
@@ -388,9 +415,9 @@ bool FromPinnedParent(PathCache& cache, const ParsedText& p, std::size_t count,
   const Resolution& from = parent->second;
   auto listing = cache.folders.find(from.host);
   if (listing == cache.folders.end()) return false;
-  const std::string name(p.parts[count - 1]);
-  std::optional<std::string> actual = listing->second.Find(name);
-  if (!actual) return false;
+  const std::string_view name = p.parts[count - 1];
+  const std::string* actual = listing->second.Find(name);
+  if (actual == nullptr) return false;
   Resolution r;
   r.host = from.host;
   if (r.host.back() != '/') r.host += '/';
@@ -472,9 +499,7 @@ bool MapPinned(PathCache& cache, const ParsedText& p, std::string* folder,
     auto listing = cache.folders.find(r.host);
     if (listing == cache.folders.end()) return false;
     found = &listing->second;
-    if (std::optional<std::string> actual = found->Find(*leaf)) {
-      *leaf = std::move(*actual);
-    }
+    if (const std::string* actual = found->Find(*leaf)) *leaf = *actual;
   }
   *folder = r.host;
   if (hit != nullptr) {
@@ -521,9 +546,7 @@ std::string MapParsed(ParsedText p, PinnedHit* hit = nullptr,
         }
         if (listing == nullptr) listing = CurrentListing(cache, r.host, folder);
         if (listing != nullptr) {
-          if (std::optional<std::string> actual = listing->Find(leaf)) {
-            leaf = std::move(*actual);
-          }
+          if (const std::string* actual = listing->Find(leaf)) leaf = *actual;
         }
       }
       out = r.host;
@@ -599,10 +622,12 @@ std::string HostPath(std::string_view text) {
       memo.valid = false;
       break;
     }
-    std::string out = memo.prefix;
-    std::optional<std::string> actual;
-    if (memo.listing != nullptr) actual = memo.listing->Find(std::string(leaf));
-    if (actual) {
+    const std::string* actual =
+        memo.listing != nullptr ? memo.listing->Find(leaf) : nullptr;
+    std::string out;
+    out.reserve(memo.prefix.size() + leaf.size());
+    out += memo.prefix;
+    if (actual != nullptr) {
       out += *actual;
     } else {
       out += leaf;

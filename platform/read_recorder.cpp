@@ -3,6 +3,7 @@
 #include <functional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -25,8 +26,13 @@ ReadRecorder::Recording::~Recording() { t_recording = previous_; }
 bool ReadRecorder::Recorded() const { return t_recording == this; }
 
 void ReadRecorder::Note(Answer answer) {
+  std::string key(1, static_cast<char>(answer.call));
+  key += answer.path;
   std::lock_guard lock(mutex_);
-  answers_.push_back(std::move(answer));
+  auto [it, inserted] = answers_.try_emplace(std::move(key), answer);
+  // An answer that changed while the work ran may have changed back by the
+  // time it is checked: the work then read something it cannot vouch for.
+  if (!inserted && !(it->second == answer)) spoiled_ = true;
 }
 
 bool ReadRecorder::Spoil() {
@@ -73,7 +79,8 @@ bool ReadRecorder::StillReadsAlike() {
   {
     std::lock_guard lock(mutex_);
     if (spoiled_) return false;
-    answers = answers_;
+    answers.reserve(answers_.size());
+    for (const auto& [key, answer] : answers_) answers.push_back(answer);
   }
   for (const Answer& answer : answers) {
     if (!(Ask(answer.call, answer.path) == answer)) return false;

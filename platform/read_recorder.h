@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -86,7 +87,9 @@ class ReadRecorder final : public FileSystemWrapper {
   Answer Ask(Call call, const std::string& path);
 
   std::mutex mutex_;
-  std::vector<Answer> answers_;
+  // By call and path: the engine asks the same few questions thousands of
+  // times, and each is asked again only once.
+  std::unordered_map<std::string, Answer> answers_;
   bool spoiled_ = false;
 };
 

@@ -85,6 +85,23 @@ TEST(ReadRecorder, TellsWhetherWhatWasReadStillReadsTheSame) {
   }
 }
 
+TEST(ReadRecorder, AnAnswerThatChangedBackStillTells) {
+  MemoryFileSystem memory;
+  memory.AddFile("/a/f.ini", "one");
+  ReadRecorder recorder(memory);
+  std::thread reader([&] {
+    const ReadRecorder::Recording recording(recorder);
+    std::string data;
+    int error = 0;
+    recorder.ReadFile("/a/f.ini", &data, &error);
+    memory.AddFile("/a/f.ini", "two");  // meanwhile, by the copy
+    recorder.ReadFile("/a/f.ini", &data, &error);
+    memory.AddFile("/a/f.ini", "one");
+  });
+  reader.join();
+  EXPECT_FALSE(recorder.StillReadsAlike());
+}
+
 TEST(ReadRecorder, RefusesChangesOfTheRecordingThreadOnly) {
   MemoryFileSystem memory;
   memory.AddFile("/a/f.ini", "old");
