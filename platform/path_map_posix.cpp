@@ -747,7 +747,9 @@ bool PathCacheNote::Split(const std::string& path) {
 
 void PathCacheNote::Look(const struct stat* folder_st) {
   PathCache& cache = Cache();
-  std::lock_guard lock(cache.mutex);
+  // Only reads: workers creating files side by side need not wait for
+  // each other here.
+  std::shared_lock shared(cache.mutex);
   auto it = cache.folders.find(folder_);
   if (it == cache.folders.end()) return;
   if (cache.trusted_hosts.count(folder_) != 0) {
