@@ -70,6 +70,12 @@ platform::testing::MemoryFileSystem& Memory() {
 
 std::string FileBytes() { return Memory().Contents(kFile).value_or(""); }
 
+// The same into *bytes, whose storage is kept.
+void ReadBytes(std::string* bytes) {
+  int error = 0;
+  if (!Memory().ReadFile(kFile, bytes, &error)) bytes->clear();
+}
+
 // Calls `visit` with each item of a list until it returns true; returns
 // whether one did.
 template <typename Visit>
@@ -129,17 +135,24 @@ struct Run {
   Version* next = nullptr;
 };
 
+// What a buffer holds before a read: no NUL, so a NUL the read should have
+// written and did not is seen as missing.
+constexpr char kUnwritten = 'x';
+
 // The buffer of the whole reads, kept from input to input.
 char* Whole(std::uint32_t size) {
   static std::vector<char> buffer;
   if (buffer.size() < size) buffer.resize(size);
+  std::memset(buffer.data(), kUnwritten, size);
   return buffer.data();
 }
 
 // Exactly `size` bytes on the heap, so that the sanitizer sees a write past
 // them.
 std::unique_ptr<char[]> Exact(std::uint32_t size) {
-  return std::make_unique<char[]>(size);
+  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(size);
+  std::memset(buffer.get(), kUnwritten, size);
+  return buffer;
 }
 
 template <typename Read>
@@ -170,6 +183,8 @@ std::string CheckList(Read read, const Run& run, bool sized) {
     Check(std::memcmp(buffer.get(), items.data(), count) == 0 &&
               buffer[count] == '\0',
           "list that fits: wrong bytes");
+    Check(count > 0 || size == 1 || buffer[1] == '\0',
+          "empty list without two NULs");
   } else if (size == 1) {
     Check(got == 0 && buffer[0] == '\0', "size 1 list");
   } else {
@@ -289,7 +304,7 @@ struct Version {
   std::vector<std::string_view> lines;
 
   void Read() {
-    bytes = FileBytes();
+    ReadBytes(&bytes);
     Lines(bytes, &lines);
   }
 };

@@ -1,5 +1,6 @@
 #include "profile/ini_document.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -224,50 +225,65 @@ bool IniDocument::HasSection(std::string_view name) const {
 
 std::string IniDocument::SectionList(std::string_view name) const {
   std::string out;
-  const Section* section = Find(name);
-  if (section == nullptr) return out;
-  out.reserve(SizeOf(section->lines));
-  for (const IniLine& line : section->lines) {
-    std::string_view key, value;
-    if (SplitEntry(ReadText(line), &key, &value)) {
-      out.append(key);
-      out.push_back('=');
-      out.append(value);
-    } else {
-      std::string_view t = Trim(ReadText(line));
-      if (t.empty()) continue;
-      out.append(t);
-    }
-    out.push_back('\0');
-  }
+  SectionList(name, &out);
   return out;
 }
 
 std::string IniDocument::SectionNameList() const {
-  std::size_t size = 0;
-  for (const Section& section : sections_) size += section.name.size() + 1;
   std::string out;
-  out.reserve(size);
-  for (const Section& section : sections_) {
-    if (section.deleted || section.name.empty()) continue;
-    out.append(section.name);
-    out.push_back('\0');
-  }
+  SectionNameList(&out);
   return out;
 }
 
-std::string IniDocument::KeyNameList(std::string_view name) const {
+std::string IniDocument::KeyNameList(std::string_view section) const {
   std::string out;
+  KeyNameList(section, &out);
+  return out;
+}
+
+void IniDocument::SectionList(std::string_view name, std::string* out) const {
+  out->clear();
   const Section* section = Find(name);
-  if (section == nullptr) return out;
-  out.reserve(SizeOf(section->lines));
+  if (section == nullptr) return;
+  out->reserve(SizeOf(section->lines));
+  for (const IniLine& line : section->lines) {
+    std::string_view key, value;
+    if (SplitEntry(ReadText(line), &key, &value)) {
+      out->append(key);
+      out->push_back('=');
+      out->append(value);
+    } else {
+      std::string_view t = Trim(ReadText(line));
+      if (t.empty()) continue;
+      out->append(t);
+    }
+    out->push_back('\0');
+  }
+}
+
+void IniDocument::SectionNameList(std::string* out) const {
+  out->clear();
+  std::size_t size = 0;
+  for (const Section& section : sections_) size += section.name.size() + 1;
+  out->reserve(size);
+  for (const Section& section : sections_) {
+    if (section.deleted || section.name.empty()) continue;
+    out->append(section.name);
+    out->push_back('\0');
+  }
+}
+
+void IniDocument::KeyNameList(std::string_view name, std::string* out) const {
+  out->clear();
+  const Section* section = Find(name);
+  if (section == nullptr) return;
+  out->reserve(SizeOf(section->lines));
   for (const IniLine& line : section->lines) {
     std::string_view key, value;
     if (!SplitEntry(ReadText(line), &key, &value) || key.empty()) continue;
-    out.append(key);
-    out.push_back('\0');
+    out->append(key);
+    out->push_back('\0');
   }
-  return out;
 }
 
 std::optional<std::string_view> IniDocument::Value(std::string_view name,
@@ -285,24 +301,28 @@ void IniDocument::ReplaceSection(std::string_view name,
                                  std::vector<std::string> lines) {
   // Whether the new body brings its own trailing blank line (see below).
   const bool ends_blank = !lines.empty() && IsBlank(lines.back());
+  Section* section = Find(name);
+  // A body that brings its own trailing blank line replaces the separator;
+  // otherwise keeping it would make every rewrite add one more blank line.
+  // The old body's lines from `keep` on stay.
+  std::size_t keep = 0;
+  if (section != nullptr) {
+    const std::vector<IniLine>& old = section->lines;
+    keep = old.size();
+    while (!ends_blank && keep > 0 && IsBlank(ReadText(old[keep - 1]))) --keep;
+  }
   std::vector<IniLine> body;
-  body.reserve(lines.size());
+  body.reserve(lines.size() +
+               (section != nullptr ? section->lines.size() - keep : 0));
   for (std::string& text : lines) body.push_back(NewLine(std::move(text)));
 
-  Section* section = Find(name);
   if (section == nullptr) {
     AppendSection(name, std::move(body));
     return;
   }
   std::vector<IniLine>& old = section->lines;
-  // A body that brings its own trailing blank line replaces the separator;
-  // otherwise keeping it would make every rewrite add one more blank line.
-  if (!ends_blank) {
-    std::size_t keep = old.size();
-    while (keep > 0 && IsBlank(ReadText(old[keep - 1]))) --keep;
-    for (std::size_t i = keep; i < old.size(); ++i) {
-      body.push_back(std::move(old[i]));
-    }
+  for (std::size_t i = keep; i < old.size(); ++i) {
+    body.push_back(std::move(old[i]));
   }
   if (!body.empty() && section->header.end == LineEnd::kNone) {
     EndLine(&section->header);
@@ -489,7 +509,16 @@ bool IsBodyLineWritable(std::string_view line) {
 }
 
 std::vector<std::string> SplitBodyList(const char* list) {
+  // Room for every line at once: a string gives one line and one more at
+  // each break at most.
+  std::size_t most = 0;
+  for (const char* s = list; *s != '\0'; s += std::strlen(s) + 1) {
+    std::string_view text(s);
+    most += 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r') +
+                                         std::count(text.begin(), text.end(), '\n'));
+  }
   std::vector<std::string> lines;
+  lines.reserve(most);
   for (const char* s = list; *s != '\0'; s += std::strlen(s) + 1) {
     std::string_view text(s);
     LineBreaks breaks(text);

@@ -57,6 +57,12 @@ class IniDocument {
   // Keys of the entries of the first section `name`, in file order.
   std::string KeyNameList(std::string_view section) const;
 
+  // The three lists above into *out, which they replace: a caller that keeps
+  // one string for them allocates only when a list outgrows it.
+  void SectionList(std::string_view name, std::string* out) const;
+  void SectionNameList(std::string* out) const;
+  void KeyNameList(std::string_view section, std::string* out) const;
+
   // Trimmed value of the first entry `key` of the first section `section`.
   // Points into the document: valid until the next edit.
   std::optional<std::string_view> Value(std::string_view section,

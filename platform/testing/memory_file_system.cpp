@@ -290,8 +290,11 @@ std::string MemoryFileSystem::FileKey(const std::string& path) {
       continue;
     }
     key += '/';
-    for (char c : part) {
-      key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    std::size_t from = key.size();
+    key.append(part);
+    for (std::size_t i = from; i < key.size(); ++i) {
+      char& c = key[i];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
   }
   if (key.empty()) key = "/";
@@ -447,12 +450,18 @@ bool MemoryFileSystem::WriteFileAtomic(const std::string& path,
     return true;
   }
   // A new file renamed over the old one: a new inode, and a stream still
-  // open on the old file keeps the old bytes.
-  auto replacement = std::make_shared<FileData>();
-  replacement->bytes.assign(data);
-  replacement->inode = NextInode();
-  replacement->mtime_ns = Tick();
-  it->second->file = std::move(replacement);
+  // open on the old file keeps the old bytes. With no stream open on it the
+  // old file's storage is taken over, as nothing can tell the difference.
+  std::shared_ptr<FileData>& file = it->second->file;
+  if (file.use_count() == 1) {
+    file->bytes.assign(data);
+  } else {
+    auto replacement = std::make_shared<FileData>();
+    replacement->bytes.assign(data);
+    file = std::move(replacement);
+  }
+  file->inode = NextInode();
+  file->mtime_ns = Tick();
   return true;
 }
 
