@@ -104,16 +104,12 @@ std::int16_t io_conv_line_append(const char* line, const char* section,
   } else {
     return 0;  // other entries of a driver section are dropped
   }
-  // One pass finds the marks every port line is read by.
-  std::size_t equals = kNotFound;
-  std::size_t comma = kNotFound;
-  bool semicolon = false;
-  for (std::size_t i = 0; line[i] != '\0' && line[i] != '\n'; ++i) {
-    const char c = line[i];
-    if (c == '=' && equals == kNotFound) equals = i;
-    if (c == ',' && comma == kNotFound) comma = i;
-    if (c == ';') semicolon = true;
-  }
+  // The marks every port line is read by, each found by the library's
+  // search (a conversion has a line per port).
+  const std::string_view text(line, std::strcspn(line, "\n"));
+  const std::size_t equals = text.find('=');
+  const std::size_t comma = text.find(',');
+  const bool semicolon = text.find(';') != kNotFound;
 
   bool wrong = false;
   std::int32_t key_number = 0;

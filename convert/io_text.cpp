@@ -59,8 +59,11 @@ struct Writer {
 
 // Index of the end of the line starting at `i`: its LF, a CR, or the end.
 std::size_t line_end(std::string_view s, std::size_t i) {
-  while (i < s.size() && s[i] != '\n' && s[i] != '\r') ++i;
-  return i;
+  // Searched by the library: a stray CR is rare once CR LF pairs are gone.
+  std::size_t end = s.find('\n', i);
+  if (end == std::string_view::npos) end = s.size();
+  const std::size_t cr = s.substr(0, end).find('\r', i);
+  return cr == std::string_view::npos ? end : cr;
 }
 
 // Writes the line end for a line that stops at `i` and returns where the
