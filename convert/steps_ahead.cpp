@@ -8,6 +8,10 @@
 #include "profile/profile_cache.h"
 
 StepsAhead::StepsAhead(Steps steps) : recorder_(platform::Fs()) {
+  // Where the steps' reads could make a copy fail (a link in the new folder
+  // leading to their file, copied while they read it), the run would not end
+  // as one in turn does: there they keep their turn.
+  if (platform::OpenFilesBlockWrites()) return;
   // Bytes, not text: the lines are translated once, when they reach the log.
   scratch_ = platform::OpenTemporaryStream();
   if (scratch_ == nullptr) return;

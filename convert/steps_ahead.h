@@ -28,7 +28,8 @@ class StepsAhead {
 
   // Installs the recorder as the current file system (for every thread:
   // the copy's workers pass through it) and starts `steps` on a thread of
-  // their own. started() is false when that could not be done; the steps
+  // their own. started() is false when that could not be done, or where
+  // the steps' reads could make the copy's writes fail (Windows); the steps
   // then run in turn.
   explicit StepsAhead(Steps steps);
   ~StepsAhead();

@@ -45,12 +45,15 @@ class WatchingFileSystem : public platform::FileSystemWrapper {
 
   bool ReadFile(const std::string& path, std::string* data,
                 int* error) override {
+    const bool ok = target_.ReadFile(path, data, error);
+    // Told once the read is over, so that the copy's change always comes
+    // after it.
     if (is_new_iosys(path)) {
       std::lock_guard lock(mutex_);
       new_iosys_read_ = true;
       read_.notify_all();
     }
-    return target_.ReadFile(path, data, error);
+    return ok;
   }
   bool WriteFileAtomic(const std::string& path,
                        std::string_view data) override {
@@ -105,7 +108,9 @@ RunOutcome run(bool ahead, bool alias) {
   fs::copy(kFixture, scratch.root(), fs::copy_options::recursive);
   scratch.write("old/INIT/zz.ini", "[ZZ]\r\nA=1\r\n");
   scratch.write("new/INIT/zz.ini", "[ZZ]\r\nA=0\r\n");
-  WatchingFileSystem watching(alias, /*after_steps_read=*/ahead);
+  // Where the steps keep their turn, nothing reads before the copy.
+  WatchingFileSystem watching(
+      alias, /*after_steps_read=*/ahead && !platform::OpenFilesBlockWrites());
   const platform::ScopedFileSystem installed(watching);
   set_io_steps_ahead(ahead);
   std::string old_install = scratch.text("old");
@@ -156,6 +161,9 @@ TEST(StepsAhead, EndAsARunInTurnDoes) {
       EXPECT_NE(ahead.log.find("FIPIO found"), std::string::npos);
       // The steps had read the file before the copy changed it: their work
       // was dropped and done again in turn.
+      EXPECT_EQ(ahead.iosys_writes, 4);
+    } else if (platform::OpenFilesBlockWrites()) {
+      // Here the steps' reads could make a copy fail: they keep their turn.
       EXPECT_EQ(ahead.iosys_writes, 4);
     } else {
       // Ahead, the held edits are written once, when the steps' turn comes.

@@ -228,6 +228,12 @@ class FileSystem {
 // The host's own file system.
 FileSystem& HostFileSystem();
 
+// Whether the host refuses to replace or overwrite a file while another
+// thread of this process has it open, even only to read it (Windows: a
+// replacement fails while any handle is open). Work that reads files while
+// others write can then make their writes fail.
+bool OpenFilesBlockWrites();
+
 // The file system every module uses: the host's, unless a test installed
 // another with ScopedFileSystem.
 FileSystem& Fs();

@@ -743,6 +743,8 @@ class PosixFileSystem : public FileSystem {
 
 }  // namespace
 
+bool OpenFilesBlockWrites() { return false; }
+
 FileSystem& HostFileSystem() {
   static PosixFileSystem* host = new PosixFileSystem;  // used until exit
   return *host;

@@ -476,6 +476,8 @@ class Win32FileSystem : public FileSystem {
 
 }  // namespace
 
+bool OpenFilesBlockWrites() { return true; }
+
 FileSystem& HostFileSystem() {
   static Win32FileSystem* host = new Win32FileSystem;  // used until exit
   return *host;
