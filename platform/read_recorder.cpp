@@ -35,10 +35,24 @@ void ReadRecorder::Note(Answer answer) {
   if (!inserted && !(it->second == answer)) spoiled_ = true;
 }
 
-bool ReadRecorder::Spoil() {
+bool ReadRecorder::Spoil(int* error) {
+  if (error != nullptr) *error = AccessDeniedError();
   std::lock_guard lock(mutex_);
   spoiled_ = true;
   return false;
+}
+
+void ReadRecorder::TakeRead(bool ok, const std::string& bytes, int error,
+                            Answer* answer) {
+  // A failed read keeps its error, so that a file that appears since (or
+  // becomes readable) tells.
+  if (ok) {
+    answer->number = bytes.size();
+    answer->digest = Digest(bytes);
+  } else {
+    answer->text = "failed";
+    answer->number = static_cast<std::uint64_t>(error);
+  }
 }
 
 ReadRecorder::Answer ReadRecorder::Ask(Call call, const std::string& path) {
@@ -50,15 +64,8 @@ ReadRecorder::Answer ReadRecorder::Ask(Call call, const std::string& path) {
     case Call::kReadFile: {
       std::string bytes;
       int error = 0;
-      // A failed read keeps its error, so that a file that appears since
-      // (or becomes readable) tells.
-      if (target_.ReadFile(path, &bytes, &error)) {
-        answer.number = bytes.size();
-        answer.digest = Digest(bytes);
-      } else {
-        answer.text = "failed";
-        answer.number = static_cast<std::uint64_t>(error);
-      }
+      const bool ok = target_.ReadFile(path, &bytes, &error);
+      TakeRead(ok, bytes, error, &answer);
       break;
     }
     case Call::kCanWrite:
@@ -137,19 +144,13 @@ bool ReadRecorder::CreateFolder(const std::string& path) {
 
 bool ReadRecorder::CopyFile(const std::string& from, const std::string& to,
                             int* error) {
-  if (Recorded()) {
-    *error = AccessDeniedError();
-    return Spoil();
-  }
+  if (Recorded()) return Spoil(error);
   return target_.CopyFile(from, to, error);
 }
 
 bool ReadRecorder::ClearReadOnlyAndCopy(const std::string& from,
                                         const std::string& to, int* error) {
-  if (Recorded()) {
-    *error = AccessDeniedError();
-    return Spoil();
-  }
+  if (Recorded()) return Spoil(error);
   return target_.ClearReadOnlyAndCopy(from, to, error);
 }
 
@@ -158,13 +159,7 @@ bool ReadRecorder::ReadFile(const std::string& path, std::string* data,
   if (!Recorded()) return target_.ReadFile(path, data, error);
   Answer answer{Call::kReadFile, path, {}, 0, 0, {}};
   const bool ok = target_.ReadFile(path, data, error);
-  if (ok) {
-    answer.number = data->size();
-    answer.digest = Digest(*data);
-  } else {
-    answer.text = "failed";
-    answer.number = static_cast<std::uint64_t>(*error);
-  }
+  TakeRead(ok, *data, *error, &answer);
   Note(std::move(answer));
   return ok;
 }
@@ -195,8 +190,7 @@ std::FILE* ReadRecorder::OpenExclusive(const std::string& path, OpenMode mode,
                                        int* error) {
   if (Recorded()) {
     // Even a read through a stream is not one the record can check again.
-    *error = AccessDeniedError();
-    Spoil();
+    Spoil(error);
     return nullptr;
   }
   return target_.OpenExclusive(path, mode, error);

@@ -82,8 +82,12 @@ class ReadRecorder final : public FileSystemWrapper {
 
   bool Recorded() const;
   void Note(Answer answer);
-  // Refuses a call of a recorded thread that the record cannot vouch for.
-  bool Spoil();
+  // Refuses a call of a recorded thread that the record cannot vouch for
+  // (with access denied in *error where the call reports one).
+  bool Spoil(int* error = nullptr);
+  // What a read answered: size and digest, or the failure.
+  static void TakeRead(bool ok, const std::string& bytes, int error,
+                       Answer* answer);
   Answer Ask(Call call, const std::string& path);
 
   std::mutex mutex_;
