@@ -145,10 +145,6 @@ int usage_error(std::FILE* log) {
   return -1;
 }
 
-}  // namespace
-
-namespace {
-
 bool g_io_steps_ahead = true;
 
 // io_conv and iosys_conv, each with its verdict in `log`. True when either

@@ -56,16 +56,8 @@ bool StepsAhead::Commit(std::FILE* log, bool* failed) {
   if (!started() || scratch_ == nullptr) return false;
   Wait();
   std::string lines;
-  bool ok = recorder_.StillReadsAlike() && std::fflush(scratch_) == 0;
-  if (ok) {
-    std::rewind(scratch_);
-    char chunk[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, scratch_)) > 0) {
-      lines.append(chunk, got);
-    }
-    ok = !std::ferror(scratch_);
-  }
+  bool ok = recorder_.StillReadsAlike() &&
+            platform::ReadTemporaryFile(scratch_, &lines);
   // A failed write of one file leaves it as it was; with a second file
   // written the steps could not run again from where they started.
   ok = ok && pending_.size() <= 1;

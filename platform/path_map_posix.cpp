@@ -53,10 +53,8 @@ struct Identity {
   bool operator==(const Identity&) const = default;
 };
 
-Identity StatIdentity(const std::string& path) {
+Identity IdentityOf(const struct stat& st) {
   Identity id;
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return id;
   id.exists = true;
   id.is_directory = S_ISDIR(st.st_mode);
   id.dev = st.st_dev;
@@ -64,6 +62,12 @@ Identity StatIdentity(const std::string& path) {
   id.mtime_ns = MtimeNs(st);
   id.size = st.st_size;
   return id;
+}
+
+Identity StatIdentity(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return {};
+  return IdentityOf(st);
 }
 
 // Hash and equality of names without regard to ASCII case, taking any
@@ -186,6 +190,20 @@ bool ScanFolder(PathCache& cache, const std::string& folder,
   return ok;
 }
 
+// Keeps `listing` as the one of host folder `folder`, within the cache's
+// bound. An existing entry is assigned in place: a thread's memo of the
+// folder keeps pointing at it. Caller holds the mutex.
+Listing& StoreListing(PathCache& cache, const std::string& folder,
+                      Listing listing) {
+  if (cache.folders.size() >= kMaxCachedFolders &&
+      cache.folders.count(folder) == 0) {
+    cache.folders.clear();
+    ++cache.epoch;
+  }
+  return cache.folders.insert_or_assign(folder, std::move(listing))
+      .first->second;
+}
+
 // The listing of `folder`, whose identity `id` was just taken; read again
 // when the cached one is older. Null when it cannot be listed. Caller holds
 // the mutex.
@@ -202,12 +220,7 @@ const Listing* CurrentListing(PathCache& cache, const std::string& folder,
     }
     return nullptr;
   }
-  if (cache.folders.size() >= kMaxCachedFolders) {
-    cache.folders.clear();
-    ++cache.epoch;
-  }
-  return &(cache.folders.insert_or_assign(folder, std::move(listing))
-               .first->second);
+  return &StoreListing(cache, folder, std::move(listing));
 }
 
 std::string HomeFolder() {
@@ -801,12 +814,7 @@ void PathCacheNote::Created() {
 void NoteListing(const std::string& folder, const struct stat& folder_st,
                  const std::vector<DirEntry>& entries) {
   Listing listing;
-  listing.seen.exists = true;
-  listing.seen.is_directory = S_ISDIR(folder_st.st_mode);
-  listing.seen.dev = folder_st.st_dev;
-  listing.seen.ino = folder_st.st_ino;
-  listing.seen.mtime_ns = MtimeNs(folder_st);
-  listing.seen.size = folder_st.st_size;
+  listing.seen = IdentityOf(folder_st);
   if (!listing.seen.is_directory) return;
   listing.names.reserve(entries.size());
   listing.exact.reserve(entries.size());
@@ -814,13 +822,7 @@ void NoteListing(const std::string& folder, const struct stat& folder_st,
   const std::string key = WithoutTrailingSlashes(folder);
   PathCache& cache = Cache();
   std::lock_guard lock(cache.mutex);
-  if (cache.folders.size() >= kMaxCachedFolders &&
-      cache.folders.count(key) == 0) {
-    cache.folders.clear();
-    ++cache.epoch;
-  }
-  // Assigned in place: a thread's memo of the folder keeps pointing at it.
-  cache.folders.insert_or_assign(key, std::move(listing));
+  StoreListing(cache, key, std::move(listing));
 }
 
 std::string HostPathChecked(std::string_view text) {

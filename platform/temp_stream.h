@@ -22,9 +22,9 @@ std::FILE* OpenTemporaryStream();
 // be made.
 std::FILE* OpenTemporaryFileStream(std::string_view bytes);
 
-// The bytes the temporary file of a stream from OpenTemporaryFileStream
-// holds now, as they lie in the file. False when they cannot be read. The
-// stream stays open, at no particular position.
+// The bytes the temporary file of a stream from OpenTemporaryFileStream or
+// OpenTemporaryStream holds now, as they lie in the file. False when they
+// cannot be read. The stream stays open, at no particular position.
 bool ReadTemporaryFile(std::FILE* stream, std::string* bytes);
 
 }  // namespace platform
