@@ -392,8 +392,11 @@ class PosixFileSystem : public FileSystem {
   static bool CopyMapped(const std::string& from, const std::string& to,
                          bool clear_read_only, int* error) {
     const std::string source = HostPath(from);
-    const std::string target = HostPath(to);
-    if (CopyHostFile(source, target, clear_read_only, error)) return true;
+    bool unlisted = false;
+    const std::string target = internal::HostPathNotingUnlisted(to, &unlisted);
+    if (CopyHostFile(source, target, clear_read_only, error, unlisted)) {
+      return true;
+    }
     if (*error != ENOENT && *error != ENOTDIR) return false;
     // A pinned folder may have been renamed or re-cased under the walk:
     // map both paths again, checking every folder, and try once more where
@@ -426,8 +429,10 @@ class PosixFileSystem : public FileSystem {
   // Copies as CopyFile does; with `clear_read_only`, first clears the
   // read-only bit of the source and of an existing target as ClearReadOnly
   // does, and never leaves the copy read-only.
+  // `target_unlisted`: the target's folder listing says it is not there.
   static bool CopyHostFile(const std::string& source, std::string target,
-                           bool clear_read_only, int* error) {
+                           bool clear_read_only, int* error,
+                           bool target_unlisted = false) {
     // The source is opened first so that its bit is cleared through the
     // open file, and one look at the target serves the link test, its bit,
     // its kind, the same-file test, the read-only test, its links, its size
@@ -447,6 +452,14 @@ class PosixFileSystem : public FileSystem {
       *error = e;
       return false;
     };
+    if (in >= 0) {
+      const mode_t mode = CopyMode(source_st, clear_read_only);
+      if (QuickCopy(in, source_st, target, mode, clear_read_only,
+                    target_unlisted, error)) {
+        close(in);
+        return *error == 0;
+      }
+    }
     struct stat target_st;
     bool target_exists = lstat(target.c_str(), &target_st) == 0;
     if (target_exists && S_ISLNK(target_st.st_mode)) {
@@ -456,11 +469,8 @@ class PosixFileSystem : public FileSystem {
     if (!target_exists && errno != ENOENT) return fail(errno);
     if (target_exists && clear_read_only) ClearReadOnly(target, &target_st);
     if (in < 0) return fail(source_error);
-    CopyPlan plan{in, source_st, target, target_st, 0};
-    plan.mode = source_st.st_mode & 07777;
-    // The system clears the bit so that the copy can be changed; where the
-    // source could not lose it (a read-only mount), the copy still must.
-    if (clear_read_only) plan.mode |= S_IWUSR;
+    CopyPlan plan{in, source_st, target, target_st,
+                  CopyMode(source_st, clear_read_only)};
     if (!target_exists) {
       *error = CopyToNewFile(plan);
     } else if (S_ISDIR(target_st.st_mode)) {
@@ -480,6 +490,66 @@ class PosixFileSystem : public FileSystem {
     }
     close(in);
     return *error == 0;
+  }
+
+  // The permissions a copy of a file with `source_st` gets.
+  static mode_t CopyMode(const struct stat& source_st, bool clear_read_only) {
+    mode_t mode = source_st.st_mode & 07777;
+    // The system clears the bit so that the copy can be changed; where the
+    // source could not lose it (a read-only mount), the copy still must.
+    if (clear_read_only) mode |= S_IWUSR;
+    return mode;
+  }
+
+  // The copy's common cases with one look-up of the target's path instead
+  // of two (a stat before the open): a new file where the folder's listing
+  // says none is, else a regular file that opens for writing as it is.
+  // False, with nothing changed, where the case is another one (a link,
+  // a read-only file the open refuses, a file made meanwhile): the caller
+  // then looks at the target first. True when the copy was done or failed:
+  // *error tells which.
+  static bool QuickCopy(int in, const struct stat& source_st,
+                        const std::string& target, mode_t mode,
+                        bool clear_read_only, bool target_unlisted,
+                        int* error) {
+    struct stat target_st {};
+    CopyPlan plan{in, source_st, target, target_st, mode};
+    if (target_unlisted) {
+      const int e = CopyToNewFile(plan);
+      if (e == EEXIST) return false;
+      *error = e;
+      return true;
+    }
+    // O_NOFOLLOW: a link is replaced, not written through (see
+    // ReplacementTarget). O_NONBLOCK: a FIFO never holds the copy up.
+    int out = open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (out < 0) {
+      if (errno != ENOENT) return false;
+      *error = CopyToNewFile(plan);
+      return true;
+    }
+    if (fstat(out, &target_st) != 0 || !S_ISREG(target_st.st_mode)) {
+      close(out);
+      return false;
+    }
+    if (target_st.st_dev == source_st.st_dev &&
+        target_st.st_ino == source_st.st_ino) {
+      *error = kErrorSameFile;
+    } else {
+      if (clear_read_only) ClearReadOnly(out, &target_st);
+      if (!OwnerMayWrite(target_st)) {
+        *error = EACCES;  // read-only, as on Windows (root could write it)
+      } else if (target_st.st_nlink > 1) {
+        close(out);
+        *error = ReplaceFile(plan);  // other names keep their contents
+        return true;
+      } else {
+        *error = OverwriteOpen(plan, out);
+        return true;
+      }
+    }
+    close(out);
+    return true;
   }
 
   // One copy as CopyHostFile has looked at it.
@@ -541,9 +611,13 @@ class PosixFileSystem : public FileSystem {
   // full disk fails the copy with the file as it was; where the file system
   // cannot reserve space, the file is replaced instead.
   static int OverwriteInPlace(const CopyPlan& plan) {
-    const std::uint64_t size = Size(plan.source_st);
     int out = open(plan.target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (out < 0) return errno;
+    return OverwriteOpen(plan, out);
+  }
+  // The same for the target open as `out`, which this closes.
+  static int OverwriteOpen(const CopyPlan& plan, int out) {
+    const std::uint64_t size = Size(plan.source_st);
     const std::uint64_t held =
         static_cast<std::uint64_t>(plan.target_st.st_blocks) * 512;
     if (size > held &&

@@ -291,6 +291,34 @@ TEST_F(FileSystemTest, CopyOverAHardLinkedFileReplacesIt) {
   EXPECT_EQ(Listing(tmp_ / "init"), std::vector<std::string>{"robcor.ini"});
 }
 
+// A pinned folder's listing is taken as current, so a copy into it goes
+// straight to creating a name the listing lacks; a file made there behind
+// the listing's back is still overwritten, and a link made there still
+// leads the copy to the file it names.
+TEST_F(FileSystemTest, CopyIntoAPinnedFolderSeesWhatItsListingMissed) {
+  tmp_.Write("src.ini", "source");
+  tmp_.Write("init/keep.ini", "kept");
+  FolderMappingPin pin(tmp_ / "init\\");
+  ASSERT_EQ(Listing(tmp_ / "init"), std::vector<std::string>{"keep.ini"});
+  tmp_.Write("init/late.ini", "made behind the listing, longer than the copy");
+  tmp_.Write("elsewhere.ini", "linked, longer than the copy");
+  ASSERT_EQ(symlink((tmp_ / "elsewhere.ini").c_str(),
+                    (tmp_ / "init/link.ini").c_str()), 0);
+  for (const char* name : {"late.ini", "link.ini"}) {
+    EXPECT_TRUE(fs_.ClearReadOnlyAndCopy(tmp_ / "src.ini",
+                                         tmp_ / (std::string("init\\") + name),
+                                         &error_))
+        << name << ": " << ErrorCause(error_);
+    EXPECT_EQ(Read(tmp_ / (std::string("init/") + name)), "source") << name;
+  }
+  struct stat st;
+  ASSERT_EQ(lstat((tmp_ / "init/link.ini").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Read(tmp_ / "elsewhere.ini"), "source");
+  EXPECT_EQ(Listing(tmp_ / "init"),
+            (std::vector<std::string>{"keep.ini", "late.ini", "link.ini"}));
+}
+
 // Runs `body` in a child process on a tmpfs of `size` mounted at `dir` in a
 // mount namespace of its own (and a user namespace where we are not root).
 // Returns the child's exit status; 77 when no such mount can be made here.

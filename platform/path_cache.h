@@ -48,6 +48,12 @@ class PathCacheNote {
 void NoteListing(const std::string& folder, const struct stat& folder_st,
                  const std::vector<DirEntry>& entries);
 
+// HostPath that also says whether the last component is missing from the
+// cached listing of its pinned folder (*unlisted); false where it is listed
+// or nothing is known. A file made meanwhile by another process may be
+// missing from the listing: the caller must not rely on its absence.
+std::string HostPathNotingUnlisted(std::string_view text, bool* unlisted);
+
 // HostPath with every folder checked, also one a FolderMappingPin holds:
 // what a failed call maps again with, in case a pinned folder changed under
 // it. The pin then no longer spares checks for that folder.

@@ -492,6 +492,7 @@ std::size_t FolderCount(const ParsedText& p) {
 struct PinnedHit {
   bool pinned = false;
   const Listing* listing = nullptr;
+  bool listed = false;  // the last component is in `listing`
   std::uint64_t epoch = 0;
   Resolution* resolution = nullptr;  // the pinned mapping, and its key
   std::string key;
@@ -512,7 +513,10 @@ bool MapPinned(PathCache& cache, const ParsedText& p, std::string* folder,
     auto listing = cache.folders.find(r.host);
     if (listing == cache.folders.end()) return false;
     found = &listing->second;
-    if (const std::string* actual = found->Find(*leaf)) *leaf = *actual;
+    if (const std::string* actual = found->Find(*leaf)) {
+      *leaf = *actual;
+      if (hit != nullptr) hit->listed = true;
+    }
   }
   *folder = r.host;
   if (hit != nullptr) {
@@ -618,9 +622,10 @@ bool SplitLeaf(std::string_view text, std::string_view* folder,
   return true;
 }
 
-}  // namespace
-
-std::string HostPath(std::string_view text) {
+// HostPath; *unlisted (when given) tells whether the last component is
+// missing from its pinned folder's listing.
+std::string MapText(std::string_view text, bool* unlisted) {
+  if (unlisted != nullptr) *unlisted = false;
   // A NUL would cut the host path short and name another file.
   if (text.find('\0') != std::string_view::npos) return {};
   std::string_view folder, leaf;
@@ -644,12 +649,16 @@ std::string HostPath(std::string_view text) {
       out += *actual;
     } else {
       out += leaf;
+      if (unlisted != nullptr) *unlisted = memo.listing != nullptr;
     }
     return out;
   }
   PinnedHit hit;
   std::string prefix;
   std::string out = MapParsed(Parse(text), &hit, &prefix);
+  if (unlisted != nullptr) {
+    *unlisted = hit.pinned && hit.listing != nullptr && !hit.listed;
+  }
   if (hit.pinned) {
     FolderMemo& memo = t_memos.memo[t_memos.next];
     t_memos.next = (t_memos.next + 1) % kFolderMemos;
@@ -663,6 +672,10 @@ std::string HostPath(std::string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string HostPath(std::string_view text) { return MapText(text, nullptr); }
 
 FolderMappingPin::FolderMappingPin(std::string_view path_text) {
   if (path_text.empty() || path_text.find('\0') != std::string_view::npos) {
@@ -823,6 +836,10 @@ void NoteListing(const std::string& folder, const struct stat& folder_st,
   PathCache& cache = Cache();
   std::lock_guard lock(cache.mutex);
   StoreListing(cache, key, std::move(listing));
+}
+
+std::string HostPathNotingUnlisted(std::string_view text, bool* unlisted) {
+  return MapText(text, unlisted);
 }
 
 std::string HostPathChecked(std::string_view text) {
