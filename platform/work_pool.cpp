@@ -17,7 +17,11 @@ std::atomic<unsigned> g_threads_override{0};
 
 unsigned DefaultWorkThreads() {
   if (unsigned chosen = g_threads_override.load(); chosen != 0) return chosen;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkThreads);
+  // Two per core: a copy that cuts a file shorter can wait on the disk for
+  // longer than the copy takes (where freed blocks are discarded at once),
+  // and another copy then uses the core meanwhile.
+  const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+  return std::min(2 * cores, kMaxWorkThreads);
 }
 
 ScopedWorkThreads::ScopedWorkThreads(unsigned threads)

@@ -13,7 +13,7 @@
 
 namespace platform {
 
-// Number of worker threads a WorkPool of 0 threads gets: one per core, at
+// Number of worker threads a WorkPool of 0 threads gets: two per core, at
 // most a few (copies wait on the disk as much as on the processor).
 unsigned DefaultWorkThreads();
 
