@@ -148,10 +148,42 @@ struct Resolution {
   int pins = 0;  // while above 0, taken as it is without checks
 };
 
+// A shared mutex that tries for a short while before it sleeps: most holds
+// last well under a microsecond, and a thread put to sleep and woken again
+// costs more than that in system calls.
+class BriefSharedMutex {
+ public:
+  void lock() {
+    for (int i = 0; i < kTries; ++i) {
+      if (mutex_.try_lock()) return;
+      Pause();
+    }
+    mutex_.lock();
+  }
+  void unlock() { mutex_.unlock(); }
+  void lock_shared() {
+    for (int i = 0; i < kTries; ++i) {
+      if (mutex_.try_lock_shared()) return;
+      Pause();
+    }
+    mutex_.lock_shared();
+  }
+  void unlock_shared() { mutex_.unlock_shared(); }
+
+ private:
+  static constexpr int kTries = 64;
+  static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  std::shared_mutex mutex_;
+};
+
 struct PathCache {
   // Shared by threads that only read pinned mappings (workers copying in
   // the folders of a walk step); everything else takes it alone.
-  std::shared_mutex mutex;
+  BriefSharedMutex mutex;
   std::unordered_map<std::string, Listing> folders;  // by host folder path
   // By path-text key (see ResolutionKey).
   std::unordered_map<std::string, Resolution> resolutions;
