@@ -277,10 +277,12 @@ class PosixFileSystem : public FileSystem {
     // names as the folder's listing.
     struct stat folder_st;
     const bool noted = fstat(folder_fd, &folder_st) == 0;
+    std::vector<bool> special;
     errno = 0;
     while (const dirent* entry = readdir(folder)) {
       std::string name = entry->d_name;
       if (name == "." || name == "..") continue;
+      special.push_back(internal::IsSpecialEntry(entry->d_type));
       bool is_directory = entry->d_type == DT_DIR;
       if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
         struct stat st;  // follow links, as the folder walk does
@@ -296,7 +298,7 @@ class PosixFileSystem : public FileSystem {
       entries->clear();
       return false;
     }
-    if (noted) internal::NoteListing(host, folder_st, *entries);
+    if (noted) internal::NoteListing(host, folder_st, *entries, special);
     std::sort(entries->begin(), entries->end(), NtfsOrder);
     return true;
   }
@@ -373,7 +375,7 @@ class PosixFileSystem : public FileSystem {
     // A folder just made is empty: its listing needs no read (a walk pins
     // each folder it creates).
     struct stat st;
-    if (stat(host.c_str(), &st) == 0) internal::NoteListing(host, st, {});
+    if (stat(host.c_str(), &st) == 0) internal::NoteListing(host, st, {}, {});
     return true;
   }
 
@@ -392,9 +394,9 @@ class PosixFileSystem : public FileSystem {
   static bool CopyMapped(const std::string& from, const std::string& to,
                          bool clear_read_only, int* error) {
     const std::string source = HostPath(from);
-    bool unlisted = false;
-    const std::string target = internal::HostPathNotingUnlisted(to, &unlisted);
-    if (CopyHostFile(source, target, clear_read_only, error, unlisted)) {
+    internal::Listed listed = internal::Listed::kUnknown;
+    const std::string target = internal::HostPathListed(to, &listed);
+    if (CopyHostFile(source, target, clear_read_only, error, listed)) {
       return true;
     }
     if (*error != ENOENT && *error != ENOTDIR) return false;
@@ -429,10 +431,10 @@ class PosixFileSystem : public FileSystem {
   // Copies as CopyFile does; with `clear_read_only`, first clears the
   // read-only bit of the source and of an existing target as ClearReadOnly
   // does, and never leaves the copy read-only.
-  // `target_unlisted`: the target's folder listing says it is not there.
-  static bool CopyHostFile(const std::string& source, std::string target,
-                           bool clear_read_only, int* error,
-                           bool target_unlisted = false) {
+  // `listed`: what the target's pinned folder listing says of it.
+  static bool CopyHostFile(
+      const std::string& source, std::string target, bool clear_read_only,
+      int* error, internal::Listed listed = internal::Listed::kUnknown) {
     // The source is opened first so that its bit is cleared through the
     // open file, and one look at the target serves the link test, its bit,
     // its kind, the same-file test, the read-only test, its links, its size
@@ -454,8 +456,8 @@ class PosixFileSystem : public FileSystem {
     };
     if (in >= 0) {
       const mode_t mode = CopyMode(source_st, clear_read_only);
-      if (QuickCopy(in, source_st, target, mode, clear_read_only,
-                    target_unlisted, error)) {
+      if (QuickCopy(in, source_st, target, mode, clear_read_only, listed,
+                    error)) {
         close(in);
         return *error == 0;
       }
@@ -502,32 +504,30 @@ class PosixFileSystem : public FileSystem {
   }
 
   // The copy's common cases with one look-up of the target's path instead
-  // of two (a stat before the open): a new file where the folder's listing
-  // says none is, else a regular file that opens for writing as it is.
-  // False, with nothing changed, where the case is another one (a link,
-  // a read-only file the open refuses, a file made meanwhile): the caller
-  // then looks at the target first. True when the copy was done or failed:
-  // *error tells which.
+  // of two (a stat before the open), where the folder's pinned listing says
+  // what is there: a new file where none is listed, else a listed regular
+  // file opened for writing as it is (never a FIFO or device: opening one
+  // could have effects). False, with nothing changed, where the case is
+  // another one (a link, a read-only file the open refuses, a file made
+  // meanwhile, nothing known): the caller then looks at the target first.
+  // True when the copy was done or failed: *error tells which.
   static bool QuickCopy(int in, const struct stat& source_st,
                         const std::string& target, mode_t mode,
-                        bool clear_read_only, bool target_unlisted,
+                        bool clear_read_only, internal::Listed listed,
                         int* error) {
     struct stat target_st {};
     CopyPlan plan{in, source_st, target, target_st, mode};
-    if (target_unlisted) {
+    if (listed == internal::Listed::kUnknown) return false;
+    if (listed == internal::Listed::kAbsent) {
       const int e = CopyToNewFile(plan);
       if (e == EEXIST) return false;
       *error = e;
       return true;
     }
-    // O_NOFOLLOW: a link is replaced, not written through (see
-    // ReplacementTarget). O_NONBLOCK: a FIFO never holds the copy up.
+    // O_NOFOLLOW: a link is followed the careful way (see
+    // ReplacementTarget).
     int out = open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (out < 0) {
-      if (errno != ENOENT) return false;
-      *error = CopyToNewFile(plan);
-      return true;
-    }
+    if (out < 0) return false;
     if (fstat(out, &target_st) != 0 || !S_ISREG(target_st.st_mode)) {
       close(out);
       return false;

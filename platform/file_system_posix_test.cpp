@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -317,6 +318,30 @@ TEST_F(FileSystemTest, CopyIntoAPinnedFolderSeesWhatItsListingMissed) {
   EXPECT_EQ(Read(tmp_ / "elsewhere.ini"), "source");
   EXPECT_EQ(Listing(tmp_ / "init"),
             (std::vector<std::string>{"keep.ini", "late.ini", "link.ini"}));
+}
+
+// Where the listing says a name is a FIFO (or a device), the copy looks
+// before it opens: opening one for writing would be felt by its reader.
+TEST_F(FileSystemTest, CopyIntoAPinnedFolderNeverOpensASpecialFile) {
+  tmp_.Write("src.ini", "source");
+  ASSERT_EQ(mkdir((tmp_ / "init").c_str(), 0777), 0);
+  const std::string fifo = tmp_ / "init/fifo.ini";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);  // with a reader, an open for writing would succeed
+  const int watch = inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
+  {
+    FolderMappingPin pin(tmp_ / "init\\");
+    EXPECT_FALSE(fs_.ClearReadOnlyAndCopy(tmp_ / "src.ini",
+                                          tmp_ / "init\\FIFO.INI", &error_));
+    EXPECT_EQ(error_, kErrorNotRegularFile);
+  }
+  char events[4096];
+  EXPECT_LT(read(watch, events, sizeof events), 0) << "the FIFO was opened";
+  close(watch);
+  close(reader);
 }
 
 // Runs `body` in a child process on a tmpfs of `size` mounted at `dir` in a

@@ -45,14 +45,30 @@ class PathCacheNote {
 // (an entry added meanwhile then shows as a change, and the next look-up
 // reads it again). The walk lists each folder before it pins it: the pin
 // then need not read it a second time.
+// `special[i]` tells that entries[i] is neither a regular file nor a folder
+// (or that its kind is unknown).
 void NoteListing(const std::string& folder, const struct stat& folder_st,
-                 const std::vector<DirEntry>& entries);
+                 const std::vector<DirEntry>& entries,
+                 const std::vector<bool>& special);
 
-// HostPath that also says whether the last component is missing from the
-// cached listing of its pinned folder (*unlisted); false where it is listed
-// or nothing is known. A file made meanwhile by another process may be
-// missing from the listing: the caller must not rely on its absence.
-std::string HostPathNotingUnlisted(std::string_view text, bool* unlisted);
+// Whether a directory entry of type `d_type` is neither a regular file nor
+// a folder, as far as it tells.
+bool IsSpecialEntry(unsigned char d_type);
+
+// What the cached listing of a path's pinned folder says of its last
+// component. A file made or changed meanwhile by another process may be
+// missing or listed as what it was: callers must not rely on it for more
+// than a first guess.
+enum class Listed {
+  kUnknown,  // no pinned listing, or the entry is a link, FIFO, socket,
+             // device or of a kind the folder did not tell
+  kAbsent,   // not in the listing
+  kPlain,    // a regular file (or a folder)
+};
+
+// HostPath that also tells what the listing of the pinned folder says of
+// the last component.
+std::string HostPathListed(std::string_view text, Listed* listed);
 
 // HostPath with every folder checked, also one a FolderMappingPin holds:
 // what a failed call maps again with, in case a pinned folder changed under

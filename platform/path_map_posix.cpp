@@ -109,6 +109,9 @@ struct Listing {
       names;
   // Every name as spelled.
   std::unordered_set<std::string, NameHash, std::equal_to<>> exact;
+  // The names in `exact` that are neither regular files nor folders, or
+  // whose kind the folder did not tell.
+  std::unordered_set<std::string, NameHash, std::equal_to<>> special;
 
   bool Matches(const struct stat& st) const {
     return seen.dev == st.st_dev && seen.ino == st.st_ino &&
@@ -212,10 +215,13 @@ bool ScanFolder(PathCache& cache, const std::string& folder,
   listing->seen = id;
   listing->names.clear();
   listing->exact.clear();
+  listing->special.clear();
   errno = 0;
   while (const dirent* entry = readdir(dir)) {
     std::string_view name = entry->d_name;
-    if (name != "." && name != "..") listing->Add(std::string(name));
+    if (name == "." || name == "..") continue;
+    listing->Add(std::string(name));
+    if (internal::IsSpecialEntry(entry->d_type)) listing->special.emplace(name);
   }
   bool ok = errno == 0;
   closedir(dir);
@@ -519,12 +525,19 @@ std::size_t FolderCount(const ParsedText& p) {
   return p.parts.size() - 1;
 }
 
+// What pinned listing `listing` says of the entry Find() gave as `actual`.
+internal::Listed ListedAs(const Listing& listing, const std::string* actual) {
+  if (actual == nullptr) return internal::Listed::kAbsent;
+  return listing.special.count(*actual) != 0 ? internal::Listed::kUnknown
+                                             : internal::Listed::kPlain;
+}
+
 // What MapPinned found: the pinned folder's cached listing (null when the
 // folder does not exist) as of `epoch`.
 struct PinnedHit {
   bool pinned = false;
   const Listing* listing = nullptr;
-  bool listed = false;  // the last component is in `listing`
+  internal::Listed listed = internal::Listed::kUnknown;  // the last component
   std::uint64_t epoch = 0;
   Resolution* resolution = nullptr;  // the pinned mapping, and its key
   std::string key;
@@ -545,10 +558,9 @@ bool MapPinned(PathCache& cache, const ParsedText& p, std::string* folder,
     auto listing = cache.folders.find(r.host);
     if (listing == cache.folders.end()) return false;
     found = &listing->second;
-    if (const std::string* actual = found->Find(*leaf)) {
-      *leaf = *actual;
-      if (hit != nullptr) hit->listed = true;
-    }
+    const std::string* actual = found->Find(*leaf);
+    if (actual != nullptr) *leaf = *actual;
+    if (hit != nullptr) hit->listed = ListedAs(*found, actual);
   }
   *folder = r.host;
   if (hit != nullptr) {
@@ -654,10 +666,10 @@ bool SplitLeaf(std::string_view text, std::string_view* folder,
   return true;
 }
 
-// HostPath; *unlisted (when given) tells whether the last component is
-// missing from its pinned folder's listing.
-std::string MapText(std::string_view text, bool* unlisted) {
-  if (unlisted != nullptr) *unlisted = false;
+// HostPath; *listed (when given) gets what the pinned folder's listing says
+// of the last component.
+std::string MapText(std::string_view text, internal::Listed* listed) {
+  if (listed != nullptr) *listed = internal::Listed::kUnknown;
   // A NUL would cut the host path short and name another file.
   if (text.find('\0') != std::string_view::npos) return {};
   std::string_view folder, leaf;
@@ -677,19 +689,17 @@ std::string MapText(std::string_view text, bool* unlisted) {
     std::string out;
     out.reserve(memo.prefix.size() + leaf.size());
     out += memo.prefix;
-    if (actual != nullptr) {
-      out += *actual;
-    } else {
-      out += leaf;
-      if (unlisted != nullptr) *unlisted = memo.listing != nullptr;
+    out += actual != nullptr ? *actual : leaf;
+    if (listed != nullptr && memo.listing != nullptr) {
+      *listed = ListedAs(*memo.listing, actual);
     }
     return out;
   }
   PinnedHit hit;
   std::string prefix;
   std::string out = MapParsed(Parse(text), &hit, &prefix);
-  if (unlisted != nullptr) {
-    *unlisted = hit.pinned && hit.listing != nullptr && !hit.listed;
+  if (listed != nullptr && hit.pinned && hit.listing != nullptr) {
+    *listed = hit.listed;
   }
   if (hit.pinned) {
     FolderMemo& memo = t_memos.memo[t_memos.next];
@@ -857,21 +867,29 @@ void PathCacheNote::Created() {
 }
 
 void NoteListing(const std::string& folder, const struct stat& folder_st,
-                 const std::vector<DirEntry>& entries) {
+                 const std::vector<DirEntry>& entries,
+                 const std::vector<bool>& special) {
   Listing listing;
   listing.seen = IdentityOf(folder_st);
   if (!listing.seen.is_directory) return;
   listing.names.reserve(entries.size());
   listing.exact.reserve(entries.size());
-  for (const DirEntry& entry : entries) listing.Add(entry.name);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    listing.Add(entries[i].name);
+    if (i >= special.size() || special[i]) listing.special.insert(entries[i].name);
+  }
   const std::string key = WithoutTrailingSlashes(folder);
   PathCache& cache = Cache();
   std::lock_guard lock(cache.mutex);
   StoreListing(cache, key, std::move(listing));
 }
 
-std::string HostPathNotingUnlisted(std::string_view text, bool* unlisted) {
-  return MapText(text, unlisted);
+std::string HostPathListed(std::string_view text, Listed* listed) {
+  return MapText(text, listed);
+}
+
+bool IsSpecialEntry(unsigned char d_type) {
+  return d_type != DT_REG && d_type != DT_DIR;
 }
 
 std::string HostPathChecked(std::string_view text) {
