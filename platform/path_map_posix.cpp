@@ -157,28 +157,27 @@ struct Resolution {
 class BriefSharedMutex {
  public:
   void lock() {
-    for (int i = 0; i < kTries; ++i) {
-      if (mutex_.try_lock()) return;
-      Pause();
-    }
-    mutex_.lock();
+    if (!Tries([this] { return mutex_.try_lock(); })) mutex_.lock();
   }
   void unlock() { mutex_.unlock(); }
   void lock_shared() {
-    for (int i = 0; i < kTries; ++i) {
-      if (mutex_.try_lock_shared()) return;
-      Pause();
+    if (!Tries([this] { return mutex_.try_lock_shared(); })) {
+      mutex_.lock_shared();
     }
-    mutex_.lock_shared();
   }
   void unlock_shared() { mutex_.unlock_shared(); }
 
  private:
-  static constexpr int kTries = 64;
-  static void Pause() {
+  // Whether `try_once` succeeded within a few tries.
+  template <typename TryOnce>
+  static bool Tries(TryOnce try_once) {
+    for (int i = 0; i < 64; ++i) {
+      if (try_once()) return true;
 #if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
+      __builtin_ia32_pause();
 #endif
+    }
+    return false;
   }
   std::shared_mutex mutex_;
 };
