@@ -479,16 +479,8 @@ class PosixFileSystem : public FileSystem {
       *error = EISDIR;
     } else if (!S_ISREG(target_st.st_mode)) {
       *error = kErrorNotRegularFile;  // opening a FIFO would block for ever
-    } else if (target_st.st_dev == source_st.st_dev &&
-               target_st.st_ino == source_st.st_ino) {
-      *error = kErrorSameFile;
-    } else if (!OwnerMayWrite(target_st)) {
-      *error = EACCES;  // read-only, as on Windows (root could write it)
-    } else if (target_st.st_nlink > 1) {
-      // Other names of the file (a `cp -al` snapshot) keep their contents.
-      *error = ReplaceFile(plan);
     } else {
-      *error = OverwriteInPlace(plan);
+      *error = CopyOverRegularFile(plan, -1);
     }
     close(in);
     return *error == 0;
@@ -532,23 +524,8 @@ class PosixFileSystem : public FileSystem {
       close(out);
       return false;
     }
-    if (target_st.st_dev == source_st.st_dev &&
-        target_st.st_ino == source_st.st_ino) {
-      *error = kErrorSameFile;
-    } else {
-      if (clear_read_only) ClearReadOnly(out, &target_st);
-      if (!OwnerMayWrite(target_st)) {
-        *error = EACCES;  // read-only, as on Windows (root could write it)
-      } else if (target_st.st_nlink > 1) {
-        close(out);
-        *error = ReplaceFile(plan);  // other names keep their contents
-        return true;
-      } else {
-        *error = OverwriteOpen(plan, out);
-        return true;
-      }
-    }
-    close(out);
+    if (clear_read_only) ClearReadOnly(out, &target_st);
+    *error = CopyOverRegularFile(plan, out);
     return true;
   }
 
@@ -560,6 +537,29 @@ class PosixFileSystem : public FileSystem {
     const struct stat& target_st;  // when it exists
     mode_t mode;                   // the copy's permissions
   };
+
+  // A copy over the regular file the plan has looked at, open for writing
+  // as `out` (which this closes) or, when -1, not open yet. Returns 0 or
+  // the error.
+  static int CopyOverRegularFile(const CopyPlan& plan, int out) {
+    auto refuse = [out](int e) {
+      if (out >= 0) close(out);
+      return e;
+    };
+    if (plan.target_st.st_dev == plan.source_st.st_dev &&
+        plan.target_st.st_ino == plan.source_st.st_ino) {
+      return refuse(kErrorSameFile);
+    }
+    if (!OwnerMayWrite(plan.target_st)) {
+      return refuse(EACCES);  // read-only, as on Windows (root could write it)
+    }
+    if (plan.target_st.st_nlink > 1) {
+      // Other names of the file (a `cp -al` snapshot) keep their contents.
+      if (out >= 0) close(out);
+      return ReplaceFile(plan);
+    }
+    return out >= 0 ? OverwriteOpen(plan, out) : OverwriteInPlace(plan);
+  }
 
   // Gives the written file `out` the plan's mode (unless `current` already
   // is) and the source's modification time, as a Windows copy does, and
