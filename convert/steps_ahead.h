@@ -12,13 +12,12 @@
 
 #include <cstdio>
 #include <functional>
-#include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
-#include "platform/file_system.h"
-#include "platform/read_recorder.h"
+#include "platform/run_stack.h"
 
 class StepsAhead {
  public:
@@ -26,10 +25,10 @@ class StepsAhead {
   // true when one of them failed.
   using Steps = std::function<bool(std::FILE* log)>;
 
-  // Installs the recorder as the current file system (for every thread:
-  // the copy's workers pass through it) and starts `steps` on a thread of
-  // their own. started() is false when that could not be done, or where
-  // the steps' reads could make the copy's writes fail (Windows); the steps
+  // Puts the run stack's read recorder on top (for every thread: the
+  // copy's workers pass through it) and starts `steps` on a thread of their
+  // own. started() is false when that could not be done, or where the
+  // steps' reads could make the copy's writes fail (Windows); the steps
   // then run in turn.
   explicit StepsAhead(Steps steps);
   ~StepsAhead();
@@ -52,8 +51,7 @@ class StepsAhead {
  private:
   void Drop();
 
-  platform::ReadRecorder recorder_;
-  std::unique_ptr<platform::ScopedFileSystem> installed_;
+  std::optional<platform::RunStack::ReadsAhead> reads_;
   std::FILE* scratch_ = nullptr;
   std::vector<std::string> pending_;  // files the steps left edits in
   bool steps_failed_ = false;

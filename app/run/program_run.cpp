@@ -13,8 +13,8 @@
 #include "app/progress/reporter.h"
 #include "app/run/upgrade_app.h"
 #include "platform/file_system.h"
-#include "platform/overlay_file_system.h"
 #include "platform/path_map.h"
+#include "platform/run_stack.h"
 #include "platform/write_recorder.h"
 #include "profile/profile_cache.h"
 
@@ -153,11 +153,10 @@ int RunProgram(const ProgramOptions& options, const std::string& app_name,
 
   RunOutcome run;
   {
-    std::optional<platform::OverlayFileSystem> overlay;
-    if (options.preview) overlay.emplace(host);
-    platform::WriteRecorder recorder(overlay ? *overlay : host, init_folder,
-                                     !options.report.empty());
-    platform::ScopedFileSystem scope(recorder);
+    // The backup before and the report after reach `host` directly.
+    platform::RunStack stack({.preview = options.preview,
+                              .watched_folder = init_folder,
+                              .every_write = !options.report.empty()});
     {
       CUpgradeApp app(app_name, options.tail, program_path);
       app.InitInstance();
@@ -169,7 +168,7 @@ int RunProgram(const ProgramOptions& options, const std::string& app_name,
     int error = 0;
     platform::Fs().ReadFile(run.run_log_path, &run.run_log, &error);
     std::map<std::string, platform::WrittenFile> written =
-        recorder.TakeWritten();
+        stack.writes().TakeWritten();
     run.settings_changed = SettingsRewritten(written);
     ReadRunLog(run.run_log, &run.report);
     if (!options.report.empty()) {
