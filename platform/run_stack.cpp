@@ -21,9 +21,9 @@ namespace platform {
 // WorkPool workers hold no layer of their own: a job calls Fs() as the
 // thread that queued it does, and sees the same stack.
 RunStack::RunStack(const Layers& layers)
-    : overlay_(layers.preview ? std::optional<OverlayFileSystem>(std::in_place,
-                                                                  Fs())
-                              : std::nullopt),
+    : overlay_(layers.preview
+                   ? std::optional<OverlayFileSystem>(std::in_place, Fs())
+                   : std::nullopt),
       writes_(overlay_ ? *overlay_ : Fs(), layers.watched_folder,
               layers.every_write),
       installed_(writes_) {}

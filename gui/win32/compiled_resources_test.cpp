@@ -2,10 +2,10 @@
 // program has inilifter.rc linked in, and every dialog and string the reader
 // finds in the script must be what the compiler made of it, bit for bit.
 // The check of the script against the templates rests on that.
+#include <gtest/gtest.h>
 #include <windows.h>
 
-#include <gtest/gtest.h>
-
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -29,8 +29,8 @@ std::string ReadText(const std::filesystem::path& path) {
 
 std::string Utf8(const wchar_t* text, int length) {
   if (length == 0) return {};
-  int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0,
-                                 nullptr, nullptr);
+  int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr,
+                                 nullptr);
   std::string utf8(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text, length, utf8.data(), size, nullptr,
                       nullptr);
@@ -73,20 +73,26 @@ class Template {
   const std::uint8_t* at_;
 };
 
+// The system's classes by the reader's spelling: as an atom, or by name in
+// any case (windres writes "BUTTON"; the system looks classes up without
+// regard to case).
 std::string ClassName(const std::string& class_field) {
-  if (class_field == "128") return "Button";
-  if (class_field == "129") return "Edit";
-  if (class_field == "130") return "Static";
+  std::string upper = class_field;
+  for (char& c : upper)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (class_field == "128" || upper == "BUTTON") return "Button";
+  if (class_field == "129" || upper == "EDIT") return "Edit";
+  if (class_field == "130" || upper == "STATIC") return "Static";
   return class_field;
 }
 
 void CheckDialog(const rc::Dialog& dialog) {
   SCOPED_TRACE("dialog " + dialog.key);
-  HRSRC found = FindResourceA(
-      nullptr, MAKEINTRESOURCEA(std::stoi(dialog.key)), RT_DIALOG);
+  HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(std::stoi(dialog.key)),
+                              RT_DIALOG);
   ASSERT_NE(found, nullptr);
-  const auto* base =
-      static_cast<const std::uint8_t*>(LockResource(LoadResource(nullptr, found)));
+  const auto* base = static_cast<const std::uint8_t*>(
+      LockResource(LoadResource(nullptr, found)));
   Template tpl(base);
   std::uint32_t style = 0;
   std::uint32_t ex_style = 0;
@@ -165,9 +171,9 @@ TEST(CompiledResources, ReaderSeesWhatTheCompilerMade) {
     EXPECT_EQ(Utf8(loaded, length), text) << id;
   }
   for (const auto& [key, file] : script.icons) {
-    EXPECT_NE(FindResourceA(nullptr, MAKEINTRESOURCEA(std::stoi(key)),
-                            RT_GROUP_ICON),
-              nullptr)
+    EXPECT_NE(
+        FindResourceA(nullptr, MAKEINTRESOURCEA(std::stoi(key)), RT_GROUP_ICON),
+        nullptr)
         << key;
   }
 }

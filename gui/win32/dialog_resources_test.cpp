@@ -309,7 +309,8 @@ TEST(DialogResources, EveryKindOfDifferenceIsFound) {
        "IDD_ABOUTBOX: missing from the script"},
       {"  LTEXT \"inilifter Version 1.0\"", "  CTEXT \"inilifter Version 1.0\"",
        "a Static of style 0x50000081"},
-      {"  ICON IDR_MAINFRAME", "  SCROLLBAR 1, 2, 3, 4, 5\n  ICON IDR_MAINFRAME",
+      {"  ICON IDR_MAINFRAME",
+       "  SCROLLBAR 1, 2, 3, 4, 5\n  ICON IDR_MAINFRAME",
        "control statement SCROLLBAR is not read"},
   };
   const std::string script = ReadText(kWin32Dir / "inilifter.rc");

@@ -24,8 +24,8 @@ namespace rc {
 using Symbols = std::map<std::string, std::int64_t, std::less<>>;
 
 struct Control {
-  std::string statement;     // upper case: LTEXT, EDITTEXT, CONTROL, ...
-  std::string text;          // UTF-8; for ICON the icon's resource key
+  std::string statement;  // upper case: LTEXT, EDITTEXT, CONTROL, ...
+  std::string text;       // UTF-8; for ICON the icon's resource key
   std::int64_t id = 0;
   std::string window_class;  // Button, Edit, Static, or as written
   std::uint32_t style = 0;   // WS_CHILD and WS_VISIBLE included
@@ -35,10 +35,11 @@ struct Control {
 };
 
 struct Dialog {
-  std::string key;  // the resource's number, or its name when it has none
+  std::string key;        // the resource's number, or its name when it has none
   bool extended = false;  // DIALOGEX
   int x = 0, y = 0, width = 0, height = 0;
-  std::uint32_t style = 0;  // WS_CAPTION and DS_SETFONT as CAPTION and FONT add them
+  std::uint32_t style =
+      0;  // WS_CAPTION and DS_SETFONT as CAPTION and FONT add them
   std::uint32_t ex_style = 0;
   std::string caption;  // UTF-8
   int font_points = 0;
@@ -49,7 +50,7 @@ struct Dialog {
 
 struct Script {
   std::vector<Dialog> dialogs;
-  std::map<std::string, std::string> icons;   // key -> file as written
+  std::map<std::string, std::string> icons;     // key -> file as written
   std::map<std::int64_t, std::string> strings;  // STRINGTABLE, UTF-8
 };
 

@@ -42,20 +42,29 @@ TEST(ResourceScript, ControlsTakeTheirStatementsStyles) {
       {"LTEXT \"a\", -1, 1, 2, 3, 4, SS_NOPREFIX", "Static", 0x50000080},
       {"LTEXT \"a\", -1, 1, 2, 3, 4, SS_LEFTNOWORDWRAP", "Static", 0x5000000C},
       {"CTEXT \"a\", -1, 1, 2, 3, 4", "Static", 0x50020001},
+      {"CTEXT \"a\", -1, 1, 2, 3, 4, SS_NOPREFIX", "Static", 0x50000081},
+      {"RTEXT \"a\", -1, 1, 2, 3, 4, SS_NOPREFIX", "Static", 0x50000082},
       {"ICON IDR_ICON, -1, 1, 2, 3, 4", "Static", 0x50000003},
       {"ICON IDR_ICON, -1, 1, 2", "Static", 0x50000003},
       {"PUSHBUTTON \"a\", 5, 1, 2, 3, 4", "Button", 0x50010000},
       {"PUSHBUTTON \"a\", 5, 1, 2, 3, 4, NOT WS_TABSTOP", "Button", 0x50000000},
       {"DEFPUSHBUTTON \"a\", 5, 1, 2, 3, 4, WS_GROUP", "Button", 0x50030001},
       {"AUTOCHECKBOX \"a\", 5, 1, 2, 3, 4", "Button", 0x50010003},
-      {"AUTOCHECKBOX \"a\", 5, 1, 2, 3, 4, WS_GROUP", "Button", 0x50020003},
+      {"AUTOCHECKBOX \"a\", 5, 1, 2, 3, 4, WS_GROUP", "Button", 0x50030003},
+      {"CHECKBOX \"a\", 5, 1, 2, 3, 4", "Button", 0x50010002},
+      {"CHECKBOX \"a\", 5, 1, 2, 3, 4, WS_GROUP", "Button", 0x50030002},
+      {"RADIOBUTTON \"a\", 5, 1, 2, 3, 4", "Button", 0x50010004},
+      {"RADIOBUTTON \"a\", 5, 1, 2, 3, 4, WS_GROUP", "Button", 0x50020004},
+      {"AUTORADIOBUTTON \"a\", 5, 1, 2, 3, 4", "Button", 0x50010009},
+      {"AUTORADIOBUTTON \"a\", 5, 1, 2, 3, 4, WS_GROUP", "Button", 0x50020009},
       {"GROUPBOX \"a\", 5, 1, 2, 3, 4", "Button", 0x50000007},
+      {"GROUPBOX \"a\", 5, 1, 2, 3, 4, WS_TABSTOP", "Button", 0x50010007},
       {"EDITTEXT 5, 1, 2, 3, 4", "Edit", 0x50810000},
       {"EDITTEXT 5, 1, 2, 3, 4, ES_AUTOHSCROLL", "Edit", 0x50810080},
       {"CONTROL \"a\", 5, \"Button\", BS_AUTOCHECKBOX | WS_TABSTOP,\n"
        "        1, 2, 3, 4",
        "Button", 0x50010003},
-      {"CONTROL \"a\", 5, BUTTON, BS_AUTOCHECKBOX, 1, 2, 3, 4", "Button",
+      {"CONTROL \"a\", 5, \"button\", BS_AUTOCHECKBOX, 1, 2, 3, 4", "Button",
        0x50000003},
   };
   for (const StyleCase& c : cases) {
@@ -78,7 +87,8 @@ TEST(ResourceScript, ControlsKeepTheirOrderTextsIdsAndPlaces) {
       "LTEXT \"Path, where\", IDC_STATIC, 14, 83, 268,\n"
       "      11\n"
       "ICON IDR_ICON, -1, 11, 17, 20, 20\n"
-      "PUSHBUTTON \"OK\", IDOK, 260 + 1, 7, 50, 14, WS_GROUP, WS_EX_CLIENTEDGE");
+      "PUSHBUTTON \"OK\", IDOK, 260 + 1, 7, 50, 14, WS_GROUP, "
+      "WS_EX_CLIENTEDGE");
   const std::vector<Control>& controls = script.dialogs.at(0).controls;
   ASSERT_EQ(controls.size(), 4u);
   EXPECT_EQ(controls[0].id, 1002);
@@ -136,17 +146,29 @@ TEST(ResourceScript, TextsAreDecodedByTheScriptsCodePage) {
     const char* utf8;
   };
   const Case cases[] = {
-      {"", "Info \\374ber", "Info \xC3\xBC" "ber"},
-      {"", "Info \\xFCber", "Info \xC3\xBC" "ber"},
+      {"", "Info \\374ber",
+       "Info \xC3\xBC"
+       "ber"},
+      {"", "Info \\xFCber",
+       "Info \xC3\xBC"
+       "ber"},
       {"", "\\x80 \\x9f", "\xE2\x82\xAC \xC5\xB8"},  // 1252, not Latin-1
-      {"", "Info \xFC" "ber", "Info \xC3\xBC" "ber"},
+      {"",
+       "Info \xFC"
+       "ber",
+       "Info \xC3\xBC"
+       "ber"},
       {"", "a\\\\b\\tc", "a\\b\tc"},
-      {"#pragma code_page(65001)\n", "Info \xC3\xBC" "ber", "Info \xC3\xBC" "ber"},
+      {"#pragma code_page(65001)\n",
+       "Info \xC3\xBC"
+       "ber",
+       "Info \xC3\xBC"
+       "ber"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    Script script = Read(std::string("LTEXT \"") + c.text + "\", -1, 1, 2, 3, 4",
-                         c.head);
+    Script script =
+        Read(std::string("LTEXT \"") + c.text + "\", -1, 1, 2, 3, 4", c.head);
     EXPECT_EQ(script.dialogs.at(0).controls.at(0).text, c.utf8);
   }
 }
@@ -174,6 +196,8 @@ TEST(ResourceScript, RefusesWhatItDoesNotKnowNamingTheLine) {
        "line 1: a dialog without STYLE is not read"},
       {"1 DIALOG 0, 0, 5, 5\nSTYLE WS_POPUP\nMENU 2\nBEGIN\nEND\n",
        "line 3: dialog option MENU is not read"},
+      {dialog + "  CONTROL \"a\", 5, BUTTON, 0, 1, 2, 3, 4\nEND\n",
+       "line 4: expected a window class as a string"},
       {"1 VERSIONINFO\n", "line 1: resource type VERSIONINFO is not read"},
       {"#ifdef X\n", "line 1: preprocessor line not read: #ifdef X"},
       {"#pragma code_page(850)\n", "line 1: code page 850 is not read"},
@@ -187,7 +211,8 @@ TEST(ResourceScript, RefusesWhatItDoesNotKnowNamingTheLine) {
 TEST(ResourceScript, DefinesOfNumbersAreRead) {
   Symbols symbols = ReadDefines(
       "// ids\n#pragma once\n#define IDD_ABOUTBOX 100\n"
-      "  #  define IDR_MAINFRAME   0x80  \n#define NAME \"text\"\n#define FLAG\n");
+      "  #  define IDR_MAINFRAME   0x80  \n#define NAME \"text\"\n#define "
+      "FLAG\n");
   EXPECT_EQ(symbols, (Symbols{{"IDD_ABOUTBOX", 100}, {"IDR_MAINFRAME", 128}}));
 }
 
