@@ -150,7 +150,7 @@ class Differences {
     if (script == tpl) return;
     std::ostringstream text;
     text << std::hex << what << " is 0x" << script << " in the script, 0x"
-         << tpl << " here";
+         << tpl << " expected";
     Add(where, text.str());
   }
   const std::vector<std::string>& list() const { return list_; }
@@ -166,8 +166,8 @@ void CompareItem(const std::string& where, const rc::Control& control,
   const Form& form = FormOf(item.kind);
   if (control.window_class != form.window_class ||
       Comparable(control) != FormStyle(form, item)) {
-    out->Add(where, "a " + KindOf(control) + " in the script, a " + form.name +
-                        " in the template");
+    out->Add(where, "the kind is " + KindOf(control) + " in the script, " +
+                        form.name + " in the template");
   }
   if (item.kind == ControlKind::kIcon) {
     // The template's icon is the program icon.
@@ -277,11 +277,11 @@ TEST(DialogResources, EveryKindOfDifferenceIsFound) {
       {"\"Cancel\"", "\"Abbrechen\"", "the text is Abbrechen"},
       {"EDITTEXT 1004, 13, 147, 184, 14, ES_AUTOHSCROLL",
        "EDITTEXT 1004, 13, 147, 184, 14",
-       "item 5: a Edit of style 0x50810000 in the script, a "
+       "item 5: the kind is Edit of style 0x50810000 in the script, "
        "one-line edit"},
-      {"BS_AUTOCHECKBOX", "BS_CHECKBOX", "a Button of style"},
+      {"BS_AUTOCHECKBOX", "BS_CHECKBOX", "the kind is Button of style"},
       {"216, 9, SS_LEFTNOWORDWRAP", "216, 9",
-       "a text that wraps in the script, a one-line text"},
+       "the kind is text that wraps in the script, one-line text"},
       {"PUSHBUTTON \"Browse\", 1006", "PUSHBUTTON \"Browse\", 1005",
        "item 7: the id is 1005 in the script, 1006"},
       // Another tab order.
@@ -302,13 +302,14 @@ TEST(DialogResources, EveryKindOfDifferenceIsFound) {
       {"DS_CENTER | WS_POPUP | WS_VISIBLE", "WS_POPUP | WS_VISIBLE",
        "IDD_UPGRADE_DIALOG: the style is 0x90c800c0 in the script, 0x90c808c0"},
       {", 1008, \"Button\", BS_AUTOCHECKBOX | WS_TABSTOP",
-       ", 1008, \"Button\", BS_AUTOCHECKBOX", "a Button of style 0x50000003"},
+       ", 1008, \"Button\", BS_AUTOCHECKBOX",
+       "the kind is Button of style 0x50000003"},
       {"ICON IDR_MAINFRAME, -1", "ICON 129, -1", "the icon is 129"},
       {"IDS_ABOUTBOX \"Inf&o", "IDS_ABOUTBOX \"Inf&a", "the text is Inf&a"},
       {"IDD_ABOUTBOX DIALOG", "IDD_OTHER DIALOG",
        "IDD_ABOUTBOX: missing from the script"},
       {"  LTEXT \"inilifter Version 1.0\"", "  CTEXT \"inilifter Version 1.0\"",
-       "a Static of style 0x50000081"},
+       "the kind is Static of style 0x50000081"},
       {"  ICON IDR_MAINFRAME",
        "  SCROLLBAR 1, 2, 3, 4, 5\n  ICON IDR_MAINFRAME",
        "control statement SCROLLBAR is not read"},
