@@ -13,6 +13,14 @@ namespace {
 using convert_test::describe_events;
 using convert_test::MemoryLog;
 
+// `prefix` and the number, appended piece by piece: GCC 12 warns falsely of
+// overlap in "S" + text in a Release build for Windows.
+std::string numbered(const std::string& prefix, int n) {
+  std::string text = prefix;
+  text += std::to_string(n);
+  return text;
+}
+
 TEST(LogLine, WritesTheLineAndTellsItWithoutItsEnd) {
   // Longer than a first formatting buffer, and holding a "%" of its own.
   const std::string path = "c:\\old\\" + std::string(300, 'p') + "%s\\init\\";
@@ -38,10 +46,10 @@ TEST(RunEventRecord, KeepsEveryThreadsEventsInTheirOrder) {
     threads.emplace_back([&record, t] {
       for (int i = 0; i < kEach; ++i) {
         record.FileCopied();
-        const std::string text = std::to_string(t) + ":" + std::to_string(i);
+        const std::string text = numbered(numbered("", t) + ":", i);
         switch (i % 3) {
           case 0: record.Warning(text); break;
-          case 1: record.WrongEntry("S" + std::to_string(t), text); break;
+          case 1: record.WrongEntry(numbered("S", t), text); break;
           default: record.Error(text); break;
         }
       }
@@ -56,12 +64,12 @@ TEST(RunEventRecord, KeepsEveryThreadsEventsInTheirOrder) {
   for (const RunEventRecord::Heard& h : heard) {
     const int t = std::stoi(h.text.substr(0, h.text.find(':')));
     const int i = next[static_cast<std::size_t>(t)]++;
-    EXPECT_EQ(h.text, std::to_string(t) + ":" + std::to_string(i));
+    EXPECT_EQ(h.text, numbered(numbered("", t) + ":", i));
     const RunEventRecord::Kind kinds[] = {RunEventRecord::Kind::kWarning,
                                           RunEventRecord::Kind::kWrongEntry,
                                           RunEventRecord::Kind::kError};
     EXPECT_EQ(h.kind, kinds[i % 3]);
-    EXPECT_EQ(h.section, i % 3 == 1 ? "S" + std::to_string(t) : "");
+    EXPECT_EQ(h.section, i % 3 == 1 ? numbered("S", t) : "");
   }
 }
 

@@ -163,6 +163,14 @@ TEST(IniDocument, SameNamedSectionsThroughManyDeletes) {
   }
 }
 
+// `prefix` and the number, appended piece by piece: GCC 12 warns falsely of
+// overlap in "S" + text in a Release build for Windows.
+std::string Numbered(const char* prefix, int n) {
+  std::string text = prefix;
+  text += std::to_string(n);
+  return text;
+}
+
 // A section's lines one by one: the list SectionList makes of them, each
 // line as "key=value" or as its text.
 std::string Joined(const std::vector<profile::SectionLine>& lines) {
@@ -194,11 +202,11 @@ TEST(IniDocument, SectionNamesAndLinesReadAsTheListsDo) {
   edited.SetValue("d", "k", "v");
   IniDocument compacted = IniDocument::Parse("");
   for (int i = 0; i < 70; ++i) {
-    compacted.SetValue("S" + std::to_string(i % 3), "k", "v");
-    compacted.SetValue("T" + std::to_string(i), "k", "v");
+    compacted.SetValue(Numbered("S", i % 3), "k", "v");
+    compacted.SetValue(Numbered("T", i), "k", "v");
   }
   // Enough deletes to sweep the tombstones.
-  for (int i = 0; i < 68; ++i) compacted.DeleteSection("T" + std::to_string(i));
+  for (int i = 0; i < 68; ++i) compacted.DeleteSection(Numbered("T", i));
   Case cases[] = {
       {"one of each, names trimmed, an empty name left out",
        IniDocument::Parse("pre=1\n[ A ]\n[]\nz=0\n[b]\n"), "A\0b\0"s},
