@@ -13,7 +13,11 @@
 #include <vector>
 
 // Hears what a run did. Each call does nothing unless overridden: a step
-// run without a listener of its own tells NoRunEvents().
+// run without a listener of its own tells NoRunEvents(). A listener is told
+// from the thread that writes the line: the copy's lines are all written by
+// its walk, and steps started ahead of their turn tell a record of their
+// own, replayed at their turn; a listener shared between threads must be
+// safe for it, as RunEventRecord is.
 class RunEvents {
  public:
   virtual ~RunEvents() = default;
