@@ -1,22 +1,24 @@
-# Fails when a source of platform/, profile/ or convert/ includes a header
-# of a layer above its own: platform <- profile <- convert <- app <- gui.
-# Run with -DSOURCE_DIR=<repository root>.
-set(layers platform profile convert app)
+# Fails when a source includes a header of a room above its own. The rooms,
+# lowest first; a room may include itself and any room before it:
+#   platform <- profile <- convert <- app/progress <- app/report
+#   <- app/backup <- app/dialog <- app/run <- gui
+# Also fails on a source placed in app/ itself rather than in one of its
+# rooms. Run with -DSOURCE_DIR=<repository root>.
+set(rooms platform profile convert app/progress app/report app/backup
+          app/dialog app/run gui)
 set(failures "")
-list(LENGTH layers count)
+list(LENGTH rooms count)
 math(EXPR last "${count} - 1")
 math(EXPR checked "${count} - 2")
 foreach(index RANGE ${checked})
-  list(GET layers ${index} layer)
+  list(GET rooms ${index} room)
   math(EXPR above_start "${index} + 1")
-  set(above gui)
-  if(above_start LESS_EQUAL last)
-    foreach(upper RANGE ${above_start} ${last})
-      list(GET layers ${upper} name)
-      list(APPEND above ${name})
-    endforeach()
-  endif()
-  file(GLOB_RECURSE sources "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cpp")
+  set(above "")
+  foreach(upper RANGE ${above_start} ${last})
+    list(GET rooms ${upper} name)
+    list(APPEND above ${name})
+  endforeach()
+  file(GLOB_RECURSE sources "${SOURCE_DIR}/${room}/*.h" "${SOURCE_DIR}/${room}/*.cpp")
   foreach(source ${sources})
     file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
     foreach(line ${includes})
@@ -28,6 +30,10 @@ foreach(index RANGE ${checked})
     endforeach()
   endforeach()
 endforeach()
+file(GLOB loose "${SOURCE_DIR}/app/*.h" "${SOURCE_DIR}/app/*.cpp")
+foreach(source ${loose})
+  string(APPEND failures "${source}: not in a room of app/\n")
+endforeach()
 if(failures)
-  message(FATAL_ERROR "includes that point up the layers:\n${failures}")
+  message(FATAL_ERROR "includes that point up the rooms:\n${failures}")
 endif()

@@ -4,7 +4,7 @@
 #include <QFont>
 #include <QRect>
 
-#include "app/dialog_template.h"
+#include "app/dialog/dialog_template.h"
 
 class DialogUnits {
  public:

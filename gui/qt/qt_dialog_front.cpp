@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/dialog_front.h"
-#include "app/usage.h"
+#include "app/dialog/dialog_front.h"
+#include "app/run/usage.h"
 #include "gui/qt/program_icon.h"
 #include "gui/qt/qt_front_module.h"
 #include "gui/qt/qt_seams.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/dialog_front.h"
+#include "app/dialog/dialog_front.h"
 #include "gui/qt/qt_front_module.h"
 #include "platform/loadable_module.h"
 #include "platform/process.h"

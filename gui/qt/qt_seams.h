@@ -3,7 +3,7 @@
 
 #include <QWidget>
 
-#include "app/dialog_seams.h"
+#include "app/dialog/dialog_seams.h"
 
 // A picker of folders only, modal to its owner.
 class QtFolderPicker : public FolderPicker {

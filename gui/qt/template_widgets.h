@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <map>
 
-#include "app/dialog_template.h"
+#include "app/dialog/dialog_template.h"
 
 // Gives `dialog` the template's caption, font and fixed size, and creates
 // one widget per item at its place, in template order (which sets the tab

@@ -7,8 +7,8 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "app/dialog_template.h"
-#include "app/upgrade_dlg.h"
+#include "app/dialog/dialog_template.h"
+#include "app/dialog/upgrade_dlg.h"
 #include "gui/qt/about_box.h"
 #include "gui/qt/program_icon.h"
 #include "gui/qt/template_widgets.h"

@@ -7,7 +7,7 @@
 #include <QString>
 #include <map>
 
-#include "app/dialog_seams.h"
+#include "app/dialog/dialog_seams.h"
 
 class CUpgradeDlg;
 class QCheckBox;

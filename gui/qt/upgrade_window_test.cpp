@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
-#include "app/dialog_template.h"
-#include "app/profile_access.h"
-#include "app/reporter.h"
-#include "app/upgrade_dlg.h"
+#include "app/dialog/dialog_template.h"
+#include "app/progress/profile_access.h"
+#include "app/progress/reporter.h"
+#include "app/dialog/upgrade_dlg.h"
 #include "gui/qt/about_box.h"
 #include "gui/qt/dialog_units.h"
 #include "gui/qt/qt_seams.h"

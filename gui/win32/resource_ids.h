@@ -1,5 +1,5 @@
 // Resource ids of the Windows front, shared by inilifter.rc and the C++
-// code. The control ids are those of app/dialog_template.h.
+// code. The control ids are those of app/dialog/dialog_template.h.
 #pragma once
 
 #define IDD_ABOUTBOX 100

@@ -1,5 +1,5 @@
 // The Windows front of the upgrade dialog: the templates of inilifter.rc run
-// by the system's dialog manager, the seams of app/dialog_seams.h over
+// by the system's dialog manager, the seams of app/dialog/dialog_seams.h over
 // them, and every user action forwarded to CUpgradeDlg.
 //
 // Texts cross the seams in the system's ANSI code page, as they stand: a
@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "app/dialog_front.h"
-#include "app/dialog_template.h"
-#include "app/upgrade_dlg.h"
+#include "app/dialog/dialog_front.h"
+#include "app/dialog/dialog_template.h"
+#include "app/dialog/upgrade_dlg.h"
 #include "gui/win32/resource_ids.h"
 #include "platform/win32_api.h"
 

@@ -1,0 +1,314 @@
+#include "app/backup/init_backup.h"
+
+#include <cctype>
+#include <ctime>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace {
+
+using platform::DirEntry;
+using platform::Fs;
+
+constexpr const char* kBackupMark = ".before-inilifter-";
+constexpr const char* kUndoneMark = ".undone-inilifter-";
+// Names tried for one stamp before giving up: "-2" ... "-99".
+constexpr int kMaxSuffix = 99;
+constexpr std::size_t kStampLength = 15;  // YYYYMMDD-HHMMSS
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// `folder` and `name` joined with the separator `folder` uses ("\\" when it
+// has none), so that the texts the user reads look like the one given.
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  std::size_t last = folder.find_last_of("\\/");
+  char separator = last == std::string::npos ? '\\' : folder[last];
+  if (IsSeparator(folder.back())) return folder + name;
+  return folder + separator + name;
+}
+
+// Splits a folder path text into its parent and its own name.
+void Split(const std::string& folder, std::string* parent, std::string* name) {
+  std::size_t at = folder.find_last_of("\\/");
+  if (at == std::string::npos) {
+    parent->clear();
+    *name = folder;
+    return;
+  }
+  *parent = folder.substr(0, at == 0 ? 1 : at);
+  *name = folder.substr(at + 1);
+}
+
+std::string WithSuffix(const std::string& base, int n) {
+  return n == 1 ? base : base + "-" + std::to_string(n);
+}
+
+bool IsFolder(const std::string& path) {
+  std::uint32_t attributes = Fs().GetAttributes(path);
+  return attributes != platform::kInvalidAttributes &&
+         (attributes & platform::kAttrDirectory) != 0;
+}
+
+bool CopyTree(const std::string& from, const std::string& to,
+              std::string* error) {
+  std::vector<DirEntry> entries;
+  if (!Fs().ListFolder(from, &entries)) {
+    *error = "cannot list " + from;
+    return false;
+  }
+  for (const DirEntry& entry : entries) {
+    std::string source = Join(from, entry.name);
+    std::string target = Join(to, entry.name);
+    if (entry.is_directory) {
+      if (!Fs().CreateFolder(target)) {
+        *error = "cannot create " + target;
+        return false;
+      }
+      if (!CopyTree(source, target, error)) return false;
+    } else if (int copy_error = 0; !Fs().CopyFile(source, target, &copy_error)) {
+      *error = "cannot copy " + source + " to " + target + " (" +
+               platform::ErrorCause(copy_error) + ")";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether `copy` holds what `original` holds: the same names, kinds, bytes
+// and read-only bits.
+bool SameTree(const std::string& original, const std::string& copy,
+              std::string* error) {
+  std::vector<DirEntry> a;
+  std::vector<DirEntry> b;
+  if (!Fs().ListFolder(original, &a) || !Fs().ListFolder(copy, &b) ||
+      a.size() != b.size()) {
+    *error = "the copy of " + original + " is not complete";
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    std::string source = Join(original, a[i].name);
+    std::string target = Join(copy, b[i].name);
+    if (a[i].name != b[i].name || a[i].is_directory != b[i].is_directory) {
+      *error = "the copy of " + original + " is not complete";
+      return false;
+    }
+    if (a[i].is_directory) {
+      if (!SameTree(source, target, error)) return false;
+      continue;
+    }
+    std::string x;
+    std::string y;
+    int read_error = 0;
+    if (!Fs().ReadFile(source, &x, &read_error) ||
+        !Fs().ReadFile(target, &y, &read_error) || x != y ||
+        Fs().GetAttributes(source) != Fs().GetAttributes(target)) {
+      *error = "the copy of " + source + " differs from it";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Removes `folder` and everything in it. Returns false when anything stays.
+bool RemoveTree(const std::string& folder) {
+  std::vector<DirEntry> entries;
+  if (!Fs().ListFolder(folder, &entries)) return false;
+  bool ok = true;
+  for (const DirEntry& entry : entries) {
+    std::string path = Join(folder, entry.name);
+    if (entry.is_directory) {
+      ok = RemoveTree(path) && ok;
+      continue;
+    }
+    std::uint32_t attributes = Fs().GetAttributes(path);
+    if (attributes != platform::kInvalidAttributes &&
+        (attributes & platform::kAttrReadOnly) != 0) {
+      Fs().SetAttributes(path, platform::kAttrNormal);
+    }
+    ok = Fs().RemoveFile(path) && ok;
+  }
+  return Fs().RemoveFolder(folder) && ok;
+}
+
+// The stamp and suffix of a backup's name after `prefix` (upper-cased), or
+// false when the name is not one of ours.
+bool ParseBackupName(const std::string& upper_name, const std::string& prefix,
+                     std::string* stamp, int* suffix) {
+  if (!upper_name.starts_with(prefix)) return false;
+  std::string rest = upper_name.substr(prefix.size());
+  if (rest.size() < kStampLength) return false;
+  for (std::size_t i = 0; i < kStampLength; ++i) {
+    bool digit = std::isdigit(static_cast<unsigned char>(rest[i])) != 0;
+    if (i == 8 ? rest[i] != '-' : !digit) return false;
+  }
+  *stamp = rest.substr(0, kStampLength);
+  *suffix = 1;
+  if (rest.size() == kStampLength) return true;
+  if (rest[kStampLength] != '-' || rest.size() == kStampLength + 1 ||
+      rest.size() > kStampLength + 4) {
+    return false;
+  }
+  *suffix = 0;
+  for (std::size_t i = kStampLength + 1; i < rest.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(rest[i]))) return false;
+    *suffix = *suffix * 10 + (rest[i] - '0');
+  }
+  return *suffix >= 2;
+}
+
+}  // namespace
+
+std::string InitFolderOf(const std::string& installation) {
+  std::string folder = installation;
+  if (folder.empty()) return folder;
+  if (Upper(folder).find("INIT") == std::string::npos) {
+    if (!IsSeparator(folder.back())) folder += '\\';
+    folder += "INIT";
+  }
+  while (folder.size() > 1 && IsSeparator(folder.back())) folder.pop_back();
+  return folder;
+}
+
+std::string NewInstallationOf(const std::string& command_text) {
+  std::size_t first = command_text.find('|');
+  if (first == std::string::npos || first + 1 >= command_text.size()) return {};
+  std::size_t second = command_text.find('|', first + 1);
+  std::size_t length = second == std::string::npos ? std::string::npos
+                                                   : second - first - 1;
+  return command_text.substr(first + 1, length);
+}
+
+std::string TimeStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+  return text;
+}
+
+bool BackUpInitFolder(const std::string& init_folder, const std::string& stamp,
+                      std::string* backup, std::string* error) {
+  if (!IsFolder(init_folder)) {
+    *error = init_folder + " is not a folder: nothing to back up";
+    return false;
+  }
+  std::string parent;
+  std::string name;
+  Split(init_folder, &parent, &name);
+  // Creating the folder is what claims the name: two runs in the same
+  // second get two folders.
+  std::string base = Join(parent, name + kBackupMark + stamp);
+  backup->clear();
+  for (int n = 1; n <= kMaxSuffix && backup->empty(); ++n) {
+    std::string candidate = WithSuffix(base, n);
+    if (Fs().CreateFolder(candidate)) {
+      *backup = candidate;
+    } else if (Fs().GetAttributes(candidate) == platform::kInvalidAttributes) {
+      *error = "cannot create " + candidate;
+      return false;
+    }
+  }
+  if (backup->empty()) {
+    *error = "no free name for a backup beside " + init_folder;
+    return false;
+  }
+  if (CopyTree(init_folder, *backup, error) &&
+      SameTree(init_folder, *backup, error)) {
+    return true;
+  }
+  if (!RemoveTree(*backup)) *error += " (the partial copy " + *backup + " stays)";
+  backup->clear();
+  return false;
+}
+
+bool UndoFromBackup(const std::string& init_folder, const std::string& stamp,
+                    std::string* restored, std::string* note,
+                    std::string* error) {
+  std::string parent;
+  std::string name;
+  Split(init_folder, &parent, &name);
+  std::vector<DirEntry> entries;
+  Fs().ListFolder(parent.empty() ? "." : parent, &entries);
+  const std::string prefix = Upper(name + kBackupMark);
+  std::string newest;
+  std::string newest_stamp;
+  int newest_suffix = 0;
+  for (const DirEntry& entry : entries) {
+    std::string entry_stamp;
+    int suffix = 0;
+    if (!entry.is_directory ||
+        !ParseBackupName(Upper(entry.name), prefix, &entry_stamp, &suffix)) {
+      continue;
+    }
+    if (newest.empty() || entry_stamp > newest_stamp ||
+        (entry_stamp == newest_stamp && suffix > newest_suffix)) {
+      newest = entry.name;
+      newest_stamp = entry_stamp;
+      newest_suffix = suffix;
+    }
+  }
+  if (newest.empty()) {
+    *error = "nothing to undo: no " + name + kBackupMark + "* folder beside " +
+             init_folder;
+    return false;
+  }
+  std::string backup = Join(parent, newest);
+
+  // The current folder goes aside first; it is removed only once the
+  // backup has taken its place.
+  std::string aside;
+  bool had_folder = IsFolder(init_folder);
+  if (had_folder) {
+    std::string base = Join(parent, name + kUndoneMark + stamp);
+    for (int n = 1; n <= kMaxSuffix && aside.empty(); ++n) {
+      std::string candidate = WithSuffix(base, n);
+      if (Fs().RenameFolder(init_folder, candidate)) {
+        aside = candidate;
+      } else if (Fs().GetAttributes(candidate) == platform::kInvalidAttributes) {
+        break;
+      }
+    }
+    if (aside.empty()) {
+      *error = "cannot move " + init_folder + " aside: nothing changed";
+      return false;
+    }
+  }
+  if (!Fs().RenameFolder(backup, init_folder)) {
+    if (!had_folder) {
+      *error = "cannot rename " + backup + " to " + init_folder +
+               ": nothing changed";
+    } else if (Fs().RenameFolder(aside, init_folder)) {
+      *error = "cannot rename " + backup + " to " + init_folder +
+               ": nothing changed";
+    } else {
+      *error = "cannot rename " + backup + " to " + init_folder +
+               ", nor put the current folder back: it is kept as " + aside +
+               ", the backup still as " + backup;
+    }
+    return false;
+  }
+  *restored = newest;
+  if (!had_folder) {
+    *note = "there was no " + name + " folder to replace";
+  } else if (RemoveTree(aside)) {
+    *note = "the folder it replaced is removed";
+  } else {
+    *note = "the folder it replaced is kept as " + aside +
+            " (it could not be removed)";
+  }
+  return true;
+}

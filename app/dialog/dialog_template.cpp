@@ -1,0 +1,44 @@
+#include "app/dialog/dialog_template.h"
+
+namespace {
+
+constexpr DialogItem kUpgradeItems[] = {
+    {kIdOk, ControlKind::kDefaultButton, "OK", 260, 7, 50, 14},
+    {kIdCancel, ControlKind::kButton, "Cancel", 260, 23, 50, 14},
+    {kIdOldInitEdit, ControlKind::kEdit, "", 13, 67, 184, 14},
+    {kIdNewInitEdit, ControlKind::kEdit, "", 13, 107, 184, 14},
+    {kIdListEdit, ControlKind::kEdit, "", 13, 147, 184, 14},
+    {kIdBrowseOldInit, ControlKind::kButton, "Browse", 208, 67, 50, 14},
+    {kIdBrowseNewInit, ControlKind::kButton, "Browse", 208, 107, 50, 14},
+    {kIdBrowseList, ControlKind::kButton, "Browse", 208, 147, 50, 14},
+    {kIdKeepOldIosys, ControlKind::kCheckBox, "Keep old iosys.ini", 13, 37, 88,
+     12},
+    {kIdStatic, ControlKind::kText,
+     "Path, where the init folder of the previous installation is located", 14,
+     83, 268, 11},
+    {kIdStatic, ControlKind::kText,
+     "Path, where the init folder of the new installation is located", 13, 124,
+     291, 10},
+    {kIdStatic, ControlKind::kText,
+     "Path, where the file progress.upg is located", 14, 165, 260, 16},
+    {kIdStatic, ControlKind::kTextLine,
+     "With this option turned on, the old iosys.ini will not be upgraded", 13,
+     49, 216, 9},
+};
+
+constexpr DialogItem kAboutItems[] = {
+    // An icon control is sized by its image; 20 x 20 units hold 32 x 32
+    // pixels at the usual font.
+    {kIdStatic, ControlKind::kIcon, "", 11, 17, 20, 20},
+    {kIdStatic, ControlKind::kTextLine, "inilifter Version 1.0", 40, 10, 119,
+     8},
+    {kIdOk, ControlKind::kDefaultButton, "OK", 178, 7, 50, 14},
+};
+
+}  // namespace
+
+const DialogTemplate kUpgradeDialogTemplate = {
+    "Dure  Zaredera", 320, 200, "MS Sans Serif", 8, kUpgradeItems};
+
+const DialogTemplate kAboutDialogTemplate = {
+    "Info über inilifter", 235, 55, "MS Sans Serif", 8, kAboutItems};

@@ -1,0 +1,114 @@
+// The upgrade dialog's logic: its fields, the exchange between fields and
+// controls, the folder picks, OK and Cancel. A front (dialog_front.h) shows
+// the window and forwards events to the handlers below; the toolkit is
+// reached only through the seams of dialog_seams.h.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/dialog/dialog_seams.h"
+
+// Characters an edit takes by typing, and the most a field may hold when the
+// controls are saved into the fields.
+inline constexpr int kMaxFieldChars = 128;
+// The message of a field over that limit, with the limit filled in.
+inline constexpr const char* kFieldTooLongText =
+    "Geben Sie bitte nicht mehr als 128 Zeichen ein.";
+
+// Instruction texts of the three folder pickers. The previous installation
+// is the conversion's source, the new one its destination.
+inline constexpr const char* kBrowseOldInitTitle =
+    "Select Path to Source Init Folder";
+inline constexpr const char* kBrowseNewInitTitle =
+    "Select Path to Destination Init Folder";
+inline constexpr const char* kBrowseListTitle = "Select Path to progress.upg";
+
+// Characters of a UTF-8 text (code points; a stray byte counts as one).
+std::size_t CharCount(std::string_view text);
+
+// `field`, then a backslash unless it already ends in one (also when it is
+// empty), then `file_part`. Nothing is trimmed; only a backslash counts.
+std::string JoinFieldPath(const std::string& field,
+                          const std::string& file_part);
+
+// The message for an installation folder whose name holds a "|".
+std::string FolderWithSeparatorText(const std::string& folder);
+
+// One use of the folder picker.
+class CFolderBrowser {
+ public:
+  CFolderBrowser(std::string title, FolderPicker& picker);
+  virtual ~CFolderBrowser() = default;
+
+  // Shows the picker; on success GetPath holds the folder.
+  void Browse();
+  // True when no usable folder came of Browse (also when cancelled).
+  bool Failed() const { return m_bFailed; }
+  std::string GetPath() const { return m_strPath; }
+
+  std::string m_strPath;
+  std::string m_strTitle;
+
+ private:
+  FolderPicker& m_picker;
+  bool m_bFailed = false;
+};
+
+class CUpgradeDlg {
+ public:
+  CUpgradeDlg();
+
+  // Connects the dialog to its window's controls, picker and message boxes
+  // for as long as the window stands; message-box reporters show their
+  // texts in `boxes` until Detach. REQUIRES: called before OnInitDialog.
+  void Attach(DialogControls& controls, FolderPicker& picker,
+              MessageBoxes& boxes);
+  // Disconnects from the window; call when it is gone.
+  void Detach();
+
+  // Sets the defaults from the named constants and loads the controls.
+  bool OnInitDialog();
+
+  // Saves the controls into the fields (`save_and_validate`) or loads the
+  // controls from the fields. Saving stops at the first field over
+  // kMaxFieldChars, after storing it: that field gets the message and the
+  // focus, later fields keep their values, and the result is false.
+  bool DoDataExchange(bool save_and_validate);
+
+  // True when `command` was the About item: the About box was shown.
+  // Otherwise the front does its own processing of the command.
+  bool OnSysCommand(unsigned command);
+
+  void OnBrowseOldInit();
+  void OnBrowseNewInit();
+  void OnBrowseList();
+  void OnKeepOldIosys();
+
+  // Checks that neither installation folder holds a "|", that the old and
+  // new init folders lie apart and that the three files open, carries the
+  // progress settings and closes the dialog with kIdOk. Leaves it open,
+  // after a message, when a check fails or a field is too long.
+  void OnOK();
+  // Closes the dialog with kIdCancel; nothing is carried.
+  void OnCancel();
+
+  // The trial open before the transfer; reports the first failure.
+  bool CanOpenFiles(const std::string& old_file, const std::string& new_file,
+                    const std::string& list_file);
+
+  std::string m_strOldInitPath;
+  std::string m_strListPath;
+  std::string m_strNewInitPath;
+  int m_bKeepOldIosys;
+
+ private:
+  // Picks a folder into `field` and reloads every control on success.
+  void BrowseInto(std::string& field, const char* title);
+  // Stores edit `id`'s text in `field`; false when it is too long.
+  bool ExchangeEdit(int id, std::string& field, bool save_and_validate);
+
+  DialogControls* controls_ = nullptr;
+  FolderPicker* picker_ = nullptr;
+  MessageBoxes* boxes_ = nullptr;
+};

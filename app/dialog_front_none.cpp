@@ -1,8 +1,0 @@
-// The front of a build without the dialog.
-#include "app/dialog_front.h"
-
-std::unique_ptr<DialogFront> OpenDialogFront(int& /*argc*/, char** /*argv*/,
-                                             std::string* why) {
-  *why = "this build has no dialog";
-  return nullptr;
-}

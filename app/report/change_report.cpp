@@ -1,0 +1,471 @@
+#include "app/report/change_report.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <utility>
+
+#include "platform/file_system.h"
+#include "platform/path_key.h"
+#include "platform/path_map.h"
+#include "profile/ini_cache.h"
+#include "platform/temp_stream.h"
+#include "platform/work_pool.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using platform::FileState;
+using platform::WrittenFile;
+
+constexpr std::string_view kWrongEntry = "warning: wrong entry in";
+constexpr std::string_view kWrongEntrySection = "Section: ";
+
+bool IsIniName(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string tail(name.substr(name.size() - 4));
+  for (char& c : tail) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return tail == ".ini";
+}
+
+std::string Trimmed(std::string_view text) {
+  std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  std::size_t last = text.find_last_not_of(" \t");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+// The file as it is now; false when it cannot be read.
+bool ReadNow(const std::string& path, std::string* bytes) {
+  int error = 0;
+  return platform::Fs().ReadFile(path, bytes, &error);
+}
+
+bool SameBytes(const FileState& before, const std::string& now) {
+  if (before.kept) return before.bytes == now;
+  FileState after = platform::StateOf(now, false);
+  return before.size == after.size && before.digest == after.digest;
+}
+
+// What the recorder kept of the file at `path_text`, taken out of
+// `written`; null when the run did not write it.
+std::shared_ptr<const FileState> TakeBefore(
+    const std::string& path_text, std::map<std::string, WrittenFile>* written) {
+  auto it = written->find(platform::PathKey(platform::HostPath(path_text)));
+  if (it == written->end()) return nullptr;
+  auto before = std::make_shared<const FileState>(std::move(it->second.before));
+  written->erase(it);
+  return before;
+}
+
+FileChange Compare(const std::string& path_text, std::string relative,
+                   const FileState* before) {
+  FileChange file;
+  file.path = std::move(relative);
+  file.ini = IsIniName(file.path);
+  if (before == nullptr || !before->recorded) return file;
+  std::string now;
+  ReadNow(path_text, &now);
+  if (!before->existed) {
+    file.change = FileChangeKind::kCreated;
+  } else if (SameBytes(*before, now)) {
+    file.change = FileChangeKind::kSame;
+    return file;
+  } else {
+    file.change = FileChangeKind::kReplaced;
+  }
+  if (file.ini) file.sections = DiffIni(before->bytes, now);
+  return file;
+}
+
+// Entries being made on workers, taken in walk order. At most `kWindow`
+// wait at a time, so memory stays bounded however large the folder.
+class Comparisons {
+ public:
+  explicit Comparisons(ReportWriter* writer) : writer_(*writer) {}
+  ~Comparisons() {
+    while (!pending_.empty()) TakeFront();
+  }
+
+  void Add(std::string path_text, std::string relative,
+           std::shared_ptr<const FileState> before) {
+    auto entry = std::make_shared<ReportEntry>();
+    ReportForm form = writer_.form();
+    auto job = workers_.Add([=](int*) {
+      *entry = ReportWriter::Render(
+          form, Compare(path_text, relative, before.get()));
+      return true;
+    });
+    pending_.push_back({std::move(job), std::move(entry)});
+    while (!pending_.empty() &&
+           (pending_.size() > kWindow || workers_.Done(*pending_.front().job))) {
+      TakeFront();
+    }
+  }
+
+ private:
+  static constexpr std::size_t kWindow = 256;
+  struct Pending {
+    std::shared_ptr<const platform::WorkPool::Job> job;
+    std::shared_ptr<ReportEntry> entry;
+  };
+
+  void TakeFront() {
+    workers_.Wait(*pending_.front().job);
+    writer_.Add(std::move(*pending_.front().entry));
+    pending_.pop_front();
+  }
+
+  ReportWriter& writer_;
+  std::deque<Pending> pending_;
+  platform::WorkPool workers_;  // last: its threads end before the rest
+};
+
+void Walk(const std::string& folder, const std::string& relative,
+          std::map<std::string, WrittenFile>* written,
+          Comparisons* comparisons) {
+  std::vector<platform::DirEntry> entries;
+  if (!platform::Fs().ListFolder(folder, &entries)) return;
+  for (const platform::DirEntry& entry : entries) {
+    std::string path = folder + "\\" + entry.name;
+    std::string rel = relative.empty() ? entry.name : relative + "/" + entry.name;
+    if (entry.is_directory) {
+      Walk(path, rel, written, comparisons);
+    } else {
+      auto before = TakeBefore(path, written);
+      comparisons->Add(std::move(path), std::move(rel), std::move(before));
+    }
+  }
+}
+
+// Appends JSON text of strings to one string, as the JSON library escapes
+// them: bytes that are not UTF-8 (old INI files are often Latin-1) become
+// U+FFFD rather than failing the report. A report is written as it is made,
+// a piece at a time (a whole one can run to hundreds of megabytes), so the
+// library writes each value and this file only the punctuation around them;
+// the library's serializer is kept from value to value, as its dump() would
+// make one for each.
+class JsonStrings {
+ public:
+  explicit JsonStrings(std::string* out)
+      : serializer_(nlohmann::detail::output_adapter<char>(*out), ' ',
+                    Json::error_handler_t::replace) {}
+  void Append(std::string_view text) {
+    value_.get_ref<std::string&>().assign(text);
+    serializer_.dump(value_, false, false, 0);
+  }
+
+ private:
+  Json value_ = "";
+  nlohmann::detail::serializer<Json> serializer_;
+};
+
+// A whole value (a small one) as the JSON library writes it.
+std::string Dumped(const Json& value, int indent = -1) {
+  return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+// `text` with `indent` spaces after each line break.
+std::string Indented(const std::string& text, std::size_t indent) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '\n') out.append(indent, ' ');
+  }
+  return out;
+}
+
+void AppendJsonEntry(const FileChange& file, std::string* out) {
+  JsonStrings strings(out);
+  *out += "{\"path\": ";
+  strings.Append(file.path);
+  *out += ", \"change\": \"";
+  *out += FileChangeName(file.change);
+  *out += '"';
+  if (file.ini && (file.change == FileChangeKind::kCreated ||
+                   file.change == FileChangeKind::kReplaced)) {
+    *out += ", \"sections\": [";
+    bool first_section = true;
+    for (const SectionChange& section : file.sections) {
+      *out += first_section ? "\n      {\"section\": " : ",\n      {\"section\": ";
+      first_section = false;
+      strings.Append(section.name);
+      *out += ", \"change\": \"";
+      *out += ChangeName(section.change);
+      *out += "\", \"keys\": [";
+      bool first_key = true;
+      for (const KeyChange& key : section.keys) {
+        *out += first_key ? "\n        {\"key\": " : ",\n        {\"key\": ";
+        first_key = false;
+        strings.Append(key.key);
+        *out += ", \"change\": \"";
+        *out += ChangeName(key.change);
+        *out += '"';
+        if (key.change != Change::kAdded) {
+          *out += ", \"old\": ";
+          strings.Append(key.old_value);
+        }
+        if (key.change != Change::kRemoved) {
+          *out += ", \"new\": ";
+          strings.Append(key.new_value);
+        }
+        *out += '}';
+      }
+      *out += section.keys.empty() ? "]}" : "\n      ]}";
+    }
+    *out += file.sections.empty() ? "]" : "\n    ]";
+  }
+  *out += '}';
+}
+
+// A value as the text report shows it: an empty one must still be seen.
+std::string Shown(const std::string& value) {
+  return value.empty() ? "(empty)" : value;
+}
+
+std::string Plural(int n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void AppendTextEntry(const FileChange& file, std::string* out) {
+  char head[16];
+  std::snprintf(head, sizeof head, "%-10s ", FileChangeName(file.change));
+  *out += head + file.path + "\n";
+  for (const SectionChange& section : file.sections) {
+    const char* mark = section.change == Change::kAdded     ? "+ "
+                       : section.change == Change::kRemoved ? "- "
+                                                            : "";
+    *out += std::string("    ") + mark + "[" + section.name + "]" +
+            (section.change == Change::kChanged && section.keys.empty()
+                 ? " lines other than key=value changed"
+                 : "") +
+            "\n";
+    for (const KeyChange& key : section.keys) {
+      *out += "      ";
+      switch (key.change) {
+        case Change::kAdded:
+          *out += "+ " + key.key + " = " + Shown(key.new_value);
+          break;
+        case Change::kRemoved:
+          *out += "- " + key.key + " = " + Shown(key.old_value);
+          break;
+        case Change::kChanged:
+          *out += key.key + ": " + Shown(key.old_value) + " -> " +
+                  Shown(key.new_value);
+          break;
+      }
+      *out += "\n";
+    }
+  }
+}
+
+std::string JsonHead(const ChangeReport& report, const ReportTotals& t) {
+  Json totals = {{"created", t.created},
+                 {"replaced", t.replaced},
+                 {"same", t.same},
+                 {"unchanged", t.unchanged},
+                 {"settings_changed", t.settings}};
+  return "{\n  \"init_folder\": " + Dumped(report.init_folder) +
+         ",\n  \"result\": " + Dumped(report.result) +
+         ",\n  \"totals\": " + Indented(Dumped(totals, 2), 2) +
+         ",\n  \"files\": [";
+}
+
+std::string JsonTail(const ChangeReport& report, bool any_file) {
+  Json wrong = Json::array();
+  for (const WrongEntry& w : report.wrong_entries) {
+    wrong.push_back({{"section", w.section}, {"line", w.line}});
+  }
+  std::string out = any_file ? "\n  ],\n" : "],\n";
+  out += "  \"wrong_entries\": " + Indented(Dumped(wrong, 2), 2) + ",\n";
+  out += "  \"warnings\": " + Indented(Dumped(report.warnings, 2), 2) + ",\n";
+  out += "  \"errors\": " + Indented(Dumped(report.errors, 2), 2) + "\n}\n";
+  return out;
+}
+
+std::string TextHead(const ChangeReport& report, const ReportTotals& t) {
+  std::string out;
+  out += "Changes in " + report.init_folder + " (" +
+         (report.result == 0 ? "finished successfully" : "convert failed") +
+         ")\n";
+  out += "files:    " + std::to_string(t.created) + " created, " +
+         std::to_string(t.replaced) + " replaced, " + std::to_string(t.same) +
+         " replaced with the same bytes, " + std::to_string(t.unchanged) +
+         " left alone\n";
+  out += "settings: " + Plural(t.settings, "changed", "changed") + "\n";
+  out += "run log:  " + Plural(static_cast<int>(report.wrong_entries.size()),
+                               "wrong entry", "wrong entries") +
+         ", " + Plural(static_cast<int>(report.warnings.size()), "warning",
+                       "warnings") +
+         ", " + Plural(static_cast<int>(report.errors.size()), "error", "errors") +
+         "\n\n";
+  return out;
+}
+
+std::string TextTail(const ChangeReport& report) {
+  std::string out;
+  if (!report.wrong_entries.empty()) {
+    out += "\nwrong entries:\n";
+    for (const WrongEntry& w : report.wrong_entries) {
+      out += "  [" + w.section + "] " + w.line + "\n";
+    }
+  }
+  if (!report.warnings.empty()) {
+    out += "\nwarnings:\n";
+    for (const std::string& w : report.warnings) out += "  " + w + "\n";
+  }
+  if (!report.errors.empty()) {
+    out += "\nerrors:\n";
+    for (const std::string& e : report.errors) out += "  " + e + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+const char* FileChangeName(FileChangeKind kind) {
+  switch (kind) {
+    case FileChangeKind::kCreated: return "created";
+    case FileChangeKind::kReplaced: return "replaced";
+    case FileChangeKind::kSame: return "same";
+    case FileChangeKind::kUnchanged: break;
+  }
+  return "unchanged";
+}
+
+void ReadRunLog(std::string_view run_log, ChangeReport* report) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < run_log.size()) {
+    std::size_t end = run_log.find('\n', start);
+    if (end == std::string_view::npos) end = run_log.size();
+    std::string_view line = run_log.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    start = end + 1;
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.find(kWrongEntry) != std::string::npos) {
+      // Two lines follow: the section, then the entry itself.
+      WrongEntry wrong;
+      if (i + 1 < lines.size()) {
+        std::string section = Trimmed(lines[i + 1]);
+        if (section.starts_with(kWrongEntrySection)) {
+          wrong.section = section.substr(kWrongEntrySection.size());
+          ++i;
+          if (i + 1 < lines.size()) wrong.line = Trimmed(lines[++i]);
+        }
+      }
+      report->wrong_entries.push_back(std::move(wrong));
+    } else if (line.find("warning:") != std::string::npos) {
+      report->warnings.push_back(line);
+    } else if (line.find("ERROR") != std::string::npos ||
+               line.find("Error") != std::string::npos ||
+               line.find(" failed") != std::string::npos) {
+      report->errors.push_back(line);
+    }
+  }
+}
+
+ReportWriter::ReportWriter(ReportForm form, std::size_t spill_after)
+    : form_(form), spill_after_(spill_after) {}
+
+ReportWriter::~ReportWriter() {
+  if (spill_ != nullptr) std::fclose(spill_);
+}
+
+ReportEntry ReportWriter::Render(ReportForm form, const FileChange& file) {
+  ReportEntry entry;
+  ReportTotals& t = entry.counts;
+  switch (file.change) {
+    case FileChangeKind::kCreated: ++t.created; break;
+    case FileChangeKind::kReplaced: ++t.replaced; break;
+    case FileChangeKind::kSame: ++t.same; break;
+    case FileChangeKind::kUnchanged: ++t.unchanged; break;
+  }
+  t.settings = CountSettings(file.sections);
+  if (form == ReportForm::kJson) {
+    AppendJsonEntry(file, &entry.text);
+  } else {
+    AppendTextEntry(file, &entry.text);
+  }
+  return entry;
+}
+
+void ReportWriter::Add(ReportEntry entry) {
+  const ReportTotals& c = entry.counts;
+  totals_.created += c.created;
+  totals_.replaced += c.replaced;
+  totals_.same += c.same;
+  totals_.unchanged += c.unchanged;
+  totals_.settings += c.settings;
+  if (form_ == ReportForm::kJson) pending_ += files_ == 0 ? "\n    " : ",\n    ";
+  pending_ += entry.text;
+  ++files_;
+  if (pending_.size() > spill_after_) Spill();
+}
+
+void ReportWriter::Spill() {
+  if (spill_ == nullptr && !spill_tried_) {
+    spill_tried_ = true;
+    spill_ = platform::OpenTemporaryStream();
+  }
+  if (spill_ == nullptr) return;  // none to be had: the entries stay here
+  if (std::fwrite(pending_.data(), 1, pending_.size(), spill_) !=
+      pending_.size()) {
+    spill_failed_ = true;
+  }
+  pending_.clear();
+}
+
+bool ReportWriter::Finish(const ChangeReport& report,
+                          const std::function<bool(std::string_view)>& sink) {
+  bool json = form_ == ReportForm::kJson;
+  if (!sink(json ? JsonHead(report, totals_) : TextHead(report, totals_))) {
+    return false;
+  }
+  if (spill_ != nullptr) {
+    Spill();
+    if (spill_failed_ || std::fflush(spill_) != 0) return false;
+    std::rewind(spill_);
+    std::string chunk(1 << 20, '\0');
+    while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), spill_)) {
+      if (!sink(std::string_view(chunk.data(), n))) return false;
+    }
+    if (std::ferror(spill_)) return false;
+  }
+  if (!pending_.empty() && !sink(pending_)) return false;
+  return sink(json ? JsonTail(report, files_ > 0) : TextTail(report));
+}
+
+void CompareInitFolder(const std::string& init_folder,
+                       std::map<std::string, WrittenFile>* written,
+                       ReportWriter* writer) {
+  Comparisons comparisons(writer);
+  Walk(init_folder, "", written, &comparisons);
+}
+
+int SettingsRewritten(const std::map<std::string, WrittenFile>& written) {
+  int count = 0;
+  for (const auto& [key, file] : written) {
+    const FileState& before = file.before_rewrite;
+    if (!before.recorded || (before.existed && !before.kept)) continue;
+    // The engine's document of a file it has just written is the file as it
+    // stands (checked against the file's identity): no second read and
+    // parse of what may be megabytes of settings.
+    const profile::CachedFile* cached = profile::LookUpFile(file.path);
+    if (cached != nullptr && cached->exists && !cached->dirty) {
+      count += CountChangedSettings(before.bytes, cached->doc);
+      continue;
+    }
+    std::string now;
+    if (!ReadNow(file.path, &now)) continue;
+    count += CountChangedSettings(before.bytes, now);
+  }
+  return count;
+}

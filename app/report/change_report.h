@@ -1,0 +1,115 @@
+// What a run changed in the new INIT folder: every file with its change,
+// the settings of each INI file that changed, and the wrong entries,
+// warnings and errors of the run log. Made from what a WriteRecorder saw
+// written; the same for a preview and the real run that follows it.
+//
+// A large folder's report runs to hundreds of megabytes, so it is never
+// held whole: each file's entry is written out as soon as the file has been
+// compared, and what was kept of the file before the run is dropped then.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/report/ini_diff.h"
+#include "platform/write_recorder.h"
+
+enum class FileChangeKind { kCreated, kReplaced, kSame, kUnchanged };
+
+// "created", "replaced", "same" (replaced with the same bytes), "unchanged"
+// (left alone).
+const char* FileChangeName(FileChangeKind kind);
+
+struct FileChange {
+  std::string path;  // relative to the INIT folder, "/" between folders
+  FileChangeKind change = FileChangeKind::kUnchanged;
+  bool ini = false;                    // an INI file: settings compared
+  std::vector<SectionChange> sections;  // of a created or replaced INI file
+};
+
+struct WrongEntry {
+  std::string section;
+  std::string line;
+};
+
+// The report's parts other than the files.
+struct ChangeReport {
+  std::string init_folder;  // path text of the new INIT folder
+  int result = 0;           // the run's exit code: 0 or -1
+  std::vector<WrongEntry> wrong_entries;
+  std::vector<std::string> warnings;
+  std::vector<std::string> errors;
+};
+
+struct ReportTotals {
+  int created = 0, replaced = 0, same = 0, unchanged = 0, settings = 0;
+};
+
+// One file's entry, written out, and what it adds to the totals.
+struct ReportEntry {
+  std::string text;
+  ReportTotals counts;
+};
+
+// Run-log lines of interest, from the run log's text.
+void ReadRunLog(std::string_view run_log, ChangeReport* report);
+
+enum class ReportForm {
+  kJson,  // schema in README
+  kText,  // readable: totals first, then file by file
+};
+
+// Takes the files' entries one at a time and writes the whole report at the
+// end, when the totals that head it are known. Entries wait in a buffer
+// that moves to a temporary file once it holds more than `spill_after`
+// bytes.
+class ReportWriter {
+ public:
+  explicit ReportWriter(ReportForm form, std::size_t spill_after = 4 << 20);
+  ~ReportWriter();
+  ReportWriter(const ReportWriter&) = delete;
+  ReportWriter& operator=(const ReportWriter&) = delete;
+
+  // An entry made apart (on another thread) with Render, in file order.
+  static ReportEntry Render(ReportForm form, const FileChange& file);
+  void Add(ReportEntry entry);
+  void Add(const FileChange& file) { Add(Render(form_, file)); }
+  ReportForm form() const { return form_; }
+  const ReportTotals& totals() const { return totals_; }
+
+  // Hands the whole report to `sink` piece by piece. False when the sink
+  // refused a piece or the temporary file failed.
+  bool Finish(const ChangeReport& report,
+              const std::function<bool(std::string_view)>& sink);
+
+ private:
+  void Spill();
+
+  const ReportForm form_;
+  const std::size_t spill_after_;
+  ReportTotals totals_;
+  std::size_t files_ = 0;
+  std::string pending_;            // entries not yet spilled
+  std::FILE* spill_ = nullptr;     // entries spilled, in order
+  bool spill_tried_ = false;
+  bool spill_failed_ = false;      // a write to it failed: entries are lost
+};
+
+// Walks `init_folder` through the current file system, compares each file
+// with its state before the run (`written` from a WriteRecorder that kept
+// every write) and adds it to `writer`, depth first in folder order. Each
+// file's state is taken out of `written` when its comparison starts and
+// dropped when it ends; files are compared on worker threads, a bounded
+// number at a time.
+void CompareInitFolder(const std::string& init_folder,
+                       std::map<std::string, platform::WrittenFile>* written,
+                       ReportWriter* writer);
+
+// Settings the run's whole-file rewrites (the INI engine's writes) changed,
+// from each rewritten file's state before its first rewrite.
+int SettingsRewritten(
+    const std::map<std::string, platform::WrittenFile>& written);

@@ -1,0 +1,183 @@
+#include "app/report/change_report.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "platform/testing/temp_dir.h"
+#include "platform/write_recorder.h"
+
+namespace {
+
+using platform::testing::TempDir;
+
+// One write the run makes: a copy from the old folder ('c'), a whole-file
+// rewrite as the INI engine writes ('w'), or an exclusive open that creates
+// or empties the file and writes through the stream ('o').
+struct Write {
+  char how;
+  const char* bytes;
+};
+
+struct Case {
+  const char* what;
+  const char* name;
+  const char* before;  // nullptr: not there before the run
+  std::vector<Write> writes;
+  const char* change;
+  const char* keys;  // "SECTION KEY old->new;", "SECTION + KEY=new;" ...
+};
+
+std::string Keys(const nlohmann::json& file) {
+  std::string out;
+  if (!file.contains("sections")) return out;
+  for (const auto& section : file["sections"]) {
+    for (const auto& key : section["keys"]) {
+      out += section["section"].get<std::string>() + " ";
+      std::string change = key["change"];
+      if (change == "added") out += "+ ";
+      if (change == "removed") out += "- ";
+      out += key["key"].get<std::string>();
+      if (change == "changed") {
+        out += ' ';  // appended piece by piece: GCC 12 falsely warns of
+        out += key["old"].get<std::string>();  // overlap in "a" + b
+        out += "->";
+        out += key["new"].get<std::string>();
+      } else {
+        out += '=';
+        out += key[change == "added" ? "new" : "old"].get<std::string>();
+      }
+      out += ";";
+    }
+  }
+  return out;
+}
+
+std::string Report(ReportWriter& writer, const ChangeReport& report) {
+  std::string out;
+  EXPECT_TRUE(writer.Finish(report, [&out](std::string_view piece) {
+    out += piece;
+    return true;
+  }));
+  return out;
+}
+
+TEST(ChangeReport, EachFileAgainstItsStateBeforeItsFirstWrite) {
+  const std::vector<Case> cases = {
+      {"left alone", "alone.ini", "[A]\r\nX=1\r\n", {}, "unchanged", ""},
+      {"created by a copy", "new.ini", nullptr, {{'c', "[A]\r\nX=1\r\n"}}, "created",
+       "A + X=1;"},
+      {"replaced by a copy", "other.ini", "[A]\r\nX=1\r\n", {{'c', "[A]\r\nX=2\r\n"}},
+       "replaced", "A X 1->2;"},
+      {"copied over with the same bytes", "same.ini", "[A]\r\nX=1\r\n",
+       {{'c', "[A]\r\nX=1\r\n"}}, "same", ""},
+      {"copied, then rewritten twice: against the state before the copy",
+       "twice.ini", "[A]\r\nX=1\r\n",
+       {{'c', "[A]\r\nX=2\r\n"}, {'w', "[A]\r\nX=3\r\n"}, {'w', "[A]\r\nX=3\r\nY=4\r\n"}},
+       "replaced", "A X 1->3;A + Y=4;"},
+      {"rewritten and rewritten back", "back.ini", "[A]\r\nX=1\r\n",
+       {{'w', "[A]\r\nX=2\r\n"}, {'w', "[A]\r\nX=1\r\n"}}, "same", ""},
+      {"other bytes of the same size in a file that is not INI", "data.bin", "abcd",
+       {{'c', "abce"}}, "replaced", ""},
+      {"created by an exclusive open", "run.log", nullptr, {{'o', "text"}}, "created", ""},
+      {"emptied by an exclusive open and written back", "held.log", "text",
+       {{'o', "text"}}, "same", ""},
+  };
+  TempDir tmp;
+  for (const Case& c : cases) {
+    if (c.before != nullptr) tmp.Write(std::string("INIT/") + c.name, c.before);
+  }
+  tmp.Write("INIT/sub/deep.ini", "[D]\r\nK=v\r\n");
+  const std::string init = tmp / "INIT";
+  platform::WriteRecorder recorder(platform::HostFileSystem(), init, true);
+  int step = 0;
+  for (const Case& c : cases) {
+    std::string target = init + "/" + c.name;
+    for (const Write& w : c.writes) {
+      SCOPED_TRACE(c.what);
+      int error = 0;
+      if (w.how == 'c') {
+        std::string source = tmp / ("old/" + std::to_string(++step));
+        tmp.Write("old/" + std::to_string(step), w.bytes);
+        ASSERT_TRUE(recorder.ClearReadOnlyAndCopy(source, target, &error));
+      } else if (w.how == 'w') {
+        ASSERT_TRUE(recorder.WriteFileAtomic(target, w.bytes));
+      } else {
+        std::FILE* stream = recorder.OpenExclusive(
+            target, platform::OpenMode::kCreateOrEmpty, &error);
+        ASSERT_NE(stream, nullptr);
+        std::fputs(w.bytes, stream);
+        ASSERT_EQ(recorder.CloseExclusive(stream), 0);
+      }
+    }
+  }
+
+  ChangeReport head;
+  head.init_folder = "C:\\ZTC\\ROBOTER\\INIT";
+  std::map<std::string, std::string> outputs;  // form and spill -> report
+  for (bool json : {true, false}) {
+    for (std::size_t spill_after : {std::size_t{0}, std::size_t{1} << 20}) {
+      // Compared afresh each time from what the recorder kept.
+      platform::ScopedFileSystem scope(platform::HostFileSystem());
+      auto written = recorder.Written();
+      ReportWriter writer(json ? ReportForm::kJson : ReportForm::kText, spill_after);
+      CompareInitFolder(init, &written, &writer);
+      EXPECT_TRUE(written.empty()) << "each file's state is dropped once compared";
+      const ReportTotals& t = writer.totals();
+      EXPECT_EQ(std::vector<int>({t.created, t.replaced, t.same, t.unchanged, t.settings}),
+                std::vector<int>({2, 3, 3, 2, 4}));
+      outputs[std::string(json ? "json" : "text") + (spill_after == 0 ? " spilled" : "")] =
+          Report(writer, head);
+    }
+  }
+  // A spilled report is the one kept in memory.
+  EXPECT_EQ(outputs["json spilled"], outputs["json"]);
+  EXPECT_EQ(outputs["text spilled"], outputs["text"]);
+  EXPECT_NE(outputs["text"].find("files:    2 created, 3 replaced, 3 replaced with the "
+                                 "same bytes, 2 left alone\nsettings: 4 changed\n"),
+            std::string::npos)
+      << outputs["text"];
+
+  auto report = nlohmann::json::parse(outputs["json"]);
+  std::map<std::string, nlohmann::json> files;
+  for (const auto& file : report["files"]) files[file["path"]] = file;
+  EXPECT_EQ(files.size(), cases.size() + 1);
+  EXPECT_EQ(files["sub/deep.ini"]["change"], "unchanged");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(files.count(c.name), 1u);
+    EXPECT_EQ(files[c.name]["change"], c.change);
+    EXPECT_EQ(Keys(files[c.name]), c.keys);
+  }
+  EXPECT_EQ(report["totals"]["settings_changed"], 4);
+}
+
+TEST(ChangeReport, ValuesThatAreNotUtf8AndAnEmptyFolderStillMakeValidJson) {
+  ChangeReport head;
+  head.init_folder = "C:\\\"quoted\"\\INIT";
+  head.warnings = {"warning: \xE4 Latin-1"};
+  head.wrong_entries = {{"MFC", "PORTIN 9 \x01"}};
+  FileChange file{"k\xF6ln.ini", FileChangeKind::kReplaced, true, {}};
+  file.sections.push_back({"S\"", Change::kChanged,
+                           {{"K\\", Change::kChanged, "\xFF", "line\tend"}}});
+  for (bool any : {false, true}) {
+    ReportWriter writer(ReportForm::kJson, 0);
+    if (any) writer.Add(file);
+    auto report = nlohmann::json::parse(Report(writer, head));
+    EXPECT_EQ(report["init_folder"], head.init_folder);
+    EXPECT_EQ(report["files"].size(), any ? 1u : 0u);
+    EXPECT_EQ(report["wrong_entries"][0]["line"], "PORTIN 9 \x01");
+    if (any) {
+      EXPECT_EQ(report["files"][0]["sections"][0]["keys"][0]["new"], "line\tend");
+      EXPECT_EQ(report["files"][0]["sections"][0]["keys"][0]["old"], "\xEF\xBF\xBD");
+    }
+  }
+}
+
+}  // namespace

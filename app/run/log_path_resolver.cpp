@@ -1,0 +1,75 @@
+#include "app/run/log_path_resolver.h"
+
+#include <array>
+#include <cstdint>
+
+#include "app/run/command_tail.h"
+#include "platform/file_system.h"
+#include "platform/registry.h"
+
+namespace {
+
+constexpr const char* kInstallationKey = "SOFTWARE\\Tarkwerk\\Version";
+constexpr const char* kInstallationValue = "InstallationDir";
+constexpr const char* kDefaultLogDrive = "c:";
+// Tried in this order below the installation folder.
+constexpr std::array<const char*, 2> kLogSubfolders = {"Log", "Roboter\\Log"};
+
+}  // namespace
+
+std::optional<std::string> InstallationDirFromValue(
+    const std::optional<std::string>& value) {
+  if (!value) return std::nullopt;
+  std::string dir = TrimWhiteSpace(*value);
+  if (dir.empty()) return std::nullopt;
+  if (dir.back() != '\\') dir += '\\';
+  return dir;
+}
+
+CLogPathResolver::~CLogPathResolver() { m_cache.clear(); }
+
+std::string CLogPathResolver::Resolve(std::string& name) {
+  const std::string key = name;
+  if (auto cached = m_cache.find(key); cached != m_cache.end()) {
+    name = cached->second;
+    return name;
+  }
+  std::string folder;
+  GetLogFolder(folder);
+  name = folder + key;
+  m_cache[key] = name;
+  return name;
+}
+
+void CLogPathResolver::ClearCache() { m_cache.clear(); }
+
+void CLogPathResolver::GetLogFolder(std::string& folder) {
+  folder = kDefaultLogDrive;
+  std::string installation;
+  if (ReadInstallationDir(installation)) {
+    for (const char* subfolder : kLogSubfolders) {
+      std::string candidate = installation + subfolder;
+      if (IsExistingFolder(candidate)) {
+        folder = candidate;
+        break;
+      }
+    }
+  }
+  folder += '\\';
+}
+
+bool CLogPathResolver::ReadInstallationDir(std::string& dir) {
+  std::optional<std::string> found =
+      InstallationDirFromValue(platform::ReadLocalMachineString(
+          kInstallationKey, kInstallationValue, kInstallationDirValueSize));
+  if (!found) return false;
+  dir = *found;
+  return true;
+}
+
+bool CLogPathResolver::IsExistingFolder(const std::string& path) {
+  if (path.size() > kMaxFolderPathLength) return false;
+  std::uint32_t attributes = platform::Fs().GetAttributes(path);
+  if (attributes == platform::kInvalidAttributes) return false;
+  return (attributes & platform::kAttrDirectory) != 0;
+}

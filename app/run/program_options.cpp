@@ -1,0 +1,107 @@
+#include "app/run/program_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstring>
+#include <vector>
+
+#include "app/run/command_tail.h"
+
+namespace {
+
+// Whether argv holds a "--" before the first word of the tail: all after it
+// is tail, however it looks.
+bool OptionsEndedExplicitly(int argc, const char* const argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] == nullptr) continue;
+    if (std::strcmp(argv[i], "--") == 0) return true;
+    if (argv[i][0] != '-') {
+      // A value of --report or --undo is no tail word.
+      bool value = i > 1 && (std::strcmp(argv[i - 1], "--report") == 0 ||
+                             std::strcmp(argv[i - 1], "--undo") == 0);
+      if (!value) return false;
+    }
+  }
+  return false;
+}
+
+bool LooksLikeOption(const std::string& word) {
+  return word.size() > 1 && word[0] == '-';
+}
+
+}  // namespace
+
+bool ParseProgramOptions(int argc, const char* const argv[],
+                         ProgramOptions* options, std::string* error) {
+  *options = ProgramOptions();
+  CLI::App app;
+  app.set_help_flag();
+  app.add_flag("-h,--help", options->help);
+  app.add_flag("--version", options->version);
+  app.add_flag("--preview", options->preview);
+  app.add_flag("--backup", options->backup);
+  CLI::Option* report =
+      app.add_option("--report", options->report)->type_name("FILE");
+  CLI::Option* undo = app.add_option("--undo", options->undo_installation)
+                          ->type_name("NEW-INSTALLATION");
+  std::vector<std::string> words;
+  app.add_option("tail", words);
+  // Once the tail begins, every word belongs to it.
+  app.positionals_at_end(true);
+  try {
+    std::vector<std::string> args;
+    for (int i = argc - 1; i >= 1; --i) args.push_back(argv[i] ? argv[i] : "");
+    app.parse(args);
+  } catch (const CLI::ExtrasError&) {
+    for (int i = 1; i < argc; ++i) {
+      if (argv[i] != nullptr && argv[i][0] == '-' && std::strcmp(argv[i], "--") != 0 &&
+          !app.get_option_no_throw(argv[i])) {
+        *error = std::string("unknown option ") + argv[i];
+        return false;
+      }
+    }
+    *error = "unknown option";
+    return false;
+  } catch (const CLI::ParseError& e) {
+    *error = e.what();
+    return false;
+  }
+  options->undo = undo->count() > 0;
+  if (report->count() > 0 && options->report.empty()) {
+    *error = "--report needs a file name (or - for standard output)";
+    return false;
+  }
+
+  if (!OptionsEndedExplicitly(argc, argv)) {
+    for (const std::string& word : words) {
+      if (LooksLikeOption(word) && word != "--") {
+        *error = "option " + word + " after the command tail: options go first";
+        return false;
+      }
+    }
+  }
+  std::vector<const char*> tail_argv{"inilifter"};
+  for (const std::string& word : words) tail_argv.push_back(word.c_str());
+  options->tail =
+      JoinCommandTail(static_cast<int>(tail_argv.size()), tail_argv.data());
+
+  bool run_option = options->preview || options->backup || !options->report.empty();
+  if (options->help || options->version) return true;
+  if (options->undo) {
+    if (run_option || !words.empty()) {
+      *error = "--undo takes the new installation folder and nothing else";
+      return false;
+    }
+    if (options->undo_installation.find_first_not_of(" \t") == std::string::npos) {
+      *error = "--undo needs the new installation folder";
+      return false;
+    }
+    return true;
+  }
+  if (run_option && options->tail.empty()) {
+    *error = "--preview, --backup and --report need the tail "
+             "\"OLD-INSTALLATION | NEW-INSTALLATION [| V1]\"";
+    return false;
+  }
+  return true;
+}

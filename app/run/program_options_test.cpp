@@ -1,0 +1,81 @@
+#include "app/run/program_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Parsed {
+  bool ok = false;
+  ProgramOptions options;
+  std::string error;
+};
+
+Parsed Parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "inilifter");
+  Parsed p;
+  p.ok = ParseProgramOptions(static_cast<int>(args.size()), args.data(),
+                             &p.options, &p.error);
+  return p;
+}
+
+TEST(ProgramOptions, OptionsBeforeTheTailWhichIsJoinedAsBefore) {
+  Parsed p = Parse({"--preview", "--report", "r.txt", " C:\\OLD\\ ", "|",
+                    "C:\\NEW", "|", "v1"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_TRUE(p.options.preview);
+  EXPECT_FALSE(p.options.backup);
+  EXPECT_EQ(p.options.report, "r.txt");
+  EXPECT_EQ(p.options.tail, "C:\\OLD\\  | C:\\NEW | v1");
+
+  p = Parse({"C:\\OLD | C:\\NEW"});
+  ASSERT_TRUE(p.ok);
+  EXPECT_EQ(p.options.tail, "C:\\OLD | C:\\NEW");
+  EXPECT_FALSE(p.options.preview || p.options.backup || p.options.undo);
+
+  p = Parse({"--backup", "--", "-odd | C:\\NEW", "--preview"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_TRUE(p.options.backup);
+  EXPECT_FALSE(p.options.preview);
+  EXPECT_EQ(p.options.tail, "-odd | C:\\NEW --preview");
+
+  p = Parse({"--undo", "C:\\ZTC\\ROBOTER"});
+  ASSERT_TRUE(p.ok);
+  EXPECT_TRUE(p.options.undo);
+  EXPECT_EQ(p.options.undo_installation, "C:\\ZTC\\ROBOTER");
+  EXPECT_TRUE(Parse({"--help"}).options.help);
+  EXPECT_TRUE(Parse({"-h"}).options.help);
+  EXPECT_TRUE(Parse({"--version"}).options.version);
+  EXPECT_TRUE(Parse({}).ok);
+}
+
+TEST(ProgramOptions, RefusedWithOneLine) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"--preveiw", "a|b"}, "unknown option --preveiw"},
+      {{"-x", "a|b"}, "unknown option -x"},
+      {{"a|b", "--backup"}, "option --backup after the command tail"},
+      {{"a", "|", "b", "-h"}, "option -h after the command tail"},
+      {{"a|b", "--report"}, "option --report after the command tail"},
+      {{"--report"}, "--report"},
+      {{"--report", "", "a|b"}, "--report needs a file name"},
+      {{"--backup"}, "need the tail"},
+      {{"--undo"}, "--undo"},
+      {{"--undo", " "}, "--undo needs the new installation folder"},
+      {{"--undo", "C:\\NEW", "--preview"}, "--undo takes"},
+      {{"--undo", "C:\\NEW", "a|b"}, "--undo takes"},
+  };
+  for (const Case& c : cases) {
+    Parsed p = Parse(c.args);
+    EXPECT_FALSE(p.ok) << c.error;
+    EXPECT_NE(p.error.find(c.error), std::string::npos) << p.error;
+    EXPECT_EQ(p.error.find('\n'), std::string::npos);
+  }
+}
+
+}  // namespace

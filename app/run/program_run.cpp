@@ -1,0 +1,213 @@
+#include "app/run/program_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "app/report/change_report.h"
+#include "app/run/command_tail.h"
+#include "app/backup/init_backup.h"
+#include "app/progress/reporter.h"
+#include "app/run/upgrade_app.h"
+#include "platform/file_system.h"
+#include "platform/overlay_file_system.h"
+#include "platform/path_map.h"
+#include "platform/write_recorder.h"
+#include "profile/profile_cache.h"
+
+namespace {
+
+constexpr std::string_view kFileCopied = "COPY_OLD_FILES: File copied";
+
+void Say(const std::string& line) {
+  std::fprintf(stderr, "inilifter: %s\n", line.c_str());
+}
+
+std::string Count(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::size_t CountLines(std::string_view text, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string_view::npos;
+       at = text.find(what, at + what.size())) {
+    ++n;
+  }
+  return n;
+}
+
+// Text with the host's line ends (the run log) on standard output, which
+// ends lines its own way (Windows: CR LF): each CR LF is written as a line
+// break, lest it come out as CR CR LF.
+void PrintLines(std::string_view text) {
+  for (;;) {
+    std::size_t end = text.find("\r\n");
+    std::fwrite(text.data(), 1, std::min(end, text.size()), stdout);
+    if (end == std::string_view::npos) return;
+    std::fputc('\n', stdout);
+    text.remove_prefix(end + 2);
+  }
+}
+
+bool IsTextReport(const std::string& file) {
+  return file == "-" || (file.size() >= 4 &&
+                         (file.ends_with(".txt") || file.ends_with(".TXT")));
+}
+
+struct RunOutcome {
+  int result = 0;
+  std::string run_log;        // its text after the run
+  std::string run_log_path;   // path text
+  int settings_changed = 0;
+  ChangeReport report;
+  std::optional<ReportWriter> files;  // the files' part, when asked for
+};
+
+void PrintSummary(const ProgramOptions& options, const RunOutcome& run,
+                  const std::string& backup) {
+  const ChangeReport& r = run.report;
+  const std::vector<std::string>& reported = ReportedTexts();
+  std::string verdict = run.result == 0 ? "finished successfully"
+                                        : "failed (exit code -1)";
+  if (options.preview) {
+    Say("preview: the run would have " +
+        std::string(run.result == 0 ? "finished successfully"
+                                    : "failed (exit code -1)") +
+        "; nothing was changed");
+  } else {
+    Say("the run " + verdict);
+  }
+  if (!reported.empty()) {
+    std::string texts;
+    for (const std::string& text : reported) texts += text;
+    Say("the progress settings could not be carried, nothing was converted: " +
+        texts);
+  } else {
+    Say(Count(CountLines(run.run_log, kFileCopied), "file", "files") +
+        " copied, " +
+        Count(static_cast<std::size_t>(run.settings_changed), "setting",
+              "settings") +
+        " changed by the conversion steps, " +
+        Count(r.warnings.size(), "warning", "warnings") + ", " +
+        Count(r.wrong_entries.size(), "wrong entry", "wrong entries"));
+  }
+  if (options.preview) {
+    Say("run log: on standard output (a preview writes none)");
+  } else {
+    Say("run log: " + platform::HostPath(run.run_log_path));
+  }
+  if (options.backup) {
+    Say(options.preview ? "backup: none in a preview"
+                        : "backup: " + platform::HostPath(backup));
+  }
+}
+
+bool WriteReport(platform::FileSystem& host, const std::string& file,
+                 RunOutcome* run) {
+  auto to = [](std::FILE* stream) {
+    return [stream](std::string_view piece) {
+      return std::fwrite(piece.data(), 1, piece.size(), stream) == piece.size();
+    };
+  };
+  if (file == "-") {
+    bool ok = run->files->Finish(run->report, to(stdout));
+    return std::fflush(stdout) == 0 && ok;
+  }
+  int error = 0;
+  std::FILE* out =
+      host.OpenExclusive(file, platform::OpenMode::kCreateOrEmpty, &error);
+  if (out == nullptr) return false;
+  bool ok = run->files->Finish(run->report, to(out));
+  ok = host.CloseExclusive(out) == 0 && ok;
+  if (!ok) host.RemoveFile(file);  // no half a report
+  return ok;
+}
+
+}  // namespace
+
+int RunProgram(const ProgramOptions& options, const std::string& app_name,
+               const std::string& program_path) {
+  platform::FileSystem& host = platform::Fs();
+  if (!options.report.empty() && options.report != "-" &&
+      !host.CanWrite(options.report)) {
+    Say("cannot write the report " + options.report + ": nothing was run");
+    return -1;
+  }
+  const std::string init_folder =
+      InitFolderOf(NewInstallationOf(MakeCommandText(options.tail)));
+  std::string backup;
+  if (options.backup && !options.preview) {
+    std::string error;
+    if (init_folder.empty()) {
+      Say("--backup: the command tail names no new installation: nothing was run");
+      return -1;
+    }
+    if (!BackUpInitFolder(init_folder, TimeStamp(), &backup, &error)) {
+      Say("backup failed: " + error + "; nothing was run");
+      return -1;
+    }
+  }
+
+  RunOutcome run;
+  {
+    std::optional<platform::OverlayFileSystem> overlay;
+    if (options.preview) overlay.emplace(host);
+    platform::WriteRecorder recorder(overlay ? *overlay : host, init_folder,
+                                     !options.report.empty());
+    platform::ScopedFileSystem scope(recorder);
+    {
+      CUpgradeApp app(app_name, options.tail, program_path);
+      app.InitInstance();
+      run.result = app.ExitInstance();
+    }
+    // Nothing should be pending; whatever is belongs to this file system.
+    profile::FlushAll();
+    run.run_log_path = RunLogPath();
+    int error = 0;
+    platform::Fs().ReadFile(run.run_log_path, &run.run_log, &error);
+    std::map<std::string, platform::WrittenFile> written =
+        recorder.TakeWritten();
+    run.settings_changed = SettingsRewritten(written);
+    ReadRunLog(run.run_log, &run.report);
+    if (!options.report.empty()) {
+      run.report.init_folder = init_folder;
+      run.report.result = run.result;
+      for (const std::string& text : ReportedTexts()) {
+        run.report.errors.push_back(text);
+      }
+      run.files.emplace(IsTextReport(options.report) ? ReportForm::kText
+                                                     : ReportForm::kJson);
+      CompareInitFolder(init_folder, &written, &*run.files);
+    }
+  }
+  if (options.preview) {
+    PrintLines(run.run_log);
+    std::fflush(stdout);
+  }
+  int exit_code = run.result;
+  if (!options.report.empty() && !WriteReport(host, options.report, &run)) {
+    Say("cannot write the report " + options.report);
+    exit_code = -1;
+  }
+  PrintSummary(options, run, backup);
+  if (!options.report.empty() && options.report != "-" && exit_code == run.result) {
+    Say("report: " + options.report);
+  }
+  return exit_code;
+}
+
+int RunUndo(const std::string& installation) {
+  std::string init_folder = InitFolderOf(TrimWhiteSpace(installation));
+  std::string restored;
+  std::string note;
+  std::string error;
+  if (!UndoFromBackup(init_folder, TimeStamp(), &restored, &note, &error)) {
+    Say("undo failed: " + error);
+    return -1;
+  }
+  Say("restored " + init_folder + " from " + restored + "; " + note);
+  return 0;
+}

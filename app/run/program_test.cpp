@@ -1,0 +1,211 @@
+// The inilifter executable run unattended: the conversion and what the
+// command tail decides.
+#include "app/run/program_fixture.h"
+
+namespace {
+
+using namespace program_test;
+
+TEST_F(Program, CarriesProgressSettingsAndConvertsTheExamples) {
+  InstallExamples();
+  dir_.Write("registry.ini", Contents(fs::path(INILIFTER_SOURCE_DIR) /
+                                      "examples/registry.ini"));
+  fs::create_directories(C("ZTC/ROBOTER/Log"));
+  Result run = Run({"C:\\ZTC_OLDINST | C:\\ZTC\\ROBOTER"});
+  EXPECT_EQ(run.status, 0) << run.out;
+  // Standard output is the conversion's own; the summary goes to stderr.
+  EXPECT_EQ(run.out.find("inilifter:"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err,
+            "inilifter: the run finished successfully\n"
+            "inilifter: 3 files copied, 24 settings changed by the conversion "
+            "steps, 0 warnings, 0 wrong entries\n"
+            "inilifter: run log: " +
+                C("ZTC/ROBOTER/Log/inilifter.log") + "\n");
+
+  ASSERT_EQ(RunLogs(),
+            std::vector<std::string>{"ZTC/ROBOTER/Log/inilifter.log"});
+  std::string log = Contents(C("ZTC/ROBOTER/Log/inilifter.log"));
+  EXPECT_EQ(log.rfind("ZIRA-VEDODIRED 2.0.0.19\n\n", 0), 0u) << log;
+  EXPECT_NE(log.find("CONVERT: Para 1: C:\\ZTC_OLDINST|C:\\ZTC\\ROBOTER\n"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(log.ends_with("\nCONVERT: finished successfully\n")) << log;
+
+  // Listed keys carried, values empty in neither file untouched, unlisted
+  // keys and sections left as the new installation has them.
+  EXPECT_EQ(
+      Contents(C("ZTC/ROBOTER/INIT/PROGRESS.INI")),
+      "[PROGRESS]\r\nPROGRAM=CELL4_MAIN\r\nSTEP=17\r\nCYCLE_COUNT=48213\r\n"
+      "LAST_ERROR=\r\n\r\n[TOOL]\r\nTOOL_NO=3\r\nTCP_CHECKED=1\r\n\r\n"
+      "[SERVICE]\r\nLAST_SERVICE=\r\n");
+  // The old progress file and the key list are only read.
+  EXPECT_EQ(Contents(C("ZTC_OLDINST/INIT/PROGRESS.INI")),
+            Contents(fs::path(INILIFTER_SOURCE_DIR) /
+                     "examples/old/INIT/PROGRESS.INI"));
+}
+
+TEST_F(Program, RunLogInLogThenRoboterLogThenTheDriveRoot) {
+  struct Case {
+    const char* registry;  // InstallationDir, or nullptr for no registry file
+    std::vector<const char*> folders;
+    const char* log;
+  };
+  const Case cases[] = {
+      {nullptr, {"ZTC/Log"}, "inilifter.log"},
+      {"C:\\ZTC", {}, "inilifter.log"},
+      {"  C:\\ZTC\\  ", {"ZTC/Roboter/Log"}, "ZTC/Roboter/Log/inilifter.log"},
+      {"C:\\ZTC", {"ZTC/Roboter/Log", "ZTC/Log"}, "ZTC/Log/inilifter.log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.log);
+    fs::remove_all(C(""));
+    fs::remove(dir_ / "registry.ini");
+    InstallProgressFiles();
+    if (c.registry) SetInstallationDir(c.registry);
+    for (const char* folder : c.folders) fs::create_directories(C(folder));
+    Result run = Run({"C:\\OLD|C:\\NEW"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(RunLogs(), std::vector<std::string>{c.log});
+    EXPECT_NE(Contents(C(c.log)).find("CONVERT: Para 1: C:\\OLD|C:\\NEW\n"),
+              std::string::npos);
+  }
+}
+
+TEST_F(Program, FailedPreStepLeavesOnlyItsTextInTheRunLog) {
+  struct Case {
+    const char* what;
+    std::string tail;
+    const char* read_only;  // file made read-only, or nullptr
+    const char* removed;    // file removed, or nullptr
+    std::string text;
+  };
+  const Case cases[] = {
+      {"no separator", "C:\\OLD", nullptr, nullptr, kNoSeparator},
+      {"new progress file read-only", "C:\\OLD | C:\\NEW",
+       "NEW/INIT/PROGRESS.INI", nullptr,
+       "Zugriff auf C:\\NEW\\INIT\\PROGRESS.INI wurde verwehrt."},
+      {"old progress file missing", " C:\\OLD\\ |C:\\NEW | V1", nullptr,
+       "OLD/INIT/PROGRESS.INI",
+       "C:\\OLD\\INIT\\PROGRESS.INI wurde nicht gefunden."},
+      {"key list missing everywhere", "C:\\OLD|C:\\NEW", nullptr,
+       "ZTC/CONVERT/PROGRESS.UPG",
+       "C:\\ZTC\\CONVERT\\PROGRESS.UPG wurde nicht gefunden."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(C(""));
+    InstallProgressFiles();
+    // The run log of an earlier run, under the other spelling: it is the
+    // same file, emptied by the reporter.
+    SetInstallationDir("C:\\ZTC");
+    dir_.Write("c/ZTC/Log/inilifter.log", "earlier run\n");
+    if (c.read_only) fs::permissions(C(c.read_only), fs::perms(0444));
+    if (c.removed) fs::remove(C(c.removed));
+    std::string new_progress = Contents(C("NEW/INIT/PROGRESS.INI"));
+
+    Result run = Run({c.tail});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_NE(run.out.find("CONVERT: ERROR: opening logfile "
+                           "\"C:\\ZTC\\Log\\inilifter.log\" failed\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(RunLogs(), std::vector<std::string>{"ZTC/Log/inilifter.log"});
+    EXPECT_EQ(Contents(C("ZTC/Log/inilifter.log")), c.text);
+    // The summary names the cause the run log holds.
+    EXPECT_NE(run.err.find(c.text), std::string::npos) << run.err;
+    EXPECT_EQ(Contents(C("NEW/INIT/PROGRESS.INI")), new_progress);
+  }
+}
+
+// Refused before the progress settings are carried: nothing of the old
+// installation changes.
+TEST_F(Program, OverlappingFoldersAreRefusedBeforeAnythingChanges) {
+  InstallProgressFiles();
+  SetInstallationDir("C:\\ZTC");
+  dir_.Write("c/ZTC/Log/inilifter.log", "earlier run\n");
+  dir_.Write("c/OLD/INIT/NEWINST/INIT/PROGRESS.INI", "[P]\r\nA=inner\r\n");
+  for (const char* tail : {"C:\\OLD\\INIT | C:\\OLD",
+                           "C:\\OLD | C:\\OLD\\INIT\\NEWINST"}) {
+    SCOPED_TRACE(tail);
+    const std::string old_progress = Contents(C("OLD/INIT/PROGRESS.INI"));
+    Result run = Run({tail});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_NE(run.err.find("inilifter: the old init folder 'c:\\old\\init\\'"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(Contents(C("ZTC/Log/inilifter.log")),
+              "CONVERT: ERROR: old and new init folder overlap, nothing "
+              "converted\n");
+    EXPECT_EQ(Contents(C("OLD/INIT/PROGRESS.INI")), old_progress);
+    EXPECT_EQ(Contents(C("OLD/INIT/NEWINST/INIT/PROGRESS.INI")),
+              "[P]\r\nA=inner\r\n");
+  }
+}
+
+TEST_F(Program, KeyListBesideTheProgramElseInTheDefaultFolder) {
+  InstallProgressFiles();  // C:\ZTC\CONVERT lists A
+  dir_.Write("bin/PROGRESS.UPG", "[P]\r\nB\r\n");
+  Result beside = Run({"C:\\OLD|C:\\NEW"});
+  EXPECT_EQ(beside.status, 0) << beside.out;
+  EXPECT_EQ(Contents(C("NEW/INIT/PROGRESS.INI")),
+            "[P]\r\nA=new a\r\nB=old b\r\n");
+
+  fs::remove(dir_ / "bin/PROGRESS.UPG");
+  Result fallback = Run({"C:\\OLD|C:\\NEW"});
+  EXPECT_EQ(fallback.status, 0) << fallback.out;
+  EXPECT_EQ(Contents(C("NEW/INIT/PROGRESS.INI")),
+            "[P]\r\nA=old a\r\nB=old b\r\n");
+}
+
+TEST_F(Program, TailTrimmedAroundTheFirstTwoSeparators) {
+  InstallProgressFiles();
+  // Separate arguments are joined by single blanks.
+  Result run = Run({"C:\\OLD\\ ", "|", "\tC:\\NEW ", "|", " v1 "});
+  EXPECT_EQ(run.status, 0) << run.out;
+  std::string log = Contents(C("inilifter.log"));
+  EXPECT_NE(log.find("CONVERT: Para 1: C:\\OLD\\|C:\\NEW|v1\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("CONVERT: Option: v1\n"), std::string::npos) << log;
+  EXPECT_EQ(Contents(C("NEW/INIT/PROGRESS.INI")),
+            "[P]\r\nA=old a\r\nB=new b\r\n");
+}
+
+TEST_F(Program, DialogWithoutDisplayRunsNothingAndSaysHowToRunUnattended) {
+  // No display at all, and one that nobody serves (the toolkit cannot
+  // start); a build without the dialog answers both alike.
+  for (const std::string display : {"", ":4093"}) {
+    SCOPED_TRACE("DISPLAY=" + display);
+    Result run = Run({}, display);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out, "");
+    std::string first_line = run.err.substr(0, run.err.find('\n'));
+    EXPECT_EQ(first_line.rfind("inilifter: cannot show the upgrade dialog: ", 0),
+              0u)
+        << run.err;
+    EXPECT_TRUE(first_line.ends_with(
+        "; run it unattended: inilifter \"OLD-INSTALLATION | "
+        "NEW-INSTALLATION [| V1]\""))
+        << run.err;
+    EXPECT_NE(run.err.find("\n\nusage: inilifter"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(RunLogs().empty());
+  }
+}
+
+TEST_F(Program, HelpAndVersion) {
+  Result version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "2.0.0.19\n");
+  for (const char* option : {"-h", "--help"}) {
+    Result help = Run({option});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("OLD-INSTALLATION | NEW-INSTALLATION [| V1]"),
+              std::string::npos);
+    EXPECT_NE(help.out.find("INILIFTER_DRIVE_<L>"), std::string::npos);
+    EXPECT_NE(help.out.find("INILIFTER_REGISTRY"), std::string::npos);
+  }
+  EXPECT_TRUE(RunLogs().empty());
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+#include "app/run/upgrade_app.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/run/command_tail.h"
+#include "app/dialog/dialog_front.h"
+#include "app/dialog/dialog_template.h"
+#include "app/progress/file_errors.h"
+#include "app/progress/ini_transfer.h"
+#include "app/run/log_path_resolver.h"
+#include "app/progress/named_paths.h"
+#include "app/progress/reporter.h"
+#include "app/progress/trial_open.h"
+#include "app/dialog/upgrade_dlg.h"
+#include "convert/init_convert.h"
+#include "convert/init_overlap.h"
+#include "platform/file_system.h"
+
+namespace {
+
+constexpr const char* kRunLogName = "inilifter.log";
+constexpr const char* kNoSeparator =
+    "No | separator found in commandline argument.";
+// The framework's own exit value, which would take precedence when non-zero.
+constexpr int kFrameworkExitCode = 0;
+
+int RunWithCommandText(const std::string& app_name,
+                       const std::string& command_text) {
+  std::string name = app_name;
+  std::string text = command_text;
+  char* argv[] = {name.data(), text.data(), nullptr};
+  return RunConversion(2, argv);
+}
+
+// Before anything changes, the progress settings included: a run whose old
+// and new init folders overlap is refused, on standard error and in the run
+// log. Returns true when it was refused.
+bool RefuseOverlappingFolders(const std::string& command_text) {
+  std::size_t first = command_text.find('|');
+  if (first == std::string::npos) return false;  // reported by the transfer
+  std::size_t second = command_text.find('|', first + 1);
+  std::size_t dest_length =
+      second == std::string::npos ? std::string::npos : second - first - 1;
+  std::string message;
+  if (!init_folders_overlap(command_text.substr(0, first),
+                            command_text.substr(first + 1, dest_length),
+                            &message)) {
+    return false;
+  }
+  std::fprintf(stderr, "inilifter: %s\n", message.c_str());
+  SetReporterFile(g_strLogFile);
+  GetReporter()->Report(kInitOverlapLogLine);
+  return true;
+}
+
+}  // namespace
+
+std::string RunLogPath() {
+  std::string log_path = kRunLogName;
+  CLogPathResolver().Resolve(log_path);
+  return log_path;
+}
+
+int RunConversion(int argc, char* argv[]) {
+  std::string log_path = RunLogPath();
+  return init_convert(argc, argv, log_path.c_str());
+}
+
+std::string DialogCommandText(const std::string& old_folder,
+                              const std::string& new_folder,
+                              int keep_old_iosys) {
+  std::string text = old_folder + "|" + new_folder;
+  if (keep_old_iosys == 1) text += "|V1";
+  return text;
+}
+
+CUpgradeApp::CUpgradeApp(std::string app_name, std::string command_tail,
+                         std::string help_file_path, DialogFront* front)
+    : m_nConvertResult(0),
+      m_strAppName(std::move(app_name)),
+      m_strCmdLine(std::move(command_tail)),
+      m_strHelpFilePath(std::move(help_file_path)),
+      m_pDialogFront(front) {
+  // A failure here keeps the bare name: the run log then lies in the
+  // working folder.
+  try {
+    std::string resolved = g_strLogFile;
+    CLogPathResolver().Resolve(resolved);
+    g_strLogFile = std::move(resolved);
+  } catch (const std::exception&) {
+  }
+}
+
+bool CUpgradeApp::InitInstance() {
+  if (m_strCmdLine.empty()) {
+    RunDialog();
+    return false;
+  }
+  const std::string command_text = MakeCommandText(m_strCmdLine);
+  if (RefuseOverlappingFolders(command_text)) {
+    m_nConvertResult = -1;
+    return false;
+  }
+  UpdateProgressFile();
+  m_nConvertResult = RunWithCommandText(m_strAppName, command_text);
+  return false;
+}
+
+int CUpgradeApp::ExitInstance() {
+  DeleteReporter();
+  if (kFrameworkExitCode != 0) return kFrameworkExitCode;
+  return m_nConvertResult;
+}
+
+void CUpgradeApp::RunDialog() {
+  // The reporter file stays unset: the dialog's reports go to message boxes.
+  if (m_pDialogFront == nullptr) return;
+  CUpgradeDlg dlg;
+  if (m_pDialogFront->DoModal(dlg) != kIdOk) return;
+  m_nConvertResult = RunWithCommandText(
+      m_strAppName, DialogCommandText(dlg.m_strOldInitPath,
+                                      dlg.m_strNewInitPath,
+                                      dlg.m_bKeepOldIosys));
+}
+
+void CUpgradeApp::UpdateProgressFile() {
+  const std::string& tail = m_strCmdLine;
+  SetReporterFile(g_strLogFile);
+  std::size_t first = tail.find('|');
+  if (first == std::string::npos) {
+    GetReporter()->Report(kNoSeparator);
+    return;
+  }
+  std::string old_progress = PathInInstallation(
+      std::string_view(tail).substr(0, first), g_strProgressIni);
+  std::size_t second = tail.find('|', first + 1);
+  std::size_t new_length =
+      second == std::string::npos ? std::string::npos : second - first - 1;
+  std::string new_progress = PathInInstallation(
+      std::string_view(tail).substr(first + 1, new_length), g_strProgressIni);
+
+  std::string list_file = ProgramFolder(m_strHelpFilePath) + g_strProgressList;
+  if (!CanOpenForReading(list_file)) {
+    list_file = g_strDefaultListDir + "\\" + g_strProgressList;
+  }
+  if (CanOpenFiles(old_progress, new_progress, list_file)) {
+    CIniTransfer transfer(list_file, old_progress, new_progress);
+  }
+}
+
+bool CUpgradeApp::CanOpenFiles(const std::string& old_progress,
+                               const std::string& new_progress,
+                               const std::string& list_file) {
+  return ::CanOpenFiles(old_progress, new_progress, list_file);
+}
+
+bool CUpgradeApp::CanOpenForReading(const std::string& path) {
+  return ::CanOpenForReading(path);
+}

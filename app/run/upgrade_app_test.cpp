@@ -1,0 +1,142 @@
+// Dialog mode of the application object: what a confirmed or cancelled
+// dialog runs. A fake front plays the user; drive C: is a fresh folder.
+#include "app/run/upgrade_app.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "app/dialog/dialog_front.h"
+#include "app/dialog/dialog_template.h"
+#include "app/dialog/upgrade_dlg.h"
+#include "platform/testing/temp_dir.h"
+
+namespace {
+
+using platform::testing::HostFileContents;
+using platform::testing::TempDir;
+
+// Fills in the edits and the box, then presses OK or Cancel.
+class ScriptedFront : public DialogFront,
+                      public DialogControls,
+                      public FolderPicker,
+                      public MessageBoxes {
+ public:
+  int DoModal(CUpgradeDlg& dlg) override {
+    dlg.Attach(*this, *this, *this);
+    dlg.OnInitDialog();
+    if (!old_init.empty()) edits[kIdOldInitEdit] = old_init;
+    if (!new_init.empty()) edits[kIdNewInitEdit] = new_init;
+    check = keep_old_iosys;
+    if (press_ok) dlg.OnOK();
+    if (result == 0) dlg.OnCancel();  // refused, or never confirmed
+    dlg.Detach();
+    return result;
+  }
+
+  std::string GetEditText(int id) override { return edits[id]; }
+  void SetEditText(int id, const std::string& text) override {
+    edits[id] = text;
+  }
+  void LimitEditText(int, int) override {}
+  int GetCheck(int) override { return check; }
+  void SetCheck(int, int state) override { check = state; }
+  void FocusControl(int) override {}
+  void EndDialog(int end_result) override { result = end_result; }
+  void ShowAbout() override {}
+  bool PickFolder(const std::string&, std::string*) override { return false; }
+  void ShowWarning(const std::string& text) override { warnings += text; }
+
+  std::string old_init, new_init;
+  int keep_old_iosys = 0;
+  bool press_ok = true;
+  std::map<int, std::string> edits;
+  int check = 0;
+  int result = 0;  // stays 0 while the dialog is open
+  std::string warnings;
+};
+
+class DialogMode : public ::testing::Test {
+ protected:
+  DialogMode() {
+    setenv("INILIFTER_DRIVE_C", (dir_ / "c").c_str(), 1);
+    setenv("INILIFTER_REGISTRY", (dir_ / "no-registry.ini").c_str(), 1);
+    dir_.Write("c/ZTC/CONVERT/PROGRESS.UPG", "[P]\r\nA\r\n");
+    dir_.Write("old/INIT/PROGRESS.INI", "[P]\r\nA=old a\r\n");
+    dir_.Write("new/INIT/PROGRESS.INI", "[P]\r\nA=new a\r\n");
+  }
+
+  // Runs the program's dialog mode with `front`; returns the exit code.
+  int Run(ScriptedFront& front) {
+    CUpgradeApp app("inilifter", "", dir_ / "bin/inilifter", &front);
+    app.InitInstance();
+    return app.ExitInstance();
+  }
+  std::string RunLog() { return HostFileContents(dir_ / "c/inilifter.log"); }
+
+  TempDir dir_;
+};
+
+TEST_F(DialogMode, ConfirmedDialogRunsTheFieldsUntrimmed) {
+  struct Case {
+    int keep_old_iosys;
+    std::string suffix;
+  };
+  for (const Case& c : {Case{0, ""}, Case{1, "|V1"}}) {
+    SCOPED_TRACE(c.suffix);
+    // The example installations in host folders, as a picker gives them,
+    // the new one with a blank at the end of its name.
+    const std::filesystem::path examples =
+        std::filesystem::path(INILIFTER_SOURCE_DIR) / "examples";
+    std::filesystem::remove_all(dir_ / "old");
+    std::filesystem::remove_all(dir_ / "new ");
+    std::filesystem::copy(examples / "old", dir_ / "old",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy(examples / "new", dir_ / "new ",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(examples / "PROGRESS.UPG",
+                               dir_ / "c/ZTC/CONVERT/PROGRESS.UPG",
+                               std::filesystem::copy_options::overwrite_existing);
+    ScriptedFront front;
+    front.old_init = dir_ / "old";
+    front.new_init = dir_ / "new ";
+    front.keep_old_iosys = c.keep_old_iosys;
+    EXPECT_EQ(Run(front), 0);
+
+    EXPECT_EQ(front.warnings, "");
+    std::string log = RunLog();
+    EXPECT_NE(log.find("CONVERT: Para 1: " + front.old_init + "|" +
+                       front.new_init + c.suffix + "\n"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(log.ends_with("\nCONVERT: finished successfully\n")) << log;
+    EXPECT_NE(HostFileContents(dir_ / "new /INIT/PROGRESS.INI").find("STEP=17"),
+              std::string::npos);
+    // With the box ticked the old iosys.ini is copied whole.
+    EXPECT_EQ(HostFileContents(dir_ / "new /INIT/iosys.ini") ==
+                  HostFileContents(examples / "old/INIT/iosys.ini"),
+              c.keep_old_iosys == 1);
+  }
+}
+
+TEST_F(DialogMode, CancelledOrStillOpenDialogRunsNothing) {
+  ScriptedFront cancelled;
+  cancelled.press_ok = false;
+  EXPECT_EQ(Run(cancelled), 0);
+
+  ScriptedFront refused;  // the new progress file cannot be opened
+  refused.old_init = dir_ / "old";
+  refused.new_init = dir_ / "elsewhere";
+  EXPECT_EQ(Run(refused), 0);
+  EXPECT_NE(refused.warnings.find("wurde nicht gefunden."), std::string::npos);
+
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "c/inilifter.log"));
+  EXPECT_EQ(HostFileContents(dir_ / "new/INIT/PROGRESS.INI"), "[P]\r\nA=new a\r\n");
+}
+
+}  // namespace
