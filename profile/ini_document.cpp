@@ -1,3 +1,6 @@
+// The INI document whole, past 500 lines as one thing: its parse, reads and
+// edits all work on the line model and the name index that nothing outside
+// this file sees.
 #include "profile/ini_document.h"
 
 #include <algorithm>
