@@ -21,7 +21,7 @@ StepsAhead::StepsAhead(Steps steps) {
     thread_ = std::thread([this, steps = std::move(steps)] {
       const platform::ReadRecorder::Recording recording(reads_->recorder());
       const profile::HeldWrites held;
-      steps_failed_ = steps(scratch_);
+      steps_failed_ = steps(scratch_, told_);
     });
   } catch (const std::system_error&) {
     reads_.reset();
@@ -53,7 +53,7 @@ void StepsAhead::Drop() {
   }
 }
 
-bool StepsAhead::Commit(std::FILE* log, bool* failed) {
+bool StepsAhead::Commit(std::FILE* log, RunEvents& events, bool* failed) {
   if (!started() || scratch_ == nullptr) return false;
   Wait();
   std::string lines;
@@ -74,6 +74,7 @@ bool StepsAhead::Commit(std::FILE* log, bool* failed) {
   }
   pending_.clear();
   std::fwrite(lines.data(), 1, lines.size(), log);
+  told_.ReplayInto(events);
   *failed = steps_failed_;
   Drop();
   return true;
