@@ -107,11 +107,11 @@ std::int16_t io_conv_file(const char* old_file, const char* new_file) {
   g_old_file_missing = false;
 
   std::string text;
-  int error = 0;
+  platform::Error error;
   std::int16_t status = io_read_text(old_file, &text, &error);
   if (status == kIoTextCannotOpen) {
     std::fprintf(g_log, "CONVERT IO_INF: ERROR: opening %s failed", old_file);
-    g_old_file_missing = platform::IsNotFoundError(error);
+    g_old_file_missing = error.IsNotFound();
     std::fputs(g_old_file_missing ? ", file not found\n" : "\n", g_log);
     return -1;
   }
