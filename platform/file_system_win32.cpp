@@ -1,6 +1,7 @@
-// The host file system on Windows. Path texts go to the system as they stand;
-// every failure becomes an Error through WindowsError. Every call here is
-// safe to make from several threads at once.
+// The host file system on Windows, whole in one file: each call is a few
+// system calls over helpers the calls share. Path texts go to the system as
+// they stand; every failure becomes an Error through WindowsError. Every
+// call here is safe to make from several threads at once.
 
 #include <fcntl.h>
 #include <io.h>
@@ -114,6 +115,12 @@ Error BadName(const std::string& path) {
 // The error of the call that just failed about `path`.
 Error LastError(const std::string& path) {
   return WindowsError(path, GetLastError());
+}
+
+// The outcome of a system call about `path` that returned `result`
+// (nonzero on success).
+Error Outcome(BOOL result, const std::string& path) {
+  return result != 0 ? Error() : LastError(path);
 }
 
 // A handle for looking at a file or folder (links followed), without
@@ -309,14 +316,12 @@ class Win32FileSystem : public FileSystem {
     if (wanted == current) return Error();
     wanted &= kSettableAttributes;
     if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
-    if (SetFileAttributesA(path.c_str(), wanted) == 0) return LastError(path);
-    return Error();
+    return Outcome(SetFileAttributesA(path.c_str(), wanted), path);
   }
 
   Error CreateFolder(const std::string& path) override {
     if (HasNul(path)) return BadName(path);
-    if (CreateDirectoryA(path.c_str(), nullptr) == 0) return LastError(path);
-    return Error();
+    return Outcome(CreateDirectoryA(path.c_str(), nullptr), path);
   }
 
   Error CopyFile(const std::string& from, const std::string& to) override {
@@ -330,10 +335,8 @@ class Win32FileSystem : public FileSystem {
         source_id == target_id) {
       return Error(Error::kSameFile, to);
     }
-    if (!CopyFileA(from.c_str(), to.c_str(), /*bFailIfExists=*/FALSE)) {
-      return LastError(to);
-    }
-    return Error();
+    return Outcome(CopyFileA(from.c_str(), to.c_str(), /*bFailIfExists=*/FALSE),
+                   to);
   }
 
   Error ReadFile(const std::string& path, std::string* data) override {
@@ -475,8 +478,7 @@ class Win32FileSystem : public FileSystem {
       return WindowsError(from, ERROR_DIRECTORY);
     }
     // Without MOVEFILE_REPLACE_EXISTING: never over an existing entry.
-    if (MoveFileExA(from.c_str(), to.c_str(), 0) == 0) return LastError(to);
-    return Error();
+    return Outcome(MoveFileExA(from.c_str(), to.c_str(), 0), to);
   }
 
   Error RemoveFile(const std::string& path) override {
@@ -490,14 +492,12 @@ class Win32FileSystem : public FileSystem {
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
       SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     }
-    if (DeleteFileA(path.c_str()) == 0) return LastError(path);
-    return Error();
+    return Outcome(DeleteFileA(path.c_str()), path);
   }
 
   Error RemoveFolder(const std::string& path) override {
     if (HasNul(path)) return BadName(path);
-    if (RemoveDirectoryA(path.c_str()) == 0) return LastError(path);
-    return Error();
+    return Outcome(RemoveDirectoryA(path.c_str()), path);
   }
 };
 
