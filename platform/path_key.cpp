@@ -9,7 +9,7 @@ std::string PathKey(std::string_view host_path) {
     if (c == '/' || c == '\\') {
       if (key.empty() || key.back() != '/') key += '/';
     } else {
-      key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+      key += AsciiUpper(c);
     }
   }
   while (key.size() > 1 && key.back() == '/') key.pop_back();
