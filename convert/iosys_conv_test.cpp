@@ -17,7 +17,8 @@ class IosysConvTest : public ::testing::Test {
   std::string old_init() const { return dir.text("old/init") + "\\"; }
   std::string new_init() const { return dir.text("new/init") + "\\"; }
   std::int16_t run() {
-    return iosys_conv(old_init().c_str(), new_init().c_str(), log.get());
+    return iosys_conv(old_init().c_str(), new_init().c_str(), log.get(),
+                      log.events());
   }
 
   ScratchFolder dir{"iosys"};
