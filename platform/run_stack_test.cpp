@@ -16,8 +16,7 @@ using testing::MemoryFileSystem;
 
 std::string Read(const std::string& path) {
   std::string data;
-  int error = 0;
-  return Fs().ReadFile(path, &data, &error) ? data : "(missing)";
+  return Fs().ReadFile(path, &data).ok() ? data : "(missing)";
 }
 
 TEST(RunStack, WritesAreRecordedAndLandOnlyOutsideAPreview) {
@@ -29,8 +28,8 @@ TEST(RunStack, WritesAreRecordedAndLandOnlyOutsideAPreview) {
     {
       RunStack stack({.preview = preview, .watched_folder = "/init"});
       EXPECT_EQ(&Fs(), &stack.writes());
-      ASSERT_TRUE(Fs().WriteFileAtomic("/init/a.ini", "new"));
-      ASSERT_TRUE(Fs().WriteFileAtomic("/elsewhere.ini", "x"));
+      ASSERT_TRUE(Fs().WriteFileAtomic("/init/a.ini", "new").ok());
+      ASSERT_TRUE(Fs().WriteFileAtomic("/elsewhere.ini", "x").ok());
       EXPECT_EQ(Read("/init/a.ini"), "new");
       EXPECT_EQ(memory.Contents("/init/a.ini"), preview ? "old" : "new");
       const auto written = stack.writes().Written();
@@ -53,11 +52,11 @@ TEST(RunStack, ReadsAheadRecordsOnlyItsOwnThreadAndLeavesWithItsObject) {
     std::thread ahead([&reads] {
       const ReadRecorder::Recording recording(reads.recorder());
       EXPECT_EQ(Read("/init/a.ini"), "old");
-      EXPECT_FALSE(Fs().WriteFileAtomic("/init/b.ini", "refused"));
+      EXPECT_FALSE(Fs().WriteFileAtomic("/init/b.ini", "refused").ok());
     });
     ahead.join();
     // Another thread passes through, down to the write recorder.
-    ASSERT_TRUE(Fs().WriteFileAtomic("/init/c.ini", "mine"));
+    ASSERT_TRUE(Fs().WriteFileAtomic("/init/c.ini", "mine").ok());
     EXPECT_FALSE(reads.recorder().StillReadsAlike());  // the refused write
   }
   EXPECT_EQ(&Fs(), &stack.writes());
