@@ -45,19 +45,35 @@ struct CaseBlindEqual {
   }
 };
 
-// The order of a folder listing on the target system (NTFS): by name compared
-// upper-cased byte by byte, then, for names that differ only in case
-// (possible on POSIX hosts), by plain bytes.
-constexpr bool NtfsNameLess(std::string_view a, std::string_view b) {
+// Names compared upper-cased byte by byte: <0, 0 (the same name) or >0.
+constexpr int CompareNamesIgnoringCase(std::string_view a, std::string_view b) {
   const std::size_t common = a.size() < b.size() ? a.size() : b.size();
   for (std::size_t i = 0; i < common; ++i) {
     const auto x = static_cast<unsigned char>(AsciiUpper(a[i]));
     const auto y = static_cast<unsigned char>(AsciiUpper(b[i]));
-    if (x != y) return x < y;
+    if (x != y) return x < y ? -1 : 1;
   }
-  if (a.size() != b.size()) return a.size() < b.size();
-  return a < b;
+  if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+  return 0;
 }
+
+// The order of a folder listing on the target system (NTFS): by name compared
+// upper-cased byte by byte, then, for names that differ only in case
+// (possible on POSIX hosts), by plain bytes.
+constexpr bool NtfsNameLess(std::string_view a, std::string_view b) {
+  const int order = CompareNamesIgnoringCase(a, b);
+  return order != 0 ? order < 0 : a < b;
+}
+
+// NTFS order for the entries of one folder where, as on the target system,
+// names that differ only in case are one name: an ordered map with it keeps
+// a folder's entries as listed and finds them by any spelling. Transparent.
+struct NtfsFolderOrder {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
+    return CompareNamesIgnoringCase(a, b) < 0;
+  }
+};
 
 // `host_path` (a mapped host path, not a path text) with "/" between
 // components, no trailing separator, ASCII letters upper-cased.

@@ -8,6 +8,9 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/path_key.h"
+#include "platform/path_text.h"
+
 namespace platform::testing {
 
 struct MemoryFileSystem::FileData {
@@ -23,54 +26,23 @@ struct MemoryFileSystem::Node {
   bool is_directory = false;
   bool read_only = false;  // folders; a file's bit is in its FileData
   std::uint64_t folder_id = 0;  // folders; a file's is its inode
-  // Upper-cased name -> entry: the map's order is NTFS order.
-  std::map<std::string, std::unique_ptr<Node>> children;
+  // Name as created -> entry, found by any spelling, in NTFS order.
+  std::map<std::string, std::unique_ptr<Node>, NtfsFolderOrder> children;
   std::shared_ptr<FileData> file;
 };
 
 namespace {
 
-std::string Upper(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-// Where the component that starts at `pos` ends: the next separator, or the
-// end of the text.
-std::size_t ComponentEnd(const std::string& text, std::size_t pos) {
-  while (pos < text.size() && text[pos] != '\\' && text[pos] != '/') ++pos;
-  return pos;
-}
-
-bool IsDrive(std::string_view part) {
-  return part.size() == 2 && part[1] == ':' &&
-         ((part[0] >= 'a' && part[0] <= 'z') ||
-          (part[0] >= 'A' && part[0] <= 'Z'));
-}
-
-// The components of a path text from the root; false for a text holding a
-// NUL.
+// The components of a path text from the one root, as the host's mapping
+// splits it (path_text.h), a drive as the folder "C:"; ".." never climbs
+// above the root. False for a text holding a NUL.
 bool SplitPath(const std::string& text, std::vector<std::string>* parts) {
   parts->clear();
   if (text.find('\0') != std::string::npos) return false;
-  std::size_t pos = 0;
-  while (pos <= text.size()) {
-    std::size_t end = ComponentEnd(text, pos);
-    std::string part = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      // A drive is the top: "C:\.." stays at "C:".
-      if (!parts->empty() && !(parts->size() == 1 && IsDrive(parts->front()))) {
-        parts->pop_back();
-      }
-      continue;
-    }
-    if (parts->empty() && IsDrive(part)) part = Upper(part);
-    parts->push_back(std::move(part));
+  internal::PathText split = internal::SplitPathText(text);
+  if (split.drive != '\0') parts->push_back({AsciiUpper(split.drive), ':'});
+  for (std::string_view part : split.parts) {
+    if (part != "..") parts->emplace_back(part);  // only a leading one is left
   }
   return true;
 }
@@ -149,7 +121,7 @@ MemoryFileSystem::Node* MemoryFileSystem::Find(const std::string& path,
       *cause = Error::kPathNotFound;
       return nullptr;
     }
-    auto it = node->children.find(Upper(part));
+    auto it = node->children.find(part);
     if (it == node->children.end()) {
       *cause = Error::kNotFound;
       return nullptr;
@@ -176,7 +148,7 @@ MemoryFileSystem::Node* MemoryFileSystem::Parent(const std::string& path,
   *name = parts.back();
   Node* node = root_.get();
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    auto it = node->children.find(Upper(parts[i]));
+    auto it = node->children.find(parts[i]);
     if (it == node->children.end()) {
       *cause = Error::kNotFound;
       return nullptr;
@@ -218,7 +190,7 @@ MemoryFileSystem::Node* MemoryFileSystem::NewFile(Node* parent,
   node->file->inode = NextInode();
   node->file->mtime_ns = Tick();
   Node* raw = node.get();
-  parent->children[Upper(name)] = std::move(node);
+  parent->children[name] = std::move(node);
   return raw;
 }
 
@@ -228,7 +200,7 @@ bool MemoryFileSystem::AddFolder(const std::string& path) {
   if (!SplitPath(path, &parts)) return false;
   Node* node = root_.get();
   for (const std::string& part : parts) {
-    std::unique_ptr<Node>& child = node->children[Upper(part)];
+    std::unique_ptr<Node>& child = node->children[part];
     if (!child) child = NewFolder(part);
     if (!child->is_directory) return false;
     node = child.get();
@@ -252,7 +224,7 @@ bool MemoryFileSystem::AddFile(const std::string& path, std::string_view data) {
   Cause cause = Error::kNone;
   Node* parent = Parent(path, &name, &cause);
   if (parent == nullptr) return false;
-  auto it = parent->children.find(Upper(name));
+  auto it = parent->children.find(name);
   Node* node = it != parent->children.end() ? it->second.get()
                                             : NewFile(parent, name);
   if (node->is_directory) return false;
@@ -269,33 +241,17 @@ std::optional<std::string> MemoryFileSystem::Contents(
   return node->file->bytes;
 }
 
-// SplitPath's rules, built in one string: every profile call asks for this.
+// SplitPath's components, upper-cased, each after a "/".
 std::string MemoryFileSystem::FileKey(const std::string& path) {
   if (path.find('\0') != std::string::npos) return {};
+  internal::PathText split = internal::SplitPathText(path);
   std::string key;
-  key.reserve(path.size() + 1);
-  std::size_t pos = 0;
-  while (pos <= path.size()) {
-    std::size_t end = ComponentEnd(path, pos);
-    std::string_view part(path.data() + pos, end - pos);
-    pos = end + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      std::size_t last = key.rfind('/');
-      // A drive is the top: "C:\.." stays at "C:".
-      if (last != std::string::npos &&
-          !(last == 0 && IsDrive(std::string_view(key).substr(1)))) {
-        key.resize(last);
-      }
-      continue;
-    }
+  key.reserve(path.size() + 2);
+  if (split.drive != '\0') key += {'/', AsciiUpper(split.drive), ':'};
+  for (std::string_view part : split.parts) {
+    if (part == "..") continue;
     key += '/';
-    std::size_t from = key.size();
-    key.append(part);
-    for (std::size_t i = from; i < key.size(); ++i) {
-      char& c = key[i];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    for (char c : part) key += AsciiUpper(c);
   }
   if (key.empty()) key = "/";
   return key;
@@ -339,7 +295,7 @@ Error MemoryFileSystem::RealPath(const std::string& path, std::string* real) {
     if (real->back() != '/') real->push_back('/');
     const Node* child = nullptr;
     if (node != nullptr && node->is_directory) {
-      auto it = node->children.find(Upper(part));
+      auto it = node->children.find(part);
       if (it != node->children.end()) child = it->second.get();
     } else if (node != nullptr) {
       // A file where a folder must be.
@@ -381,7 +337,7 @@ Error MemoryFileSystem::CreateFolder(const std::string& path) {
   Cause cause = Error::kNone;
   Node* parent = WritableParent(path, &name, &cause);
   if (parent == nullptr) return Error(cause, path);
-  std::unique_ptr<Node>& child = parent->children[Upper(name)];
+  std::unique_ptr<Node>& child = parent->children[name];
   if (child) return Error(Error::kAlreadyExists, path);
   child = NewFolder(name);
   return Error();
@@ -397,7 +353,7 @@ Error MemoryFileSystem::CopyFile(const std::string& from,
   std::string name;
   Node* parent = Parent(to, &name, &cause);
   if (parent == nullptr) return Error(cause, to);
-  auto it = parent->children.find(Upper(name));
+  auto it = parent->children.find(name);
   Node* target = nullptr;
   if (it != parent->children.end()) {
     target = it->second.get();
@@ -433,7 +389,7 @@ Error MemoryFileSystem::WriteFileAtomic(const std::string& path,
   std::string name;
   Cause cause = Error::kNone;
   Node* parent = Parent(path, &name, &cause);
-  auto it = parent->children.find(Upper(name));
+  auto it = parent->children.find(name);
   if (it == parent->children.end()) {
     NewFile(parent, name)->file->bytes.assign(data);
     return Error();
@@ -459,7 +415,7 @@ Error MemoryFileSystem::MayWrite(const std::string& path) const {
   Cause cause = Error::kNone;
   Node* parent = WritableParent(path, &name, &cause);
   if (parent == nullptr) return Error(cause, path);
-  auto it = parent->children.find(Upper(name));
+  auto it = parent->children.find(name);
   if (it == parent->children.end()) return Error();
   const Node& node = *it->second;
   if (node.is_directory || node.file->read_only) {
