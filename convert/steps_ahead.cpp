@@ -3,11 +3,12 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/file_system.h"
 #include "platform/temp_stream.h"
 #include "profile/private_profile.h"
 #include "profile/profile_cache.h"
 
-StepsAhead::StepsAhead(Steps steps) : recorder_(platform::Fs()) {
+StepsAhead::StepsAhead(Steps steps) {
   // Where the steps' reads could make a copy fail (a link in the new folder
   // leading to their file, copied while they read it), the run would not end
   // as one in turn does: there they keep their turn.
@@ -15,15 +16,15 @@ StepsAhead::StepsAhead(Steps steps) : recorder_(platform::Fs()) {
   // Bytes, not text: the lines are translated once, when they reach the log.
   scratch_ = platform::OpenTemporaryStream();
   if (scratch_ == nullptr) return;
-  installed_ = std::make_unique<platform::ScopedFileSystem>(recorder_);
+  reads_.emplace();
   try {
     thread_ = std::thread([this, steps = std::move(steps)] {
-      const platform::ReadRecorder::Recording recording(recorder_);
+      const platform::ReadRecorder::Recording recording(reads_->recorder());
       const profile::HeldWrites held;
       steps_failed_ = steps(scratch_, told_);
     });
   } catch (const std::system_error&) {
-    installed_.reset();
+    reads_.reset();
     std::fclose(scratch_);
     scratch_ = nullptr;
   }
@@ -56,7 +57,7 @@ bool StepsAhead::Commit(std::FILE* log, RunEvents& events, bool* failed) {
   if (!started() || scratch_ == nullptr) return false;
   Wait();
   std::string lines;
-  bool ok = recorder_.StillReadsAlike() &&
+  bool ok = reads_->recorder().StillReadsAlike() &&
             platform::ReadTemporaryFile(scratch_, &lines);
   // A failed write of one file leaves it as it was; with a second file
   // written the steps could not run again from where they started.

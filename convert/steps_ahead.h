@@ -13,14 +13,13 @@
 
 #include <cstdio>
 #include <functional>
-#include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "convert/run_events.h"
-#include "platform/file_system.h"
-#include "platform/read_recorder.h"
+#include "platform/run_stack.h"
 
 class StepsAhead {
  public:
@@ -28,10 +27,10 @@ class StepsAhead {
   // events given of them and return true when one of them failed.
   using Steps = std::function<bool(std::FILE* log, RunEvents& events)>;
 
-  // Installs the recorder as the current file system (for every thread:
-  // the copy's workers pass through it) and starts `steps` on a thread of
-  // their own. started() is false when that could not be done, or where
-  // the steps' reads could make the copy's writes fail (Windows); the steps
+  // Puts the run stack's read recorder on top (for every thread: the
+  // copy's workers pass through it) and starts `steps` on a thread of their
+  // own. started() is false when that could not be done, or where the
+  // steps' reads could make the copy's writes fail (Windows); the steps
   // then run in turn.
   explicit StepsAhead(Steps steps);
   ~StepsAhead();
@@ -54,8 +53,7 @@ class StepsAhead {
  private:
   void Drop();
 
-  platform::ReadRecorder recorder_;
-  std::unique_ptr<platform::ScopedFileSystem> installed_;
+  std::optional<platform::RunStack::ReadsAhead> reads_;
   std::FILE* scratch_ = nullptr;
   RunEventRecord told_;  // what the steps told, for their turn
   std::vector<std::string> pending_;  // files the steps left edits in

@@ -30,8 +30,7 @@ constexpr DialogItem kAboutItems[] = {
     // An icon control is sized by its image; 20 x 20 units hold 32 x 32
     // pixels at the usual font.
     {kIdStatic, ControlKind::kIcon, "", 11, 17, 20, 20},
-    {kIdStatic, ControlKind::kTextLine, "inilifter Version 1.0", 40, 10, 119,
-     8},
+    {kIdStatic, ControlKind::kText, "inilifter Version 1.0", 40, 10, 119, 8},
     {kIdOk, ControlKind::kDefaultButton, "OK", 178, 7, 50, 14},
 };
 

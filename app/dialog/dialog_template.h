@@ -1,5 +1,8 @@
 // The upgrade dialog (template 102) and the About box (template 100): which
-// controls exist, their ids, texts and places, for every front to draw.
+// controls exist, their ids, texts and places, for every front to draw. The
+// Qt front builds its windows from them; the Windows front's resource script
+// (gui/win32/inilifter.rc) repeats them for the system's dialog manager, and
+// gui/win32/dialog_resources_test.cpp holds it against them item by item.
 //
 // Positions and sizes are dialog units of the dialog's font: a front
 // converts x and widths by the font's average character width / 4, y and

@@ -167,9 +167,3 @@ void CUpgradeDlg::OnOK() {
 void CUpgradeDlg::OnCancel() {
   if (controls_ != nullptr) controls_->EndDialog(kIdCancel);
 }
-
-bool CUpgradeDlg::CanOpenFiles(const std::string& old_file,
-                               const std::string& new_file,
-                               const std::string& list_file) {
-  return ::CanOpenFiles(old_file, new_file, list_file);
-}

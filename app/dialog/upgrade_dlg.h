@@ -93,10 +93,6 @@ class CUpgradeDlg {
   // Closes the dialog with kIdCancel; nothing is carried.
   void OnCancel();
 
-  // The trial open before the transfer; reports the first failure.
-  bool CanOpenFiles(const std::string& old_file, const std::string& new_file,
-                    const std::string& list_file);
-
   std::string m_strOldInitPath;
   std::string m_strListPath;
   std::string m_strNewInitPath;

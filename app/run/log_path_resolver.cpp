@@ -26,22 +26,12 @@ std::optional<std::string> InstallationDirFromValue(
   return dir;
 }
 
-CLogPathResolver::~CLogPathResolver() { m_cache.clear(); }
-
 std::string CLogPathResolver::Resolve(std::string& name) {
-  const std::string key = name;
-  if (auto cached = m_cache.find(key); cached != m_cache.end()) {
-    name = cached->second;
-    return name;
-  }
   std::string folder;
   GetLogFolder(folder);
-  name = folder + key;
-  m_cache[key] = name;
+  name = folder + name;
   return name;
 }
-
-void CLogPathResolver::ClearCache() { m_cache.clear(); }
 
 void CLogPathResolver::GetLogFolder(std::string& folder) {
   folder = kDefaultLogDrive;

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 // Bytes the registry value of the installation folder may take with its
 // terminator; a longer value is not found.
@@ -19,17 +18,12 @@ class CPathResolver {
   virtual ~CPathResolver() = default;
   // Replaces `name` by its full path and returns it.
   virtual std::string Resolve(std::string& name) = 0;
-  // Forgets every name resolved so far.
-  virtual void ClearCache() = 0;
 };
 
-// Places names in the log folder. One object serves one call site; it
-// remembers the names it has resolved.
+// Places names in the log folder, which it looks up on every call.
 class CLogPathResolver : public CPathResolver {
  public:
-  ~CLogPathResolver() override;
   std::string Resolve(std::string& name) override;
-  void ClearCache() override;
 
   // The installation's "Log" folder, else its "Roboter\Log" folder, else
   // "c:", always followed by "\".
@@ -39,9 +33,6 @@ class CLogPathResolver : public CPathResolver {
   bool ReadInstallationDir(std::string& dir);
   // True when `path` (at most 260 characters) names an existing folder.
   bool IsExistingFolder(const std::string& path);
-
- private:
-  std::unordered_map<std::string, std::string> m_cache;
 };
 
 // The installation folder made from the registry's raw value: trimmed, and

@@ -122,20 +122,18 @@ TEST_F(LogFolder, FolderTestStopsAt260Characters) {
   EXPECT_FALSE(resolver.IsExistingFolder("C:\\missing"));
 }
 
-TEST_F(LogFolder, ResolverRemembersNamesUntilItsCacheIsCleared) {
+TEST_F(LogFolder, ResolverLooksTheFolderUpOnEveryCall) {
   CLogPathResolver resolver;
   std::string name = "inilifter.log";
   EXPECT_EQ(resolver.Resolve(name), "c:\\inilifter.log");
   EXPECT_EQ(name, "c:\\inilifter.log");
+  // A log folder made between two calls is found by the second.
   SetInstallationDir("C:\\ZTC");
   MakeFolder("ZTC/Log");
   name = "inilifter.log";
-  EXPECT_EQ(resolver.Resolve(name), "c:\\inilifter.log");  // cached
-  std::string other = "INILIFTER.LOG";
-  EXPECT_EQ(resolver.Resolve(other), "C:\\ZTC\\Log\\INILIFTER.LOG");
-  resolver.ClearCache();
-  name = "inilifter.log";
   EXPECT_EQ(resolver.Resolve(name), "C:\\ZTC\\Log\\inilifter.log");
+  std::string other = "INILIFTER.LOG";  // the name is kept as it was given
+  EXPECT_EQ(resolver.Resolve(other), "C:\\ZTC\\Log\\INILIFTER.LOG");
 }
 
 TEST(RegistryFile, NamedByTheVariableElseUnderTheConfigFolder) {

@@ -14,8 +14,8 @@
 #include "app/run/upgrade_app.h"
 #include "convert/run_events.h"
 #include "platform/file_system.h"
-#include "platform/overlay_file_system.h"
 #include "platform/path_map.h"
+#include "platform/run_stack.h"
 #include "platform/write_recorder.h"
 #include "profile/profile_cache.h"
 
@@ -146,11 +146,10 @@ int RunProgram(const ProgramOptions& options, const std::string& app_name,
   RunOutcome run;
   RunEventRecord events;  // what the run told of: the summary and report
   {
-    std::optional<platform::OverlayFileSystem> overlay;
-    if (options.preview) overlay.emplace(host);
-    platform::WriteRecorder recorder(overlay ? *overlay : host, init_folder,
-                                     !options.report.empty());
-    platform::ScopedFileSystem scope(recorder);
+    // The backup before and the report after reach `host` directly.
+    platform::RunStack stack({.preview = options.preview,
+                              .watched_folder = init_folder,
+                              .every_write = !options.report.empty()});
     {
       CUpgradeApp app(app_name, options.tail, program_path);
       app.SetRunEvents(&events);
@@ -164,7 +163,7 @@ int RunProgram(const ProgramOptions& options, const std::string& app_name,
       platform::Fs().ReadFile(run.run_log_path, &run.run_log);
     }
     std::map<std::string, platform::WrittenFile> written =
-        recorder.TakeWritten();
+        stack.writes().TakeWritten();
     run.settings_changed = SettingsRewritten(written);
     run.files_copied = events.files_copied();
     AddRunEvents(events, &run.report);

@@ -26,8 +26,6 @@ namespace {
 constexpr const char* kRunLogName = "inilifter.log";
 constexpr const char* kNoSeparator =
     "No | separator found in commandline argument.";
-// The framework's own exit value, which would take precedence when non-zero.
-constexpr int kFrameworkExitCode = 0;
 
 int RunWithCommandText(const std::string& app_name,
                        const std::string& command_text, RunEvents& events) {
@@ -121,7 +119,6 @@ bool CUpgradeApp::InitInstance() {
 
 int CUpgradeApp::ExitInstance() {
   DeleteReporter();
-  if (kFrameworkExitCode != 0) return kFrameworkExitCode;
   return m_nConvertResult;
 }
 
@@ -160,14 +157,4 @@ void CUpgradeApp::UpdateProgressFile() {
   if (CanOpenFiles(old_progress, new_progress, list_file)) {
     CIniTransfer transfer(list_file, old_progress, new_progress);
   }
-}
-
-bool CUpgradeApp::CanOpenFiles(const std::string& old_progress,
-                               const std::string& new_progress,
-                               const std::string& list_file) {
-  return ::CanOpenFiles(old_progress, new_progress, list_file);
-}
-
-bool CUpgradeApp::CanOpenForReading(const std::string& path) {
-  return ::CanOpenForReading(path);
 }

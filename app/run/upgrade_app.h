@@ -46,12 +46,6 @@ class CUpgradeApp {
  private:
   void RunDialog();
   void UpdateProgressFile();
-  // True when all three files could be opened; otherwise the first failure
-  // is reported and the rest are not tried.
-  bool CanOpenFiles(const std::string& old_progress,
-                    const std::string& new_progress,
-                    const std::string& list_file);
-  bool CanOpenForReading(const std::string& path);
 
   std::string m_strAppName;
   std::string m_strCmdLine;

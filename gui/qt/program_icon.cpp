@@ -5,34 +5,34 @@
 #include <QPixmap>
 #include <QPolygon>
 
+#include "gui/program_icon_drawing.h"
+
 namespace {
 
-// Colours of the 16-colour palette the icon keeps to.
-const QColor kOutline(0x00, 0x00, 0x00);
-const QColor kOldFolder(0x80, 0x80, 0x00);
-const QColor kNewFolder(0xFF, 0xFF, 0x00);
-const QColor kArrow(0x00, 0x00, 0xFF);
+using namespace program_icon;
 
-// A folder with its tab, outlined; `left`, `top` is the tab's corner.
-void DrawFolder(QPainter& painter, int left, int top, int width, int height,
-                const QColor& fill) {
-  painter.setPen(kOutline);
-  painter.setBrush(fill);
-  painter.drawRect(left, top, width / 2 - 1, 3);
-  painter.drawRect(left, top + 3, width - 1, height - 4);
+QColor ToQColor(const Colour& colour) {
+  return QColor(colour.red, colour.green, colour.blue);
 }
 
-// The drawing on a 32 x 32 grid: the old folder at the top left, the new
-// one at the bottom right, and an arrow from the old into the new.
+void DrawFolder(QPainter& painter, const Folder& folder) {
+  painter.setPen(ToQColor(kOutline));
+  painter.setBrush(ToQColor(folder.fill));
+  painter.drawRect(folder.left, folder.top, folder.width / 2 - 1, 3);
+  painter.drawRect(folder.left, folder.top + 3, folder.width - 1,
+                   folder.height - 4);
+}
+
 void Draw(QPainter& painter) {
-  DrawFolder(painter, 1, 2, 16, 13, kOldFolder);
-  DrawFolder(painter, 14, 15, 17, 15, kNewFolder);
+  for (const Folder& folder : kFolders) DrawFolder(painter, folder);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(kArrow);
-  painter.drawRect(5, 15, 3, 8);  // down from the old folder
-  painter.drawRect(5, 20, 5, 3);  // then right
-  painter.drawPolygon(QPolygon({QPoint(9, 17), QPoint(13, 21),
-                                QPoint(9, 25)}));  // into the new one
+  painter.setBrush(ToQColor(kArrow));
+  for (const Bar& bar : kArrowBars) {
+    painter.drawRect(bar.x, bar.y, bar.width, bar.height);
+  }
+  QPolygon head;
+  for (const Point& point : kArrowHead) head << QPoint(point.x, point.y);
+  painter.drawPolygon(head);
 }
 
 QPixmap Render(int size) {

@@ -3,5 +3,6 @@
 
 #include <QIcon>
 
-// The icon in 32 x 32 and 16 x 16 pixels, drawn here.
+// The icon in 32 x 32 and 16 x 16 pixels, painted from the drawing in
+// gui/program_icon_drawing.h.
 QIcon ProgramIcon();

@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """Writes inilifter.ico: the program icon in 32 x 32 and 16 x 16 pixels,
-16 colours, the same drawing as the Qt front's (gui/qt/program_icon.cpp):
-the old init folder at the top left, the new one at the bottom right, and an
-arrow from the old into the new. Run it after changing the drawing."""
+16 colours, from the drawing the Qt front paints too
+(gui/program_icon_drawing.h): the old init folder at the top left, the new
+one at the bottom right, and an arrow from the old into the new. Run it
+after changing the drawing; a test compares its output with inilifter.ico."""
+import os
+import re
 import struct
 import sys
 
+DRAWING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                       "program_icon_drawing.h")
+
 TRANSPARENT = None
-# Indexes into the standard 16-colour palette below.
-OUTLINE, OLD_FOLDER, NEW_FOLDER, ARROW = 0, 3, 11, 12
 PALETTE = [
     (0x00, 0x00, 0x00), (0x80, 0x00, 0x00), (0x00, 0x80, 0x00),
     (0x80, 0x80, 0x00), (0x00, 0x00, 0x80), (0x80, 0x00, 0x80),
@@ -19,13 +23,32 @@ PALETTE = [
 ]
 
 
-def outlined_rect(grid, x, y, w, h, fill):
+def read_drawing(path):
+    """The header's colours (as palette indexes) and its three arrays, each
+    a list of the items between one pair of braces."""
+    text = open(path, encoding="utf-8").read()
+    colours = {}
+    for name, r, g, b in re.findall(
+            r"constexpr Colour (\w+) = \{(\w+), (\w+), (\w+)\};", text):
+        colours[name] = PALETTE.index((int(r, 0), int(g, 0), int(b, 0)))
+    arrays = {}
+    for name, body in re.findall(r"constexpr \w+ (\w+)\[\] = \{(.*?)\n\};",
+                                 text, re.S):
+        items = []
+        for item in re.findall(r"\{([^{}]*)\}", body):
+            items.append([colours[v] if v in colours else int(v, 0)
+                          for v in (x.strip() for x in item.split(","))])
+        arrays[name] = items
+    return colours, arrays
+
+
+def outlined_rect(grid, x, y, w, h, fill, outline):
     # As a painter draws a rectangle with a one-pixel pen: the outline on
     # x..x+w and y..y+h, the fill inside.
     for py in range(y, y + h + 1):
         for px in range(x, x + w + 1):
             edge = px in (x, x + w) or py in (y, y + h)
-            grid[py][px] = OUTLINE if edge else fill
+            grid[py][px] = outline if edge else fill
 
 
 def filled_rect(grid, x, y, w, h, fill):
@@ -34,25 +57,36 @@ def filled_rect(grid, x, y, w, h, fill):
             grid[py][px] = fill
 
 
-def folder(grid, left, top, width, height, fill):
-    outlined_rect(grid, left, top, width // 2 - 1, 3, fill)
-    outlined_rect(grid, left, top + 3, width - 1, height - 4, fill)
+def folder(grid, left, top, width, height, fill, outline):
+    outlined_rect(grid, left, top, width // 2 - 1, 3, fill, outline)
+    outlined_rect(grid, left, top + 3, width - 1, height - 4, fill, outline)
 
 
-def drawing():
+def head(grid, points, fill):
+    # A head pointing right with an upright base: (x, top), (tip), (x, bottom).
+    (base_x, top), (tip_x, tip_y), (base_x2, bottom) = points
+    assert base_x == base_x2 and tip_x > base_x and top < tip_y < bottom
+    half = tip_y - top
+    assert bottom - tip_y == half
+    for py in range(top, bottom + 1):
+        reach = (tip_x - base_x) * (half - abs(py - tip_y)) // half
+        for px in range(base_x, base_x + reach + 1):
+            grid[py][px] = fill
+
+
+def drawing(path=DRAWING):
+    colours, arrays = read_drawing(path)
+    outline, arrow = colours["kOutline"], colours["kArrow"]
     grid = [[TRANSPARENT] * 32 for _ in range(32)]
-    folder(grid, 1, 2, 16, 13, OLD_FOLDER)
-    folder(grid, 14, 15, 17, 15, NEW_FOLDER)
-    filled_rect(grid, 5, 15, 3, 8, ARROW)  # down from the old folder
-    filled_rect(grid, 5, 20, 5, 3, ARROW)  # then right
-    for py in range(17, 26):  # the head, (9,17) (13,21) (9,25), into the new
-        reach = 4 - abs(py - 21)
-        for px in range(9, 9 + reach + 1):
-            grid[py][px] = ARROW
-    return grid
+    for left, top, width, height, fill in arrays["kFolders"]:
+        folder(grid, left, top, width, height, fill, outline)
+    for x, y, width, height in arrays["kArrowBars"]:
+        filled_rect(grid, x, y, width, height, arrow)
+    head(grid, arrays["kArrowHead"], arrow)
+    return grid, outline
 
 
-def halved(grid):
+def halved(grid, outline):
     # Each pixel of the small icon is the most telling of its four: the
     # outline, else a colour, else transparent.
     small = [[TRANSPARENT] * 16 for _ in range(16)]
@@ -60,8 +94,8 @@ def halved(grid):
         for x in range(16):
             four = [grid[2 * y + dy][2 * x + dx] for dy in (0, 1) for dx in (0, 1)]
             colours = [c for c in four if c is not None]
-            if OUTLINE in colours:
-                small[y][x] = OUTLINE
+            if outline in colours:
+                small[y][x] = outline
             elif colours:
                 small[y][x] = max(set(colours), key=colours.count)
     return small
@@ -86,8 +120,8 @@ def image(grid):
 
 
 def main(out):
-    big = drawing()
-    images = [image(big), image(halved(big))]
+    big, outline = drawing()
+    images = [image(big), image(halved(big, outline))]
     offset = 6 + 16 * len(images)
     entries = b""
     for data, size in zip(images, (32, 16)):
