@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/path_map.h"
 #include "platform/work_pool.h"
-#include "profile/ascii_case.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ struct Walk {
 bool is_excluded(const std::string& name) {
   for (const auto& entry : kExcludedFiles) {
     if (entry[0] == '\0') break;
-    if (profile::SameNameIgnoringCase(name, entry)) return true;
+    if (platform::SameNameIgnoringCase(name, entry)) return true;
   }
   return false;
 }
@@ -229,7 +229,7 @@ int walk_folder(const std::string& source, const std::string& dest,
     // case (possible on Linux) follow each other. Their copies would be one
     // file or folder of the new init folder: the first is kept whole.
     if (previous != nullptr &&
-        profile::SameNameIgnoringCase(previous->name, entry.name)) {
+        platform::SameNameIgnoringCase(previous->name, entry.name)) {
       warn(walk, quoted(path) + " not copied: its name differs only in case from " +
                      quoted(source_dir + previous->name));
       continue;
@@ -268,7 +268,7 @@ int walk_folder(const std::string& source, const std::string& dest,
     }
 
     if (is_excluded(entry.name)) {
-      if (v1 == 1 && profile::SameNameIgnoringCase(entry.name, "iosys.ini")) {
+      if (v1 == 1 && platform::SameNameIgnoringCase(entry.name, "iosys.ini")) {
         log_line(walk, "COPY_OLD_FILES: copy %s because of VOZAD-OPTION\n",
                  entry.name);
       } else {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii_case.h"
+
 namespace platform {
 
 // Attribute bits with the values the Windows file system gives them.
@@ -24,6 +26,11 @@ struct DirEntry {
   std::string name;  // bare name, spelled as the folder spells it
   bool is_directory = false;
 };
+
+// The order ListFolder gives, that of the target system's listings.
+inline bool NtfsOrder(const DirEntry& a, const DirEntry& b) {
+  return NtfsNameLess(a.name, b.name);
+}
 
 // What identifies one version of a file on disk; a cached copy of the file
 // is stale as soon as this changes.

@@ -28,26 +28,6 @@ constexpr std::size_t kMinCopyBufferSize = 1 << 16;
 // Largest chunk handed to one copy_file_range call.
 constexpr std::size_t kCopyChunk = 1 << 30;
 
-unsigned char UpperByte(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return (u >= 'a' && u <= 'z') ? u - 'a' + 'A' : u;
-}
-
-// By name compared upper-cased (ASCII), then by plain bytes for names that
-// differ only in case.
-bool NtfsOrder(const DirEntry& a, const DirEntry& b) {
-  auto by_upper = [](char x, char y) { return UpperByte(x) < UpperByte(y); };
-  if (std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(),
-                                   b.name.end(), by_upper)) {
-    return true;
-  }
-  if (std::lexicographical_compare(b.name.begin(), b.name.end(), a.name.begin(),
-                                   a.name.end(), by_upper)) {
-    return false;
-  }
-  return a.name < b.name;
-}
-
 // Folder part of a host path ("." for a bare name).
 std::string FolderOf(const std::string& path) {
   std::string entry = path;

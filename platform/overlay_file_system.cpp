@@ -16,8 +16,6 @@ namespace {
 // the base file it replaces.
 constexpr std::uint64_t kOverlayInode = std::uint64_t{1} << 62;
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 // `host` without trailing separators, with one "/" between components.
@@ -52,14 +50,6 @@ std::string NameOf(const std::string& host) {
 
 bool EndsInSeparator(const std::string& text) {
   return !text.empty() && IsSeparator(text.back());
-}
-
-bool UpperLess(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(
-      a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(Upper(x)) <
-               static_cast<unsigned char>(Upper(y));
-      });
 }
 
 std::int64_t NowNs() {
@@ -176,12 +166,7 @@ bool OverlayFileSystem::ListFolder(const std::string& dir,
       entries->push_back({name, node.is_folder});
     }
   }
-  std::sort(entries->begin(), entries->end(),
-            [](const DirEntry& a, const DirEntry& b) {
-              if (UpperLess(a.name, b.name)) return true;
-              if (UpperLess(b.name, a.name)) return false;
-              return a.name < b.name;
-            });
+  std::sort(entries->begin(), entries->end(), NtfsOrder);
   return true;
 }
 

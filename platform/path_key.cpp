@@ -1,5 +1,7 @@
 #include "platform/path_key.h"
 
+#include "platform/ascii_case.h"
+
 namespace platform {
 
 std::string PathKey(std::string_view host_path) {
@@ -9,7 +11,7 @@ std::string PathKey(std::string_view host_path) {
     if (c == '/' || c == '\\') {
       if (key.empty() || key.back() != '/') key += '/';
     } else {
-      key += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+      key += AsciiUpper(c);
     }
   }
   while (key.size() > 1 && key.back() == '/') key.pop_back();

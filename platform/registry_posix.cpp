@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/registry.h"
 
@@ -23,16 +24,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
 }
 
 // The value of the first `name` in the first section `section` of `text`,
@@ -59,8 +50,9 @@ std::optional<std::string> FindValue(std::string_view text,
       std::size_t close = line.find(']');
       if (close != std::string_view::npos) {
         if (in_section) return std::nullopt;  // the first section wins
-        in_section = !section_seen &&
-                     SameName(Trim(line.substr(1, close - 1)), section);
+        in_section =
+            !section_seen &&
+            SameNameIgnoringCase(Trim(line.substr(1, close - 1)), section);
         section_seen = section_seen || in_section;
         continue;
       }
@@ -71,7 +63,7 @@ std::optional<std::string> FindValue(std::string_view text,
     }
     std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
-    if (SameName(Trim(line.substr(0, eq)), name)) {
+    if (SameNameIgnoringCase(Trim(line.substr(0, eq)), name)) {
       return std::string(Trim(line.substr(eq + 1)));
     }
   }

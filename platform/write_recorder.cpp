@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/fnv1a.h"
 #include "platform/path_key.h"
 #include "platform/path_map.h"
 
@@ -10,15 +11,6 @@ namespace {
 
 bool IsIniName(std::string_view key) {
   return key.size() >= 4 && key.substr(key.size() - 4) == ".INI";
-}
-
-std::uint64_t Fnv1a(std::string_view data) {
-  std::uint64_t hash = 14695981039346656037ull;
-  for (unsigned char c : data) {
-    hash ^= c;
-    hash *= 1099511628211ull;
-  }
-  return hash;
 }
 
 }  // namespace

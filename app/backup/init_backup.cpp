@@ -4,12 +4,14 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
 
 namespace {
 
 using platform::DirEntry;
 using platform::Fs;
+using platform::UpperCased;
 
 constexpr const char* kBackupMark = ".before-inilifter-";
 constexpr const char* kUndoneMark = ".undone-inilifter-";
@@ -18,13 +20,6 @@ constexpr int kMaxSuffix = 99;
 constexpr std::size_t kStampLength = 15;  // YYYYMMDD-HHMMSS
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 // `folder` and `name` joined with the separator `folder` uses ("\\" when it
 // has none), so that the texts the user reads look like the one given.
@@ -170,7 +165,7 @@ bool ParseBackupName(const std::string& upper_name, const std::string& prefix,
 std::string InitFolderOf(const std::string& installation) {
   std::string folder = installation;
   if (folder.empty()) return folder;
-  if (Upper(folder).find("INIT") == std::string::npos) {
+  if (UpperCased(folder).find("INIT") == std::string::npos) {
     if (!IsSeparator(folder.back())) folder += '\\';
     folder += "INIT";
   }
@@ -243,15 +238,15 @@ bool UndoFromBackup(const std::string& init_folder, const std::string& stamp,
   Split(init_folder, &parent, &name);
   std::vector<DirEntry> entries;
   Fs().ListFolder(parent.empty() ? "." : parent, &entries);
-  const std::string prefix = Upper(name + kBackupMark);
+  const std::string prefix = UpperCased(name + kBackupMark);
   std::string newest;
   std::string newest_stamp;
   int newest_suffix = 0;
   for (const DirEntry& entry : entries) {
     std::string entry_stamp;
     int suffix = 0;
-    if (!entry.is_directory ||
-        !ParseBackupName(Upper(entry.name), prefix, &entry_stamp, &suffix)) {
+    if (!entry.is_directory || !ParseBackupName(UpperCased(entry.name), prefix,
+                                                &entry_stamp, &suffix)) {
       continue;
     }
     if (newest.empty() || entry_stamp > newest_stamp ||

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/ascii_case.h"
+
 namespace platform::testing {
 
 struct MemoryFileSystem::FileData {
@@ -23,20 +25,13 @@ struct MemoryFileSystem::Node {
   bool is_directory = false;
   bool read_only = false;  // folders; a file's bit is in its FileData
   std::uint64_t folder_id = 0;  // folders; a file's is its inode
-  // Upper-cased name -> entry: the map's order is NTFS order.
-  std::map<std::string, std::unique_ptr<Node>> children;
+  // Name -> entry, names that differ only in case being one: the map's
+  // order is NTFS order.
+  std::map<std::string, std::unique_ptr<Node>, CaseBlindLess> children;
   std::shared_ptr<FileData> file;
 };
 
 namespace {
-
-std::string Upper(std::string_view name) {
-  std::string out(name);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 // Where the component that starts at `pos` ends: the next separator, or the
 // end of the text.
@@ -69,7 +64,7 @@ bool SplitPath(const std::string& text, std::vector<std::string>* parts) {
       }
       continue;
     }
-    if (parts->empty() && IsDrive(part)) part = Upper(part);
+    if (parts->empty() && IsDrive(part)) part = UpperCased(part);
     parts->push_back(std::move(part));
   }
   return true;
@@ -149,7 +144,7 @@ MemoryFileSystem::Node* MemoryFileSystem::Find(const std::string& path,
       *error = ENOTDIR;
       return nullptr;
     }
-    auto it = node->children.find(Upper(part));
+    auto it = node->children.find(part);
     if (it == node->children.end()) {
       *error = ENOENT;
       return nullptr;
@@ -176,7 +171,7 @@ MemoryFileSystem::Node* MemoryFileSystem::Parent(const std::string& path,
   *name = parts.back();
   Node* node = root_.get();
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    auto it = node->children.find(Upper(parts[i]));
+    auto it = node->children.find(parts[i]);
     if (it == node->children.end()) {
       *error = ENOENT;
       return nullptr;
@@ -218,7 +213,7 @@ MemoryFileSystem::Node* MemoryFileSystem::NewFile(Node* parent,
   node->file->inode = NextInode();
   node->file->mtime_ns = Tick();
   Node* raw = node.get();
-  parent->children[Upper(name)] = std::move(node);
+  parent->children[name] = std::move(node);
   return raw;
 }
 
@@ -228,7 +223,7 @@ bool MemoryFileSystem::AddFolder(const std::string& path) {
   if (!SplitPath(path, &parts)) return false;
   Node* node = root_.get();
   for (const std::string& part : parts) {
-    std::unique_ptr<Node>& child = node->children[Upper(part)];
+    std::unique_ptr<Node>& child = node->children[part];
     if (!child) child = NewFolder(part);
     if (!child->is_directory) return false;
     node = child.get();
@@ -252,7 +247,7 @@ bool MemoryFileSystem::AddFile(const std::string& path, std::string_view data) {
   int error = 0;
   Node* parent = Parent(path, &name, &error);
   if (parent == nullptr) return false;
-  auto it = parent->children.find(Upper(name));
+  auto it = parent->children.find(name);
   Node* node = it != parent->children.end() ? it->second.get()
                                             : NewFile(parent, name);
   if (node->is_directory) return false;
@@ -290,12 +285,7 @@ std::string MemoryFileSystem::FileKey(const std::string& path) {
       continue;
     }
     key += '/';
-    std::size_t from = key.size();
-    key.append(part);
-    for (std::size_t i = from; i < key.size(); ++i) {
-      char& c = key[i];
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    for (char c : part) key += AsciiUpper(c);
   }
   if (key.empty()) key = "/";
   return key;
@@ -335,7 +325,7 @@ bool MemoryFileSystem::RealPath(const std::string& path, std::string* real) {
     if (real->back() != '/') real->push_back('/');
     const Node* child = nullptr;
     if (node != nullptr && node->is_directory) {
-      auto it = node->children.find(Upper(part));
+      auto it = node->children.find(part);
       if (it != node->children.end()) child = it->second.get();
     } else if (node != nullptr) {
       return false;  // a file where a folder must be
@@ -375,7 +365,7 @@ bool MemoryFileSystem::CreateFolder(const std::string& path) {
   int error = 0;
   Node* parent = WritableParent(path, &name, &error);
   if (parent == nullptr) return false;
-  std::unique_ptr<Node>& child = parent->children[Upper(name)];
+  std::unique_ptr<Node>& child = parent->children[name];
   if (child) return false;
   child = NewFolder(name);
   return true;
@@ -393,7 +383,7 @@ bool MemoryFileSystem::CopyFile(const std::string& from, const std::string& to,
   std::string name;
   Node* parent = Parent(to, &name, error);
   if (parent == nullptr) return false;
-  auto it = parent->children.find(Upper(name));
+  auto it = parent->children.find(name);
   Node* target = nullptr;
   if (it != parent->children.end()) {
     target = it->second.get();
@@ -444,7 +434,7 @@ bool MemoryFileSystem::WriteFileAtomic(const std::string& path,
   std::string name;
   int error = 0;
   Node* parent = Parent(path, &name, &error);
-  auto it = parent->children.find(Upper(name));
+  auto it = parent->children.find(name);
   if (it == parent->children.end()) {
     NewFile(parent, name)->file->bytes.assign(data);
     return true;
@@ -471,7 +461,7 @@ bool MemoryFileSystem::CanWrite(const std::string& path) {
   int error = 0;
   Node* parent = WritableParent(path, &name, &error);
   if (parent == nullptr) return false;
-  auto it = parent->children.find(Upper(name));
+  auto it = parent->children.find(name);
   if (it == parent->children.end()) return true;
   const Node& node = *it->second;
   return !node.is_directory && !node.file->read_only;
