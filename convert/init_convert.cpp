@@ -4,7 +4,9 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "convert/command_fields.h"
 #include "convert/init_overlap.h"
 #include "convert/path_limits.h"
 #include "convert/steps_ahead.h"
@@ -78,11 +80,7 @@ bool cut_fields(const std::string& command, std::FILE* log,
                 RunParameters& run) {
   std::size_t cursor = 0;
   auto next_field = [&]() {
-    std::size_t end = command.find('|', cursor);
-    if (end == std::string::npos) end = command.size();
-    std::string field = command.substr(cursor, end - cursor);
-    cursor = end + 1;
-    return field;
+    return std::string(next_command_field(command, &cursor));
   };
 
   // A path field ends in a separator and must fit its buffer.
@@ -118,15 +116,14 @@ bool cut_fields(const std::string& command, std::FILE* log,
   return true;
 }
 
-// Lower-cases `path` and makes sure it names an init folder. Returns false,
-// after logging why, when the result would not fit its buffer.
+// Makes `path`, which ends in a separator, name its init folder as
+// init_path_of does: lower case, "init\" appended when it holds no "init".
+// Returns false, after logging why, when the result would not fit its buffer.
 bool normalise_init_path(std::string& path, const char* label,
                          const char* what, std::FILE* log) {
-  for (char& c : path) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  if (path.find("init") != std::string::npos) return true;
-  path += "init\\";
+  const std::size_t given = path.size();
+  path = init_path_of(std::move(path));
+  if (path.size() == given) return true;  // it held "init" already
   if (path.size() + 1 > kInitPathSize) {
     std::fprintf(log,
                  "CONVERT: ERROR: %s too long with \"init\\\" appended (at "
@@ -196,9 +193,7 @@ int init_convert(int argc, char* argv[], const char* log_path) {
   }
   // A run whose new folder is its old one, or lies inside it (or around it),
   // would overwrite what it reads or copy into itself without end.
-  std::string overlap;
-  if (init_folders_overlap(run.source, run.dest, &overlap)) {
-    std::fprintf(stderr, "inilifter: %s\n", overlap.c_str());
+  if (refuse_overlapping_init_folders(run.source, run.dest)) {
     std::fputs(kInitOverlapLogLine, log);
     platform::Fs().CloseExclusive(log);
     return -1;

@@ -2,8 +2,10 @@
 
 #include <cctype>
 #include <ctime>
+#include <optional>
 #include <vector>
 
+#include "convert/command_fields.h"
 #include "platform/ascii_case.h"
 #include "platform/file_system.h"
 
@@ -174,12 +176,8 @@ std::string InitFolderOf(const std::string& installation) {
 }
 
 std::string NewInstallationOf(const std::string& command_text) {
-  std::size_t first = command_text.find('|');
-  if (first == std::string::npos || first + 1 >= command_text.size()) return {};
-  std::size_t second = command_text.find('|', first + 1);
-  std::size_t length = second == std::string::npos ? std::string::npos
-                                                   : second - first - 1;
-  return command_text.substr(first + 1, length);
+  const std::optional<FolderFields> fields = folder_fields(command_text);
+  return fields ? std::string(fields->new_folder) : std::string();
 }
 
 std::string TimeStamp() {

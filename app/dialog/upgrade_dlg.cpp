@@ -1,6 +1,5 @@
 #include "app/dialog/upgrade_dlg.h"
 
-#include <cctype>
 #include <utility>
 
 #include "app/dialog/dialog_template.h"
@@ -9,6 +8,7 @@
 #include "app/progress/reporter.h"
 #include "app/progress/trial_open.h"
 #include "convert/init_overlap.h"
+#include "platform/ascii_case.h"
 
 std::size_t CharCount(std::string_view text) {
   std::size_t count = 0;
@@ -148,8 +148,7 @@ void CUpgradeDlg::OnOK() {
   std::string overlap;
   if (init_folders_overlap(m_strOldInitPath, m_strNewInitPath, &overlap)) {
     // A sentence of its own in a message box.
-    overlap[0] = static_cast<char>(
-        std::toupper(static_cast<unsigned char>(overlap[0])));
+    overlap[0] = platform::AsciiUpper(overlap[0]);
     GetReporter()->Report(overlap);
     return;
   }

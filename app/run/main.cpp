@@ -12,6 +12,7 @@
 #include "app/run/upgrade_app.h"
 #include "app/run/usage.h"
 #include "platform/process.h"
+#include "platform/say.h"
 
 namespace {
 
@@ -25,8 +26,7 @@ int main(int argc, char* argv[]) {
   ProgramOptions options;
   std::string error;
   if (!ParseProgramOptions(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "inilifter: %s (see inilifter --help)\n",
-                 error.c_str());
+    platform::Say(error + " (see inilifter --help)");
     return -1;
   }
   if (options.help) {

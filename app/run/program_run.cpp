@@ -15,16 +15,15 @@
 #include "platform/file_system.h"
 #include "platform/overlay_file_system.h"
 #include "platform/path_map.h"
+#include "platform/say.h"
 #include "platform/write_recorder.h"
 #include "profile/profile_cache.h"
 
 namespace {
 
-constexpr std::string_view kFileCopied = "COPY_OLD_FILES: File copied";
+using platform::Say;
 
-void Say(const std::string& line) {
-  std::fprintf(stderr, "inilifter: %s\n", line.c_str());
-}
+constexpr std::string_view kFileCopied = "COPY_OLD_FILES: File copied";
 
 std::string Count(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
