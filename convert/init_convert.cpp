@@ -10,13 +10,13 @@
 #include "convert/init_overlap.h"
 #include "convert/path_limits.h"
 #include "convert/steps_ahead.h"
+#include "convert/version.h"
 #include "platform/file_system.h"
 #include "platform/path_map.h"
 #include "profile/profile_cache.h"
 
 namespace {
 
-constexpr const char* kVersion = "2.0.0.19";
 constexpr const char* kUsage = "\n\nusage: SOURCE-PATH | DEST-PATH [| OPTION]\n\n";
 
 // The fixed paths of a run without parameters.
@@ -162,7 +162,7 @@ bool run_io_steps(const char* source, const char* dest, std::FILE* log) {
 }  // namespace
 
 int init_convert(int argc, char* argv[], const char* log_path) {
-  std::printf("\n\nZIRA-VEDODIRED %s\n\n", kVersion);
+  std::printf("\n\nZIRA-VEDODIRED %s\n\n", kProgramVersion);
 
   int error = 0;
   std::FILE* log = platform::Fs().OpenExclusive(
@@ -172,7 +172,7 @@ int init_convert(int argc, char* argv[], const char* log_path) {
                 log_path ? log_path : "");
     return -1;
   }
-  std::fprintf(log, "ZIRA-VEDODIRED %s\n\n", kVersion);
+  std::fprintf(log, "ZIRA-VEDODIRED %s\n\n", kProgramVersion);
   std::fputs("CONVERT: converting ...\n\n", log);
 
   RunParameters run;
