@@ -4,7 +4,6 @@
 // it. See testdata/golden/README.md; scripts/regen-golden.sh rewrites the
 // expected files for review.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,10 +16,10 @@
 #include <vector>
 
 #include "convert/init_convert.h"
-#include "convert/test_support.h"
 #include "platform/file_system.h"
 #include "platform/path_map.h"
 #include "platform/testing/env.h"
+#include "platform/testing/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +32,7 @@ bool regenerating() {
   return value != nullptr && *value != '\0' && *value != '0';
 }
 
-using convert_test::read_bytes;
+using platform::testing::HostFileContents;
 
 void write_bytes(const fs::path& path, const std::string& data) {
   fs::create_directories(path.parent_path());
@@ -74,7 +73,7 @@ std::map<std::string, std::string> snapshot(const fs::path& root,
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (entry.path() == skip) continue;
     std::string relative = fs::relative(entry.path(), root).generic_string();
-    if (!entry.is_directory()) tree[relative] = read_bytes(entry.path());
+    if (!entry.is_directory()) tree[relative] = HostFileContents(entry.path());
   }
   return tree;
 }
@@ -136,7 +135,7 @@ struct GoldenCase {
 //   fail KIND TEXT    copy / mkdir / write / flush fails for paths holding TEXT
 //   inputs CASE       take the installations from another case's tree/
 void parse_case(const fs::path& file, GoldenCase& c) {
-  std::istringstream lines(read_bytes(file));
+  std::istringstream lines(HostFileContents(file));
   std::string line;
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -185,14 +184,8 @@ TEST_P(GoldenRun, MatchesCheckedInOutput) {
     }
   }
 
-  // Lower case only: the driver lower-cases the paths it logs.
-  static int counter = 0;
-  const fs::path root =
-      fs::temp_directory_path() / ("inilifter-golden-" +
-                                   std::to_string(getpid()) + "-" +
-                                   std::to_string(counter++));
-  fs::remove_all(root);
-  fs::create_directories(root);
+  const platform::testing::TempDir scratch;
+  const fs::path root = scratch.path();
   const fs::path inputs =
       (c.inputs.empty() ? case_dir : kCasesDir / c.inputs) / "tree";
   if (fs::exists(inputs)) {
@@ -240,7 +233,7 @@ TEST_P(GoldenRun, MatchesCheckedInOutput) {
     return replace_all(replace_all(text, root_text, "{ROOT}"), lower(root_text),
                        "{ROOT}");
   };
-  const std::string log = named_root(read_bytes(log_path));
+  const std::string log = named_root(HostFileContents(log_path));
   out = named_root(out);
   const auto tree = snapshot(root, log_path);
   const fs::path expected = case_dir / "expected";
@@ -254,16 +247,12 @@ TEST_P(GoldenRun, MatchesCheckedInOutput) {
       write_bytes(expected / "tree" / path, bytes);
     }
   } else {
-    EXPECT_EQ(std::to_string(result) + "\n", read_bytes(expected / "result"));
-    EXPECT_EQ(read_bytes(expected / "stdout"), out);
-    EXPECT_EQ(read_bytes(expected / "run.log"), log);
+    EXPECT_EQ(std::to_string(result) + "\n",
+              HostFileContents(expected / "result"));
+    EXPECT_EQ(HostFileContents(expected / "stdout"), out);
+    EXPECT_EQ(HostFileContents(expected / "run.log"), log);
     EXPECT_EQ(snapshot(expected / "tree", {}), tree);
   }
-  // Leave the files writable so the folder can be removed.
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
-  }
-  fs::remove_all(root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenRun, ::testing::ValuesIn(case_names()),
