@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "convert/init_convert.h"
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/path_map.h"
 #include "platform/testing/env.h"
@@ -53,12 +54,6 @@ std::string replace_all(std::string text, const std::string& from,
 // The run log and standard output as text: a host whose text lines end in
 // CR LF writes the same lines.
 std::string as_lines(std::string text) { return replace_all(text, "\r\n", "\n"); }
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 // Whether drive letters name folders of the host's choosing (INILIFTER_DRIVE_*);
 // elsewhere a drive is the system's own.
@@ -110,9 +105,7 @@ class FaultyFileSystem : public platform::FileSystemWrapper {
   bool hit(const std::string& kind, const std::string& path) const {
     auto found = faults.find(kind);
     if (found == faults.end()) return false;
-    std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
+    const std::string lower = platform::LowerCased(path);
     return std::any_of(found->second.begin(), found->second.end(),
                        [&](const std::string& text) {
                          return lower.find(text) != std::string::npos;
@@ -230,8 +223,8 @@ TEST_P(GoldenRun, MatchesCheckedInOutput) {
   auto named_root = [&](std::string text) {
     text = replace_all(as_lines(std::move(text)), log_path.string(),
                        root_text + "/run.log");
-    return replace_all(replace_all(text, root_text, "{ROOT}"), lower(root_text),
-                       "{ROOT}");
+    return replace_all(replace_all(text, root_text, "{ROOT}"),
+                       platform::LowerCased(root_text), "{ROOT}");
   };
   const std::string log = named_root(HostFileContents(log_path));
   out = named_root(out);

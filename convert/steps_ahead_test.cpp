@@ -5,7 +5,6 @@
 // zz.ini is a link to it).
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "convert/init_convert.h"
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/testing/temp_dir.h"
 
@@ -129,8 +129,7 @@ RunOutcome run(bool ahead, bool alias) {
   // logged in lower case on Windows).
   outcome.log = HostFileContents(log_path);
   std::string root = scratch / "";
-  std::string lower_root = root;
-  for (char& c : lower_root) c = static_cast<char>(std::tolower(c));
+  const std::string lower_root = platform::LowerCased(root);
   for (const std::string& text : {root, lower_root}) {
     for (std::size_t at = 0;
          (at = outcome.log.find(text, at)) != std::string::npos;) {

@@ -26,6 +26,12 @@ inline std::string UpperCased(std::string_view text) {
   return out;
 }
 
+inline std::string LowerCased(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = AsciiLower(c);
+  return out;
+}
+
 constexpr bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

@@ -18,9 +18,7 @@ TEST(AsciiCase, FoldsOnlyAsciiLetters) {
   // UTF-8 "ä" and Latin-1 "Ä") keep their value.
   const std::string text = "@AZaz[`{\xC3\xA4\xC4_09";
   EXPECT_EQ(UpperCased(text), "@AZAZ[`{\xC3\xA4\xC4_09");
-  std::string lower = text;
-  for (char& c : lower) c = AsciiLower(c);
-  EXPECT_EQ(lower, "@azaz[`{\xC3\xA4\xC4_09");
+  EXPECT_EQ(LowerCased(text), "@azaz[`{\xC3\xA4\xC4_09");
   EXPECT_TRUE(SameNameIgnoringCase("Hw_Inf.INI", "hw_inf.ini"));
   EXPECT_FALSE(SameNameIgnoringCase("\xC3\xA4.ini", "\xC3\x84.ini"));
   EXPECT_FALSE(SameNameIgnoringCase("a.ini", "a.ini "));

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/testing/temp_dir.h"
 
 namespace program_test {
@@ -121,10 +121,8 @@ class Program : public ::testing::Test {
   std::vector<std::string> RunLogs() const {
     std::vector<std::string> logs;
     for (const auto& entry : fs::recursive_directory_iterator(dir_ / "c")) {
-      std::string name = entry.path().filename().string();
-      for (char& ch : name)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      if (name == "inilifter.log") {
+      const std::string name = entry.path().filename().string();
+      if (platform::SameNameIgnoringCase(name, "inilifter.log")) {
         logs.push_back(entry.path().string().substr(C("").size()));
       }
     }
