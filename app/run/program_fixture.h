@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,18 +19,12 @@
 namespace program_test {
 
 namespace fs = std::filesystem;
+using platform::testing::HostFileContents;
 using platform::testing::TempDir;
 
 const char kRegistryKey[] =
     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarkwerk\\Version]\n";
 const char kNoSeparator[] = "No | separator found in commandline argument.";
-
-inline std::string Contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 inline std::string Quoted(const std::string& text) {
   std::string out = "'";
@@ -83,8 +75,8 @@ class Program : public ::testing::Test {
     Result result;
     int status = std::system(command.c_str());
     if (status != -1 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    result.out = Contents(dir_ / "stdout");
-    result.err = Contents(dir_ / "stderr");
+    result.out = HostFileContents(dir_ / "stdout");
+    result.err = HostFileContents(dir_ / "stderr");
     fs::remove(dir_ / "stdout");
     fs::remove(dir_ / "stderr");
     return result;
