@@ -21,9 +21,9 @@
 
 namespace {
 
-using platform::Say;
-
 constexpr std::string_view kFileCopied = "COPY_OLD_FILES: File copied";
+
+using platform::Say;
 
 std::string Count(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
