@@ -27,10 +27,13 @@ struct DirEntry {
   bool is_directory = false;
 };
 
-// The order ListFolder gives, that of the target system's listings.
-inline bool NtfsOrder(const DirEntry& a, const DirEntry& b) {
-  return NtfsNameLess(a.name, b.name);
-}
+// The order ListFolder gives, that of the target system's listings. A
+// function object, so that a sort of a large folder inlines it.
+struct NtfsOrder {
+  bool operator()(const DirEntry& a, const DirEntry& b) const {
+    return NtfsNameLess(a.name, b.name);
+  }
+};
 
 // What identifies one version of a file on disk; a cached copy of the file
 // is stale as soon as this changes.

@@ -279,7 +279,7 @@ class PosixFileSystem : public FileSystem {
       return false;
     }
     if (noted) internal::NoteListing(host, folder_st, *entries, special);
-    std::sort(entries->begin(), entries->end(), NtfsOrder);
+    std::sort(entries->begin(), entries->end(), NtfsOrder());
     return true;
   }
 

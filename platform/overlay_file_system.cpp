@@ -166,7 +166,7 @@ bool OverlayFileSystem::ListFolder(const std::string& dir,
       entries->push_back({name, node.is_folder});
     }
   }
-  std::sort(entries->begin(), entries->end(), NtfsOrder);
+  std::sort(entries->begin(), entries->end(), NtfsOrder());
   return true;
 }
 
