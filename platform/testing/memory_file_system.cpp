@@ -41,9 +41,7 @@ std::size_t ComponentEnd(const std::string& text, std::size_t pos) {
 }
 
 bool IsDrive(std::string_view part) {
-  return part.size() == 2 && part[1] == ':' &&
-         ((part[0] >= 'a' && part[0] <= 'z') ||
-          (part[0] >= 'A' && part[0] <= 'Z'));
+  return part.size() == 2 && part[1] == ':' && IsAsciiLetter(part[0]);
 }
 
 // The components of a path text from the root; false for a text holding a
