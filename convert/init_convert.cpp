@@ -58,7 +58,8 @@ bool build_command_string(int argc, char* argv[], std::FILE* log,
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i] ? argv[i] : "";
     std::size_t added = std::strlen(argument);
-    bool space = i > 1 && argument[0] != '|' && previous_first != '|';
+    bool space = i > 1 && argument[0] != kFieldSeparator &&
+                 previous_first != kFieldSeparator;
     if (command.size() + (space ? 1 : 0) + added + 1 > kCommandStringSize) {
       std::fprintf(log,
                    "CONVERT: ERROR: parameters too long (more than %zu "

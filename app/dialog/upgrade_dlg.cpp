@@ -7,6 +7,7 @@
 #include "app/progress/named_paths.h"
 #include "app/progress/reporter.h"
 #include "app/progress/trial_open.h"
+#include "convert/command_fields.h"
 #include "convert/init_overlap.h"
 #include "platform/ascii_case.h"
 
@@ -137,7 +138,7 @@ void CUpgradeDlg::OnOK() {
   // The run gets the folders joined by "|": a folder whose name holds one
   // (possible on POSIX hosts) would be cut into other folders.
   for (const std::string* field : {&m_strOldInitPath, &m_strNewInitPath}) {
-    if (field->find('|') != std::string::npos) {
+    if (field->find(kFieldSeparator) != std::string::npos) {
       GetReporter()->Report(FolderWithSeparatorText(*field));
       return;
     }
