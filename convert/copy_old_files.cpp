@@ -27,23 +27,28 @@ constexpr char kExcludedFiles[19][30] = {
 };
 
 std::FILE* g_log = nullptr;
+RunEvents* g_events = &NoRunEvents();
 
 // Copies queued and not yet logged beyond this many make the walk wait for
 // the oldest: the queue's memory stays small however large the folder.
 constexpr std::size_t kMaxPendingLines = 1024;
 
+// What the run's events hear of a line when it is written.
+enum class Told { kNothing, kFileCopied, kWarning, kError };
+
 // A run-log line in walk order: ready text, or the outcome of a copy that a
 // worker may still be running.
 struct PendingLine {
-  static PendingLine Text(std::string text, bool to_stderr = false) {
+  static PendingLine Text(std::string text, Told told = Told::kNothing) {
     PendingLine line;
     line.text = std::move(text);
-    line.to_stderr = to_stderr;
+    line.told = told;
     return line;
   }
 
   std::string text;
-  bool to_stderr = false;  // a warning the user must see at once
+  // A warning also goes to standard error: the user must see it at once.
+  Told told = Told::kNothing;
   std::shared_ptr<const platform::WorkPool::Job> copy;
   std::string copied_path;  // of the copy, as the log names it
   std::string cause;        // for standard error after the line
@@ -94,7 +99,8 @@ struct Walk {
         write_copy_outcome(line);
       }
       std::fputs(line.text.c_str(), g_log);
-      if (line.to_stderr) std::fputs(line.text.c_str(), stderr);
+      tell(line);
+      if (line.told == Told::kWarning) std::fputs(line.text.c_str(), stderr);
       if (!line.cause.empty()) std::fputs(line.cause.c_str(), stderr);
       pending.pop_front();
     }
@@ -105,6 +111,19 @@ struct Walk {
   }
 
   void write_copy_outcome(PendingLine& line);
+
+  // Tells the run's events of a line just written.
+  static void tell(const PendingLine& line) {
+    // The line as the log shows it, without its line end.
+    std::string_view shown(line.text);
+    if (!shown.empty() && shown.back() == '\n') shown.remove_suffix(1);
+    switch (line.told) {
+      case Told::kNothing: break;
+      case Told::kFileCopied: g_events->FileCopied(); break;
+      case Told::kWarning: g_events->Warning(shown); break;
+      case Told::kError: g_events->Error(shown); break;
+    }
+  }
 };
 
 bool is_excluded(const std::string& name) {
@@ -168,26 +187,29 @@ std::string format_line(const char* format, const std::string& text) {
 }
 
 // Queues one line of this step for the run log.
-void log_line(Walk& walk, const char* format, const std::string& text) {
-  walk.add(PendingLine::Text(format_line(format, text)));
+void log_line(Walk& walk, const char* format, const std::string& text,
+              Told told = Told::kNothing) {
+  walk.add(PendingLine::Text(format_line(format, text), told));
 }
 
 // Queues a warning for the run log and standard error.
 void warn(Walk& walk, const std::string& message) {
   walk.add(PendingLine::Text("COPY_OLD_FILES: warning: " + message + "\n",
-                             /*to_stderr=*/true));
+                             Told::kWarning));
 }
 
 void Walk::write_copy_outcome(PendingLine& line) {
   if (line.copy->ok()) {
     line.text = format_line("COPY_OLD_FILES: File copied '%s'\n",
                             line.copied_path);
+    line.told = Told::kFileCopied;
   } else {
     line.text = format_line("COPY_OLD_FILES: Error copying '%s'!\n",
                             line.copied_path);
     // The run log keeps its line as it always was; the user learns why.
     line.cause = "COPY_OLD_FILES: Error copying " + quoted(line.copied_path) +
                  ": " + platform::ErrorCause(line.copy->error()) + "\n";
+    line.told = Told::kError;
     copy_failed = true;
   }
 }
@@ -240,7 +262,8 @@ int walk_folder(const std::string& source, const std::string& dest,
       while (!path.empty() && path.back() == '\\') path.pop_back();
       std::size_t last = path.rfind('\\');
       if (last == std::string::npos) {
-        log_line(walk, "COPY_OLD_FILES: Error creating '%s' (1)!\n", path);
+        log_line(walk, "COPY_OLD_FILES: Error creating '%s' (1)!\n", path,
+                 Told::kError);
         result = 0;
         continue;
       }
@@ -255,7 +278,8 @@ int walk_folder(const std::string& source, const std::string& dest,
       std::string dest_sub = dest_dir + path.substr(last + 1);
       if (fs.GetAttributes(dest_sub) == platform::kInvalidAttributes) {
         if (!fs.CreateFolder(dest_sub)) {
-          log_line(walk, "COPY_OLD_FILES: Error creating '%s' (2)!\n", dest_sub);
+          log_line(walk, "COPY_OLD_FILES: Error creating '%s' (2)!\n",
+                   dest_sub, Told::kError);
           result = 0;
           continue;
         }
@@ -305,10 +329,12 @@ int walk_from(const std::string& source, const std::string& dest,
 }  // namespace
 
 int copyoldfiles(const char* source, const char* dest, std::FILE* log,
-                 unsigned char v1) {
+                 unsigned char v1, RunEvents& events) {
   g_log = log;
+  g_events = &events;
   int result = walk_from(source, dest, v1);
   g_log = nullptr;
+  g_events = &NoRunEvents();
   return result;
 }
 

@@ -39,7 +39,8 @@ TEST(CopyOldFiles, LinksBackIntoTheWalkAreNotFollowed) {
   const std::string old_init = (dir / "old/init") + "\\";
   const std::string new_init = (dir / "new/init") + "\\";
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(1, copyoldfiles(old_init.c_str(), new_init.c_str(), log.get(), 0));
+  EXPECT_EQ(1, copyoldfiles(old_init.c_str(), new_init.c_str(), log.get(), 0,
+                            log.events()));
   const std::string errors = ::testing::internal::GetCapturedStderr();
   auto skipped = [&](const std::string& path) {
     return "COPY_OLD_FILES: warning: '" + old_init + path +
@@ -78,7 +79,8 @@ TEST(CopyOldFiles, CaseTwinsAreNamedAndControlCharactersEscaped) {
   const std::string old_init = (dir / "old/init") + "\\";
   const std::string new_init = (dir / "new/init") + "\\";
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(1, copyoldfiles(old_init.c_str(), new_init.c_str(), log.get(), 0));
+  EXPECT_EQ(1, copyoldfiles(old_init.c_str(), new_init.c_str(), log.get(), 0,
+                            log.events()));
   const std::string errors = ::testing::internal::GetCapturedStderr();
   const std::string twins =
       "COPY_OLD_FILES: warning: '" + old_init + "robcor.ini' not copied: its "
@@ -112,7 +114,8 @@ TEST(CopyOldFiles, AFailedCopyKeepsItsLogLineAndTellsTheCause) {
   const std::string old_init = (dir / "old/init") + "\\";
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(0, copyoldfiles(old_init.c_str(),
-                            ((dir / "new/init") + "\\").c_str(), log.get(), 0));
+                            ((dir / "new/init") + "\\").c_str(), log.get(), 0,
+                            log.events()));
   EXPECT_EQ("COPY_OLD_FILES: Error copying '" + old_init + "robcor.ini': "
             "special file (FIFO, socket or device)\n",
             ::testing::internal::GetCapturedStderr());
@@ -158,7 +161,8 @@ TEST(CopyOldFiles, FoldersRecasedUnderTheWalkStillReceiveTheirFiles) {
     const std::string old_init = (dir / "old/init") + "\\";
     EXPECT_EQ(1, copyoldfiles(old_init.c_str(),
                               ((dir / "new/init") + "\\").c_str(), log.get(),
-                              0))
+                              0,
+                              log.events()))
         << moved << "\n" << log.text();
     const std::string new_sub = std::string(moved).starts_with("new")
                                     ? "new/init/SUB/"
@@ -187,7 +191,8 @@ TEST(CopyOldFiles, AFolderRenamedAwayUnderTheWalkGetsNoMoreFiles) {
   const std::string old_sub = (dir / "old/init") + "\\sub\\";
   EXPECT_EQ(0, copyoldfiles(((dir / "old/init") + "\\").c_str(),
                             ((dir / "new/init") + "\\").c_str(), log.get(),
-                            0));
+                            0,
+                            log.events()));
   EXPECT_EQ("COPY_OLD_FILES: File copied '" + old_sub + "a.ini'\n"
             "COPY_OLD_FILES: Error copying '" + old_sub + "b.ini'!\n"
             "COPY_OLD_FILES: Error copying '" + old_sub + "c.ini'!\n",

@@ -34,7 +34,8 @@ TEST(CopyOldFiles, MissingOrEmptyOldFolderCopiesNothingAndSucceeds) {
     MemoryLog log;
     EXPECT_EQ(1, copyoldfiles(((dir / old) + "\\").c_str(),
                               ((dir / "new/init") + "\\").c_str(), log.get(),
-                              0));
+                              0,
+                              log.events()));
     EXPECT_EQ("", log.text());
   }
 }
@@ -52,7 +53,8 @@ TEST(CopyOldFiles, ReadOnlyFilesAreOverwrittenAndLeftWritable) {
   }
   MemoryLog log;
   EXPECT_EQ(1, copyoldfiles(((dir / "old/init") + "\\").c_str(),
-                            ((dir / "new/init") + "\\").c_str(), log.get(), 0));
+                            ((dir / "new/init") + "\\").c_str(), log.get(), 0,
+                            log.events()));
   EXPECT_EQ("old", dir.Read("new/init/robcor.ini"));
   EXPECT_TRUE(owner_writable(dir, "old/init/robcor.ini"));
   EXPECT_TRUE(owner_writable(dir, "new/init/robcor.ini"));
@@ -67,7 +69,8 @@ TEST(CopyOldFiles, AFileInTheWayOfASubfolderFailsEveryFileBelowIt) {
   MemoryLog log;
   const std::string old_init = (dir / "old/init") + "\\";
   EXPECT_EQ(0, copyoldfiles(old_init.c_str(),
-                            ((dir / "new/init") + "\\").c_str(), log.get(), 0));
+                            ((dir / "new/init") + "\\").c_str(), log.get(), 0,
+                            log.events()));
   EXPECT_EQ("COPY_OLD_FILES: Error copying '" + old_init + "user\\a.dat'!\n"
             "COPY_OLD_FILES: Error copying '" + old_init + "user\\b.dat'!\n"
             "COPY_OLD_FILES: File copied '" + old_init + "z.ini'\n",
@@ -92,7 +95,7 @@ TEST(CopyOldFiles, AFolderThatCannotBeCreatedIsSkippedAndTheWalkGoesOn) {
   const std::string new_init = (dir / "new/init") + "\\";
   std::filesystem::create_directories(dir / "new/init");
   EXPECT_EQ(0, copyoldfiles(((dir / "old/init") + "\\").c_str(),
-                            new_init.c_str(), log.get(), 0));
+                            new_init.c_str(), log.get(), 0, log.events()));
   EXPECT_EQ("COPY_OLD_FILES: Error creating '" + new_init + "a' (2)!\n"
             "COPY_OLD_FILES: File copied '" + (dir / "old/init") +
                 "\\b.ini'\n",
@@ -146,7 +149,7 @@ TEST(CopyOldFiles, LogOnManyThreadsIsTheOneThreadLog) {
     MemoryLog log;
     int result = copyoldfiles(((dir / "old/init") + "\\").c_str(),
                               ((dir / "new/init") + "\\").c_str(),
-                              log.get(), 0);
+                              log.get(), 0, log.events());
     return Run{result, log.text()};
   };
   const Run one = run(1);
@@ -173,7 +176,8 @@ TEST(CopyOldFiles, OnlyTheExactFlagOneCountsAsV1) {
     MemoryLog log;
     EXPECT_EQ(1, copyoldfiles(((dir / "old/init") + "\\").c_str(),
                               ((dir / "new/init") + "\\").c_str(), log.get(),
-                              flag));
+                              flag,
+                              log.events()));
     if (flag == 1) {
       EXPECT_EQ(0u, log.text().find(
                         "COPY_OLD_FILES: copy IOSYS.INI because of VOZAD-OPTION\n"

@@ -1,8 +1,9 @@
 // Golden end-to-end runs: each folder under testdata/golden/ is one run of
 // init_convert on a copy of its installations, compared byte for byte with
 // the run log, standard output, result and resulting files checked in beside
-// it. See testdata/golden/README.md; scripts/regen-golden.sh rewrites the
-// expected files for review.
+// it, and its events with what the checked-in run log shows. See
+// testdata/golden/README.md; scripts/regen-golden.sh rewrites the expected
+// files for review.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "convert/init_convert.h"
+#include "convert/test_support.h"
 #include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/path_map.h"
@@ -207,11 +209,12 @@ TEST_P(GoldenRun, MatchesCheckedInOutput) {
 
   int result;
   std::string out;
+  RunEventRecord told;
   {
     platform::ScopedFileSystem scoped(c.fs);
     ::testing::internal::CaptureStdout();
     result = init_convert(static_cast<int>(arg_texts.size()), argv.data(),
-                          log_path.string().c_str());
+                          log_path.string().c_str(), told);
     std::fflush(stdout);
     out = ::testing::internal::GetCapturedStdout();
   }
@@ -245,7 +248,38 @@ TEST_P(GoldenRun, MatchesCheckedInOutput) {
     EXPECT_EQ(HostFileContents(expected / "stdout"), out);
     EXPECT_EQ(HostFileContents(expected / "run.log"), log);
     EXPECT_EQ(snapshot(expected / "tree", {}), tree);
+    // The summary and the change report count and list what the run told:
+    // exactly what its log shows.
+    EXPECT_EQ(
+        convert_test::describe_log(HostFileContents(expected / "run.log")),
+        named_root(convert_test::describe_events(told)));
   }
+}
+
+// The example installations the README runs: what the run told of is what
+// its log shows.
+TEST(ExamplesRun, TellsWhatItsRunLogShows) {
+  const fs::path examples = fs::path(INILIFTER_SOURCE_DIR) / "examples";
+  const platform::testing::TempDir scratch;
+  const fs::path root = scratch.path();
+  fs::copy(examples / "old", root / "old", fs::copy_options::recursive);
+  fs::copy(examples / "new", root / "new", fs::copy_options::recursive);
+  std::vector<std::string> arg_texts = {"inilifter", (root / "old").string(),
+                                        "|", (root / "new").string()};
+  std::vector<char*> argv;
+  for (std::string& text : arg_texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  const fs::path log_path = root / "run.log";
+  RunEventRecord told;
+  ::testing::internal::CaptureStdout();
+  const int result = init_convert(static_cast<int>(arg_texts.size()),
+                                  argv.data(), log_path.string().c_str(), told);
+  ::testing::internal::GetCapturedStdout();
+  const std::string log = HostFileContents(log_path);
+  EXPECT_EQ(result, 0) << log;
+  EXPECT_GT(told.files_copied(), 0u) << log;
+  EXPECT_EQ(convert_test::describe_log(log),
+            convert_test::describe_events(told));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenRun, ::testing::ValuesIn(case_names()),

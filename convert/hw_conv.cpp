@@ -23,53 +23,56 @@ constexpr const char* kCharTimeoutValue = "500   ; msec";
 }  // namespace
 
 std::int16_t hw_copyserial(const char* old_file, const char* new_file,
-                           std::FILE* log) {
+                           std::FILE* log, RunEvents& events) {
   std::fprintf(log, "CONVERT HW_INF: copy section [SERIAL] from %s to %s\n",
                old_file, new_file);
   std::vector<char> section(kSectionSize, '\0');
   std::uint32_t count = profile::GetPrivateProfileSectionA(
       kSerial, section.data(), kSectionSize, old_file);
   if (count == 0) {
-    std::fprintf(log,
-                 "CONVERT HW_INF: warning: reading section %s failed (in file "
-                 "%s)\n",
-                 kSerial, old_file);
+    log_warning(log, events,
+                "CONVERT HW_INF: warning: reading section %s failed (in file "
+                "%s)",
+                kSerial, old_file);
   } else if (count == kSectionCut) {
     // Writing what fitted would lose the rest of the old settings.
-    std::fprintf(log,
-                 "CONVERT HW_INF: ERROR: section %s too large (in file %s)\n",
-                 kSerial, old_file);
+    log_error(log, events,
+              "CONVERT HW_INF: ERROR: section %s too large (in file %s)",
+              kSerial, old_file);
     return -1;
   } else if (profile::WritePrivateProfileSectionA(kSerial, section.data(),
                                                   new_file) == 0) {
-    std::fprintf(log,
-                 "CONVERT HW_INF: ERROR: writing section %s failed (in file "
-                 "%s)\n",
-                 kSerial, new_file);
+    log_error(log, events,
+              "CONVERT HW_INF: ERROR: writing section %s failed (in file %s)",
+              kSerial, new_file);
     return -1;
   }
   if (profile::WritePrivateProfileStringA(nullptr, nullptr, nullptr,
                                           new_file) != 0) {
-    std::fputs("CONVERT HW_INF: ERROR: flushing WritePrivate... failed\n", log);
+    log_error(log, events,
+              "CONVERT HW_INF: ERROR: flushing WritePrivate... failed");
     return -1;
   }
   return 0;
 }
 
-std::int16_t hw_conv(const char* source, const char* dest, std::FILE* log) {
+std::int16_t hw_conv(const char* source, const char* dest, std::FILE* log,
+                     RunEvents& events) {
   std::fputs("\nCONVERT HW_INF: working on hw_inf.ini ...\n", log);
   const char* tag = "CONVERT HW_INF";
   std::optional<std::string> old_hw =
-      join_path_or_log(log, tag, source, "hw_inf.ini", kPathSize);
+      join_path_or_log(log, events, tag, source, "hw_inf.ini", kPathSize);
   if (!old_hw) return -1;
   std::optional<std::string> new_hw =
-      join_path_or_log(log, tag, dest, "hw_inf.ini", kPathSize);
+      join_path_or_log(log, events, tag, dest, "hw_inf.ini", kPathSize);
   if (!new_hw) return -1;
   std::optional<std::string> new_serial =
-      join_path_or_log(log, tag, dest, "serial.ini", kPathSize);
+      join_path_or_log(log, events, tag, dest, "serial.ini", kPathSize);
   if (!new_serial) return -1;
 
-  if (hw_copyserial(old_hw->c_str(), new_hw->c_str(), log) != 0) return -1;
+  if (hw_copyserial(old_hw->c_str(), new_hw->c_str(), log, events) != 0) {
+    return -1;
+  }
   std::fputs("CONVERT HW_INF: finished successfully\n", log);
 
   if (platform::Fs().GetAttributes(*new_serial) ==
@@ -79,14 +82,15 @@ std::int16_t hw_conv(const char* source, const char* dest, std::FILE* log) {
   if (profile::WritePrivateProfileStringA(k3964R, kCharTimeout,
                                           kCharTimeoutValue,
                                           new_serial->c_str()) == 0) {
-    std::fputs("CONVERT SERIAL: ERROR: WritePrivateProfileString\n", log);
+    log_error(log, events, "CONVERT SERIAL: ERROR: WritePrivateProfileString");
     return -1;
   }
   std::fprintf(log, "CONVERT SERIAL: [%s] %s = %s\n", k3964R, kCharTimeout,
                kCharTimeoutValue);
   if (profile::WritePrivateProfileStringA(nullptr, nullptr, nullptr,
                                           new_serial->c_str()) != 0) {
-    std::fputs("CONVERT SERIAL: ERROR: flushing WritePrivate... failed\n", log);
+    log_error(log, events,
+              "CONVERT SERIAL: ERROR: flushing WritePrivate... failed");
     return -1;
   }
   return 0;

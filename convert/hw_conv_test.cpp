@@ -15,7 +15,10 @@ class HwConvTest : public ::testing::Test {
  protected:
   std::string old_init() const { return (dir / "old/init") + "\\"; }
   std::string new_init() const { return (dir / "new/init") + "\\"; }
-  std::int16_t run() { return hw_conv(old_init().c_str(), new_init().c_str(), log.get()); }
+  std::int16_t run() {
+    return hw_conv(old_init().c_str(), new_init().c_str(), log.get(),
+                   log.events());
+  }
 
   TempDir dir;
   MemoryLog log;
@@ -88,7 +91,8 @@ TEST_F(HwConvTest, AReadOnlyNewFileFailsTheStepAtTheWrite) {
 
 TEST_F(HwConvTest, APathTooLongForItsFileNameFailsTheStep) {
   const std::string source = std::string(245, 'a') + "\\";  // + hw_inf.ini = 256
-  EXPECT_EQ(-1, hw_conv(source.c_str(), new_init().c_str(), log.get()));
+  EXPECT_EQ(-1, hw_conv(source.c_str(), new_init().c_str(), log.get(),
+                        log.events()));
   EXPECT_EQ("\nCONVERT HW_INF: working on hw_inf.ini ...\n"
             "CONVERT HW_INF: ERROR: path too long (at most 254 characters): " +
                 source + "hw_inf.ini\n",

@@ -46,12 +46,12 @@ bool equals_v1(const std::string& option) {
 // Joins argv[1..argc-1] into the command string. Returns false, after
 // logging why, when it would not fit its buffer.
 bool build_command_string(int argc, char* argv[], std::FILE* log,
-                          std::string& command) {
+                          RunEvents& events, std::string& command) {
   std::fputs("CONVERT: and now we build one string of all the", log);
   std::fputs(" parameters ...\n", log);
   if (argc > kMaxArguments) {
-    std::fprintf(log, "CONVERT: ERROR: too many arguments (%d, at most %d)\n",
-                 argc - 1, kMaxArguments - 1);
+    log_error(log, events, "CONVERT: ERROR: too many arguments (%d, at most %d)",
+              argc - 1, kMaxArguments - 1);
     return false;
   }
   char previous_first = '\0';
@@ -61,10 +61,10 @@ bool build_command_string(int argc, char* argv[], std::FILE* log,
     bool space = i > 1 && argument[0] != kFieldSeparator &&
                  previous_first != kFieldSeparator;
     if (command.size() + (space ? 1 : 0) + added + 1 > kCommandStringSize) {
-      std::fprintf(log,
-                   "CONVERT: ERROR: parameters too long (more than %zu "
-                   "characters from parameter %d on)\n",
-                   kCommandStringSize - 1, i);
+      log_error(log, events,
+                "CONVERT: ERROR: parameters too long (more than %zu "
+                "characters from parameter %d on)",
+                kCommandStringSize - 1, i);
       return false;
     }
     if (space) command += ' ';
@@ -77,7 +77,7 @@ bool build_command_string(int argc, char* argv[], std::FILE* log,
 
 // Cuts the command string into at most three fields. Returns false, after
 // logging why, when a field would not fit its buffer.
-bool cut_fields(const std::string& command, std::FILE* log,
+bool cut_fields(const std::string& command, std::FILE* log, RunEvents& events,
                 RunParameters& run) {
   std::size_t cursor = 0;
   auto next_field = [&]() {
@@ -89,8 +89,9 @@ bool cut_fields(const std::string& command, std::FILE* log,
     path = next_field();
     end_with_separator(path);
     if (path.size() + 1 > kInitPathSize) {
-      std::fprintf(log, "CONVERT: ERROR: %s too long (at most %zu characters)\n",
-                   what, kInitPathSize - 1);
+      log_error(log, events,
+                "CONVERT: ERROR: %s too long (at most %zu characters)", what,
+                kInitPathSize - 1);
       return false;
     }
     std::fprintf(log, "CONVERT: %s: %s\n", label, path.c_str());
@@ -105,9 +106,9 @@ bool cut_fields(const std::string& command, std::FILE* log,
 
   std::string option = next_field();
   if (option.size() + 1 > kOptionWordSize) {
-    std::fprintf(log,
-                 "CONVERT: ERROR: option too long (at most %zu characters)\n",
-                 kOptionWordSize - 1);
+    log_error(log, events,
+              "CONVERT: ERROR: option too long (at most %zu characters)",
+              kOptionWordSize - 1);
     return false;
   }
   run.option = option;
@@ -121,15 +122,15 @@ bool cut_fields(const std::string& command, std::FILE* log,
 // init_path_of does: lower case, "init\" appended when it holds no "init".
 // Returns false, after logging why, when the result would not fit its buffer.
 bool normalise_init_path(std::string& path, const char* label,
-                         const char* what, std::FILE* log) {
+                         const char* what, std::FILE* log, RunEvents& events) {
   const std::size_t given = path.size();
   path = init_path_of(std::move(path));
   if (path.size() == given) return true;  // it held "init" already
   if (path.size() + 1 > kInitPathSize) {
-    std::fprintf(log,
-                 "CONVERT: ERROR: %s too long with \"init\\\" appended (at "
-                 "most %zu characters)\n",
-                 what, kInitPathSize - 1);
+    log_error(log, events,
+              "CONVERT: ERROR: %s too long with \"init\\\" appended (at "
+              "most %zu characters)",
+              what, kInitPathSize - 1);
     return false;
   }
   std::fprintf(log, "CONVERT: %s: %s\n", label, path.c_str());
@@ -147,22 +148,24 @@ bool g_io_steps_ahead = true;
 
 // io_conv and iosys_conv, each with its verdict in `log`. True when either
 // failed.
-bool run_io_steps(const char* source, const char* dest, std::FILE* log) {
+bool run_io_steps(const char* source, const char* dest, std::FILE* log,
+                  RunEvents& events) {
   bool failed = false;
-  if ((io_conv(source, dest, 0, log) & 0xFFFF) != 0) {
+  if ((io_conv(source, dest, 0, log, events) & 0xFFFF) != 0) {
     failed = true;
-    std::fputs("CONVERT: ERROR: io_conv failed\n", log);
+    log_error(log, events, "CONVERT: ERROR: io_conv failed");
   }
-  if ((iosys_conv(source, dest, log) & 0xFFFF) != 0) {
+  if ((iosys_conv(source, dest, log, events) & 0xFFFF) != 0) {
     failed = true;
-    std::fputs("CONVERT: ERROR: iosys_co failed\n", log);
+    log_error(log, events, "CONVERT: ERROR: iosys_co failed");
   }
   return failed;
 }
 
 }  // namespace
 
-int init_convert(int argc, char* argv[], const char* log_path) {
+int init_convert(int argc, char* argv[], const char* log_path,
+                 RunEvents& events) {
   std::printf("\n\nZIRA-VEDODIRED %s\n\n", kProgramVersion);
 
   int error = 0;
@@ -182,20 +185,23 @@ int init_convert(int argc, char* argv[], const char* log_path) {
     run.dest = kDefaultDest;
   } else {
     std::string command;
-    if (!build_command_string(argc, argv, log, command) ||
-        !cut_fields(command, log, run)) {
+    if (!build_command_string(argc, argv, log, events, command) ||
+        !cut_fields(command, log, events, run)) {
       return usage_error(log);
     }
     if (run.fields < 2) return usage_error(log);
   }
-  if (!normalise_init_path(run.source, "Sourcepath", "source path", log) ||
-      !normalise_init_path(run.dest, "Destpath", "destination path", log)) {
+  if (!normalise_init_path(run.source, "Sourcepath", "source path", log,
+                           events) ||
+      !normalise_init_path(run.dest, "Destpath", "destination path", log,
+                           events)) {
     return usage_error(log);
   }
   // A run whose new folder is its old one, or lies inside it (or around it),
   // would overwrite what it reads or copy into itself without end.
   if (refuse_overlapping_init_folders(run.source, run.dest)) {
     std::fputs(kInitOverlapLogLine, log);
+    events.Error(kInitOverlapError);
     platform::Fs().CloseExclusive(log);
     return -1;
   }
@@ -207,23 +213,25 @@ int init_convert(int argc, char* argv[], const char* log_path) {
   // The I/O system steps take as long as copying thousands of files: they
   // start alongside the copy, and their results stand only where the copy
   // changed nothing they read.
-  auto io_steps = [source, dest](std::FILE* steps_log) {
-    return run_io_steps(source, dest, steps_log);
+  auto io_steps = [source, dest](std::FILE* steps_log, RunEvents& told) {
+    return run_io_steps(source, dest, steps_log, told);
   };
   std::optional<StepsAhead> ahead;
   if (!run.v1 && g_io_steps_ahead) ahead.emplace(io_steps);
-  if (copyoldfiles(source, dest, log, run.v1) <= 0) {
+  if (copyoldfiles(source, dest, log, run.v1, events) <= 0) {
     failed = true;
-    std::fputs("CONVERT: ERROR: copyoldfiles failed\n", log);
+    log_error(log, events, "CONVERT: ERROR: copyoldfiles failed");
   }
   if (ahead) ahead->Wait();
-  if ((hw_conv(source, dest, log) & 0xFFFF) != 0) {
+  if ((hw_conv(source, dest, log, events) & 0xFFFF) != 0) {
     failed = true;
-    std::fputs("CONVERT: ERROR: hw_conv failed\n", log);
+    log_error(log, events, "CONVERT: ERROR: hw_conv failed");
   }
   if (!run.v1) {
     bool io_failed = false;
-    if (!ahead || !ahead->Commit(log, &io_failed)) io_failed = io_steps(log);
+    if (!ahead || !ahead->Commit(log, events, &io_failed)) {
+      io_failed = io_steps(log, events);
+    }
     if (io_failed) failed = true;
   }
 
@@ -238,7 +246,8 @@ int init_convert(int argc, char* argv[], const char* log_path) {
   }
   // Name the log that really holds the details, wherever it lies.
   std::printf("ERROR: --> %s\n", platform::HostPath(log_path).c_str());
-  std::fputs("\nCONVERT: ERROR: convert failed!!!!\n", log);
+  std::fputs("\n", log);
+  log_error(log, events, "CONVERT: ERROR: convert failed!!!!");
   platform::Fs().CloseExclusive(log);
   return -1;
 }

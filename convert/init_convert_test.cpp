@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/test_support.h"
 #include "platform/file_system.h"
 #include "platform/testing/temp_dir.h"
 
@@ -30,20 +31,25 @@ class InitConvertTest : public ::testing::Test {
   }
   void TearDown() override { unsetenv("INILIFTER_DRIVE_C"); }
 
-  // Runs the driver on `args` (argv[0] added); returns the run log.
+  // Runs the driver on `args` (argv[0] added); returns the run log, having
+  // checked that the run told of what its log shows.
   std::string run(std::vector<std::string> args, int* result,
                   std::string* out = nullptr) {
     args.insert(args.begin(), "inilifter");
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    RunEventRecord told;
     ::testing::internal::CaptureStdout();
     *result = init_convert(static_cast<int>(args.size()), argv.data(),
-                           log_path_.c_str());
+                           log_path_.c_str(), told);
     std::fflush(stdout);
     std::string printed = ::testing::internal::GetCapturedStdout();
     if (out) *out = printed;
-    return HostFileContents(log_path_);
+    std::string log = HostFileContents(log_path_);
+    EXPECT_EQ(convert_test::describe_log(log),
+              convert_test::describe_events(told));
+    return log;
   }
 
   const platform::testing::TempDir dir_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // The init folder a run works on for path field `field` ("C:\ZTC_OLDINST",
 // "d:\new\init\"), normalised as the driver does: ending in a separator,
@@ -28,3 +29,7 @@ bool refuse_overlapping_init_folders(const std::string& source,
 // The run-log line of a run refused because its folders overlap.
 inline constexpr const char* kInitOverlapLogLine =
     "CONVERT: ERROR: old and new init folder overlap, nothing converted\n";
+// The same without its line end: the error the run tells of.
+inline constexpr std::string_view kInitOverlapError =
+    std::string_view(kInitOverlapLogLine)
+        .substr(0, std::string_view(kInitOverlapLogLine).size() - 1);

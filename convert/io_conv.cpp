@@ -37,6 +37,7 @@ constexpr Driver kDriverTable[] = {
 
 // State of one io_conv call.
 std::FILE* g_log = nullptr;
+RunEvents* g_events = &NoRunEvents();
 std::string g_old_file;
 std::string g_new_file;
 std::vector<const char*> g_sections;  // old names of the listed drivers
@@ -45,8 +46,8 @@ bool g_old_file_missing = false;
 std::int16_t flush_new_file() {
   if (profile::WritePrivateProfileStringA(nullptr, nullptr, nullptr,
                                           g_new_file.c_str()) != 0) {
-    std::fputs("CONVERT IO_INF: ERROR: flushing WritePrivate... failed\n",
-               g_log);
+    log_error(g_log, *g_events,
+              "CONVERT IO_INF: ERROR: flushing WritePrivate... failed");
     return -1;
   }
   return 0;
@@ -72,16 +73,18 @@ std::size_t section_size(const char* cursor, const char* end) {
 }  // namespace
 
 std::int16_t io_conv(const char* source, const char* dest, int /*option*/,
-                     std::FILE* log) {
+                     std::FILE* log, RunEvents& events) {
   g_log = log;
-  io_set_log(log);
+  g_events = &events;
+  io_set_log(log, events);
   std::int16_t result = -1;
   try {
     std::optional<std::string> old_file =
-        join_path_or_log(log, "CONVERT IO_INF", source, "io_inf.ini", kPathSize);
+        join_path_or_log(log, events, "CONVERT IO_INF", source, "io_inf.ini",
+                         kPathSize);
     std::optional<std::string> new_file =
-        old_file ? join_path_or_log(log, "CONVERT IO_INF", dest, "iosys.ini",
-                                    kPathSize)
+        old_file ? join_path_or_log(log, events, "CONVERT IO_INF", dest,
+                                    "iosys.ini", kPathSize)
                  : std::nullopt;
     if (!old_file || !new_file) {
       // Logged by join_path_or_log; the step fails.
@@ -93,10 +96,11 @@ std::int16_t io_conv(const char* source, const char* dest, int /*option*/,
       result = 0;
     }
   } catch (const std::bad_alloc&) {
-    std::fputs("CONVERT IO_INF: ERROR: out of memory\n", log);
+    log_error(log, events, "CONVERT IO_INF: ERROR: out of memory");
   }
   io_set_log(nullptr);
   g_log = nullptr;
+  g_events = &NoRunEvents();
   g_sections.clear();
   return result;
 }
@@ -110,36 +114,37 @@ std::int16_t io_conv_file(const char* old_file, const char* new_file) {
   int error = 0;
   std::int16_t status = io_read_text(old_file, &text, &error);
   if (status == kIoTextCannotOpen) {
-    std::fprintf(g_log, "CONVERT IO_INF: ERROR: opening %s failed", old_file);
     g_old_file_missing = platform::IsNotFoundError(error);
-    std::fputs(g_old_file_missing ? ", file not found\n" : "\n", g_log);
+    log_error(g_log, *g_events, "CONVERT IO_INF: ERROR: opening %s failed%s",
+              old_file, g_old_file_missing ? ", file not found" : "");
     return -1;
   }
   if (status != 0) {
-    std::fprintf(g_log, "CONVERT IO_INF: ERROR: reading %s failed %d\n",
-                 old_file, status);
+    log_error(g_log, *g_events, "CONVERT IO_INF: ERROR: reading %s failed %d",
+              old_file, status);
     return -1;
   }
 
   std::fprintf(g_log, "\nCONVERT IO_INF: convert file \"%s\" to", old_file);
   std::fprintf(g_log, "\"%s\"\n\n", new_file);
   if (io_select_drivers() != 0) {
-    std::fprintf(g_log, "CONVERT IO_INF: ERROR: analysing section [%s] failed\n",
-                 kDrivers);
+    log_error(g_log, *g_events,
+              "CONVERT IO_INF: ERROR: analysing section [%s] failed", kDrivers);
     return -1;
   }
   if (io_conv_sections(text.c_str()) != 0) {
-    std::fprintf(g_log, "CONVERT IO_INF: ERROR: creating section [%s] ",
-                 kRouting);
-    std::fputs("failed (fprintf failed)\n", g_log);
+    log_error(g_log, *g_events,
+              "CONVERT IO_INF: ERROR: creating section [%s] failed (fprintf "
+              "failed)",
+              kRouting);
     return -1;
   }
   text.clear();
 
   if (profile::WritePrivateProfileSectionA(kEndSection, kEmptySection,
                                            new_file) == 0) {
-    std::fprintf(g_log, "CONVERT IO_INF: ERROR: writing section %s failed\n",
-                 kEndSection);
+    log_error(g_log, *g_events,
+              "CONVERT IO_INF: ERROR: writing section %s failed", kEndSection);
     return -1;
   }
   std::fprintf(g_log, "CONVERT IO_INF: section %s created\n", kEndSection);
@@ -165,9 +170,9 @@ std::int16_t io_select_drivers() {
 
   if (profile::WritePrivateProfileSectionA(kEndSection, nullptr,
                                            g_new_file.c_str()) == 0) {
-    std::fprintf(g_log,
-                 "CONVERT IO_INF: ERROR: deleting new section %s failed\n",
-                 kEndSection);
+    log_error(g_log, *g_events,
+              "CONVERT IO_INF: ERROR: deleting new section %s failed",
+              kEndSection);
     return -1;
   }
   std::fprintf(g_log, "CONVERT IO_INF: new section %s deleted\n", kEndSection);
@@ -189,24 +194,27 @@ std::int16_t io_conv_sections(const char* text) {
     const char* new_name = new_section_name(old_name);
     const char* cursor = nullptr;
     if (io_find_section(all, old_name, &cursor) != 0) {
-      std::fprintf(g_log, "CONVERT IO_INF: warning: Section [%s] not found in %s\n",
-                   old_name, g_old_file.c_str());
+      log_warning(g_log, *g_events,
+                  "CONVERT IO_INF: warning: Section [%s] not found in %s",
+                  old_name, g_old_file.c_str());
       continue;
     }
     // The converted lines are about as long as the old ones.
     section.reserve(section_size(cursor, all.data() + all.size()));
     while (io_next_line(line, kIoLineSize, &cursor) > 0) {
       if (io_conv_line_append(line, old_name, &section) == -1) {
-        std::fputs("CONVERT IO_INF: ERROR could not convert ", g_log);
-        std::fprintf(g_log, "entries of section %s\n", old_name);
+        log_error(g_log, *g_events,
+                  "CONVERT IO_INF: ERROR could not convert entries of section "
+                  "%s",
+                  old_name);
         return -1;
       }
     }
     section += '\0';  // with the terminator of c_str(), the list end
     if (profile::WritePrivateProfileSectionA(new_name, section.c_str(),
                                              g_new_file.c_str()) == 0) {
-      std::fprintf(g_log, "CONVERT IO_INF: writing section %s failed\n",
-                   new_name);
+      log_error(g_log, *g_events, "CONVERT IO_INF: writing section %s failed",
+                new_name);
       return -1;
     }
   }

@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "convert/run_events.h"
+
 // Returns 0 on success or when the old io_inf.ini does not exist, -1 when
-// the pass failed. `option` is unused. Writes its lines to `log`.
+// the pass failed. `option` is unused. Writes its lines to `log` and tells
+// `events` of its warnings, wrong entries and errors.
 std::int16_t io_conv(const char* source, const char* dest, int option,
-                     std::FILE* log);
+                     std::FILE* log, RunEvents& events = NoRunEvents());
 
 // One conversion pass from `old_file` (io_inf.ini) into `new_file`
 // (iosys.ini). Returns 0 or -1. REQUIRES: called inside io_conv.

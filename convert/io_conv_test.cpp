@@ -51,7 +51,8 @@ class IoConvTest : public ::testing::Test {
   std::string old_file() const { return old_init() + "io_inf.ini"; }
   std::string new_file() const { return new_init() + "iosys.ini"; }
   std::int16_t run() {
-    return io_conv(old_init().c_str(), new_init().c_str(), 0, log.get());
+    return io_conv(old_init().c_str(), new_init().c_str(), 0, log.get(),
+                   log.events());
   }
   std::string convert_file_line() const {
     return "\nCONVERT IO_INF: convert file \"" + old_file() + "\" to\"" +
@@ -236,13 +237,17 @@ TEST_F(IoConvTest, APathTooLongForItsBufferFailsTheStep) {
   // not fit.
   const std::string fits(244, 'o');
   const std::string source = fits + "\\";
-  EXPECT_EQ(io_conv(source.c_str(), new_init().c_str(), 0, log.get()), 0);
+  EXPECT_EQ(io_conv(source.c_str(), new_init().c_str(), 0, log.get(),
+                    log.events()),
+            0);
   EXPECT_EQ(log.text(), "CONVERT IO_INF: ERROR: opening " + source +
                             "io_inf.ini failed, file not found\n");
 
   MemoryLog second;
   const std::string too_long = fits + "o\\";
-  EXPECT_EQ(io_conv(too_long.c_str(), new_init().c_str(), 0, second.get()), -1);
+  EXPECT_EQ(io_conv(too_long.c_str(), new_init().c_str(), 0, second.get(),
+                    second.events()),
+            -1);
   EXPECT_EQ(second.text(),
             "CONVERT IO_INF: ERROR: path too long (at most 255 characters): " +
                 too_long + "io_inf.ini\n");

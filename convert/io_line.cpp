@@ -11,6 +11,7 @@ namespace {
 constexpr std::size_t kNotFound = std::string_view::npos;
 
 std::FILE* g_log = nullptr;
+RunEvents* g_events = &NoRunEvents();
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -62,6 +63,16 @@ void warn_wrong_entry(const char* line, const char* section) {
   std::fputs("io_inf.ini\n", g_log);
   std::fprintf(g_log, "                Section: %s\n", section);
   std::fprintf(g_log, "                         %s\n", line);
+  // The entry without the blanks around it: a line cut at the buffer's
+  // size may end in one.
+  std::string_view entry(line);
+  while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t')) {
+    entry.remove_prefix(1);
+  }
+  while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t')) {
+    entry.remove_suffix(1);
+  }
+  g_events->WrongEntry(section, entry);
 }
 
 }  // namespace
@@ -75,7 +86,10 @@ std::int16_t char_pos(const char* text, char c) {
   return static_cast<std::int16_t>(index + 1);
 }
 
-void io_set_log(std::FILE* log) { g_log = log; }
+void io_set_log(std::FILE* log, RunEvents& events) {
+  g_log = log;
+  g_events = &events;
+}
 
 std::int16_t io_conv_line(const char* line, const char* section,
                           std::string* out) {

@@ -4,16 +4,23 @@
 
 #include <cstdio>
 #include <string>
+
+#include "convert/test_support.h"
 #include "platform/testing/scratch_stream.h"
 
 namespace {
 
-// Everything written to a temporary run log.
+// Everything written to a temporary run log, and told of as it was: the
+// wrong entries told must be those the log shows.
 class LogCapture {
  public:
-  LogCapture() : file_(platform::testing::ScratchStream()) { io_set_log(file_); }
+  LogCapture() : file_(platform::testing::ScratchStream()) {
+    io_set_log(file_, told_);
+  }
   ~LogCapture() {
     io_set_log(nullptr);
+    EXPECT_EQ(convert_test::describe_log(text()),
+              convert_test::describe_events(told_));
     std::fclose(file_);
   }
   std::string text() {
@@ -26,6 +33,7 @@ class LogCapture {
 
  private:
   std::FILE* file_;
+  RunEventRecord told_;
 };
 
 struct LineCase {
@@ -51,6 +59,9 @@ TEST(IoConvLine, ConvertsEachKindOfLine) {
       {"PORTIN1=D,5,6 ;c", "INW8=0,6 ;c\r\n", false},
       {"PORTIN3=A,7,1,2,3,8", "ANIN7=4,1,3\r\n", false},
       {"PORTIN1=d,5", "\r\n", true},
+      // A line cut at the buffer's size may end in a blank: the log keeps
+      // it, the wrong entry told goes without it.
+      {"PORTIN1=d,5 ", "\r\n", true},
       {"PORTIN1=X ;note", "PORTIN1=X ;note\r\n", true},
       {"PORTIN1=X,5 ;c", " ;c\r\n", true},
       {";comment", ";comment\r\n", false},

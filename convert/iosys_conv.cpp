@@ -28,6 +28,16 @@ constexpr char kKeptSections[6][20] = {
 };
 
 std::FILE* g_log = nullptr;
+RunEvents* g_events = &NoRunEvents();
+
+// Who hears of this step's errors while iosys_conv runs; no one after.
+class EventsOfThisRun {
+ public:
+  explicit EventsOfThisRun(RunEvents& events) { g_events = &events; }
+  ~EventsOfThisRun() { g_events = &NoRunEvents(); }
+  EventsOfThisRun(const EventsOfThisRun&) = delete;
+  EventsOfThisRun& operator=(const EventsOfThisRun&) = delete;
+};
 std::vector<char> g_section_names;
 int g_failed_writes = 0;
 
@@ -43,8 +53,8 @@ const char* kept_section(const char* name) {
 std::int16_t flush(const char* file) {
   if (profile::WritePrivateProfileStringA(nullptr, nullptr, nullptr, file) !=
       0) {
-    std::fputs("CONVERT IO_SYS: ERROR: flushing WritePrivate... failed\n",
-               g_log);
+    log_error(g_log, *g_events,
+              "CONVERT IO_SYS: ERROR: flushing WritePrivate... failed");
     return -1;
   }
   return 0;
@@ -100,8 +110,9 @@ std::int16_t iosys_readnames(const char* old_file) {
 std::int16_t iosys_copysections(const char* old_file, const char* new_file) {
   if (profile::WritePrivateProfileSectionA(kEndSection, nullptr, new_file) ==
       0) {
-    std::fprintf(g_log, "CONVERT IO_SYS: ERROR: deleting section [%s] failed\n",
-                 kEndSection);
+    log_error(g_log, *g_events,
+              "CONVERT IO_SYS: ERROR: deleting section [%s] failed",
+              kEndSection);
     return -1;
   }
   std::fprintf(g_log, "CONVERT IO_SYS: section [%s] deleted\n", kEndSection);
@@ -119,21 +130,26 @@ std::int16_t iosys_copysections(const char* old_file, const char* new_file) {
         0) {
       std::fprintf(g_log, "CONVERT IO_SYS: section [%s] written\n", name);
     } else {
-      std::fprintf(g_log, "CONVERT IO_SYS: writing section [%s] failed\n", name);
+      log_error(g_log, *g_events, "CONVERT IO_SYS: writing section [%s] failed",
+                name);
       ++g_failed_writes;
     }
   }
   return 0;
 }
 
-std::int16_t iosys_conv(const char* source, const char* dest, std::FILE* log) {
+std::int16_t iosys_conv(const char* source, const char* dest, std::FILE* log,
+                        RunEvents& events) {
   g_log = log;
+  const EventsOfThisRun told(events);
   g_failed_writes = 0;
   std::optional<std::string> old_file =
-      join_path_or_log(log, "CONVERT IO_SYS", source, "iosys.ini", kPathSize);
+      join_path_or_log(log, events, "CONVERT IO_SYS", source, "iosys.ini",
+                       kPathSize);
   if (!old_file) return -1;
   std::optional<std::string> new_file =
-      join_path_or_log(log, "CONVERT IO_SYS", dest, "iosys.ini", kPathSize);
+      join_path_or_log(log, events, "CONVERT IO_SYS", dest, "iosys.ini",
+                       kPathSize);
   if (!new_file) return -1;
 
   // Thousands of profile calls on these two files: their folders are mapped
@@ -149,16 +165,17 @@ std::int16_t iosys_conv(const char* source, const char* dest, std::FILE* log) {
 
   if (profile::WritePrivateProfileSectionA(kEndSection, end_section.data(),
                                            new_file->c_str()) == 0) {
-    std::fprintf(log, "CONVERT IO_SYS: ERROR: writing section [%s] failed\n",
-                 kEndSection);
+    log_error(log, events, "CONVERT IO_SYS: ERROR: writing section [%s] failed",
+              kEndSection);
     return -1;
   }
   std::fprintf(log, "CONVERT IO_SYS: section [%s] created\n", kEndSection);
   if (flush(new_file->c_str()) != 0) return -1;
   if (g_failed_writes > 0) {
     // The walk went on past them, but settings were left behind.
-    std::fprintf(log, "CONVERT IO_SYS: ERROR: %d section(s) not written\n\n",
-                 g_failed_writes);
+    log_error(log, events, "CONVERT IO_SYS: ERROR: %d section(s) not written",
+              g_failed_writes);
+    std::fputs("\n", log);
     return -1;
   }
   std::fputs("CONVERT IO_SYS: finished successfully\n\n", log);

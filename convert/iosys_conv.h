@@ -5,9 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "convert/run_events.h"
+
 // Returns 0 on success (also when the old iosys.ini is missing or has no
-// sections; the new file is then untouched), -1 on failure.
-std::int16_t iosys_conv(const char* source, const char* dest, std::FILE* log);
+// sections; the new file is then untouched), -1 on failure. Writes its lines
+// to `log` and tells `events` of its errors.
+std::int16_t iosys_conv(const char* source, const char* dest, std::FILE* log,
+                        RunEvents& events = NoRunEvents());
 
 // Reads the old file's section names for iosys_copysections. Returns 0, or
 // -1 when there are none. REQUIRES: called inside iosys_conv.

@@ -18,7 +18,8 @@ class IosysConvTest : public ::testing::Test {
   std::string old_init() const { return (dir / "old/init") + "\\"; }
   std::string new_init() const { return (dir / "new/init") + "\\"; }
   std::int16_t run() {
-    return iosys_conv(old_init().c_str(), new_init().c_str(), log.get());
+    return iosys_conv(old_init().c_str(), new_init().c_str(), log.get(),
+                      log.events());
   }
 
   TempDir dir;

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "convert/run_events.h"
+
 // Bytes, terminator included.
 inline constexpr std::size_t kCommandStringSize = 511;
 inline constexpr std::size_t kInitPathSize = 255;
@@ -25,18 +27,20 @@ inline std::optional<std::string> join_path(std::string_view dir,
   return path;
 }
 
-// join_path that logs "<tag>: ERROR: path too long (at most N characters):
-// <dir><name>" when the path would not fit.
+// join_path that logs the error "<tag>: ERROR: path too long (at most N
+// characters): <dir><name>" when the path would not fit.
 inline std::optional<std::string> join_path_or_log(std::FILE* log,
+                                                   RunEvents& events,
                                                    const char* tag,
                                                    std::string_view dir,
                                                    std::string_view name,
                                                    std::size_t buffer_size) {
   std::optional<std::string> path = join_path(dir, name, buffer_size);
   if (!path) {
-    std::fprintf(log, "%s: ERROR: path too long (at most %zu characters): %.*s%.*s\n",
-                 tag, buffer_size - 1, static_cast<int>(dir.size()), dir.data(),
-                 static_cast<int>(name.size()), name.data());
+    log_error(log, events,
+              "%s: ERROR: path too long (at most %zu characters): %.*s%.*s",
+              tag, buffer_size - 1, static_cast<int>(dir.size()), dir.data(),
+              static_cast<int>(name.size()), name.data());
   }
   return path;
 }

@@ -20,7 +20,7 @@ StepsAhead::StepsAhead(Steps steps) : recorder_(platform::Fs()) {
     thread_ = std::thread([this, steps = std::move(steps)] {
       const platform::ReadRecorder::Recording recording(recorder_);
       const profile::HeldWrites held;
-      steps_failed_ = steps(scratch_);
+      steps_failed_ = steps(scratch_, told_);
     });
   } catch (const std::system_error&) {
     installed_.reset();
@@ -52,7 +52,7 @@ void StepsAhead::Drop() {
   }
 }
 
-bool StepsAhead::Commit(std::FILE* log, bool* failed) {
+bool StepsAhead::Commit(std::FILE* log, RunEvents& events, bool* failed) {
   if (!started() || scratch_ == nullptr) return false;
   Wait();
   std::string lines;
@@ -73,6 +73,7 @@ bool StepsAhead::Commit(std::FILE* log, bool* failed) {
   }
   pending_.clear();
   std::fwrite(lines.data(), 1, lines.size(), log);
+  told_.ReplayInto(events);
   *failed = steps_failed_;
   Drop();
   return true;

@@ -2,10 +2,11 @@
 // being copied, as if they ran after the copy.
 //
 // The steps read through a ReadRecorder, write their log to a scratch
-// stream and keep their INI writes in memory (held flushes). When their
-// turn comes, everything they read is read again: only when it all reads
-// the same do their results stand, exactly as a run in turn would have made
-// them; otherwise they are dropped and the steps run again in turn. Nothing
+// stream, tell their events to a record and keep their INI writes in memory
+// (held flushes). When their turn comes, everything they read is read
+// again: only when it all reads the same do their results stand, exactly as
+// a run in turn would have made them; otherwise they are dropped and the
+// steps run again in turn. Nothing
 // else may use the INI engine until Wait returns: its cache serves one
 // thread at a time.
 #pragma once
@@ -17,14 +18,15 @@
 #include <vector>
 #include <thread>
 
+#include "convert/run_events.h"
 #include "platform/file_system.h"
 #include "platform/read_recorder.h"
 
 class StepsAhead {
  public:
-  // The steps: they write their log lines to the stream given and return
-  // true when one of them failed.
-  using Steps = std::function<bool(std::FILE* log)>;
+  // The steps: they write their log lines to the stream given, tell the
+  // events given of them and return true when one of them failed.
+  using Steps = std::function<bool(std::FILE* log, RunEvents& events)>;
 
   // Installs the recorder as the current file system (for every thread:
   // the copy's workers pass through it) and starts `steps` on a thread of
@@ -43,11 +45,11 @@ class StepsAhead {
   void Wait();
 
   // At the steps' turn: when everything they read reads the same, writes
-  // their held edits, appends their log lines to `log`, sets *failed when a
-  // step failed and returns true. Otherwise (or when their edits cannot be
-  // written) drops their edits, having written none, and returns false:
-  // run the steps again.
-  bool Commit(std::FILE* log, bool* failed);
+  // their held edits, appends their log lines to `log`, tells `events` what
+  // they told, sets *failed when a step failed and returns true. Otherwise
+  // (or when their edits cannot be written) drops their edits, having
+  // written and told nothing, and returns false: run the steps again.
+  bool Commit(std::FILE* log, RunEvents& events, bool* failed);
 
  private:
   void Drop();
@@ -55,6 +57,7 @@ class StepsAhead {
   platform::ReadRecorder recorder_;
   std::unique_ptr<platform::ScopedFileSystem> installed_;
   std::FILE* scratch_ = nullptr;
+  RunEventRecord told_;  // what the steps told, for their turn
   std::vector<std::string> pending_;  // files the steps left edits in
   bool steps_failed_ = false;
   bool waited_ = false;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "convert/init_convert.h"
+#include "convert/test_support.h"
 #include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/testing/temp_dir.h"
@@ -99,6 +100,7 @@ class WatchingFileSystem : public platform::FileSystemWrapper {
 struct RunOutcome {
   int result = 0;
   std::string log;
+  std::string told;  // what the run told of, described
   std::map<std::string, std::string> files;  // new INIT, by name
   int iosys_writes = 0;
 };
@@ -121,8 +123,9 @@ RunOutcome run(bool ahead, bool alias) {
                   nullptr};
   const std::string log_path = scratch / "run.log";
   RunOutcome outcome;
+  RunEventRecord told;
   ::testing::internal::CaptureStdout();
-  outcome.result = init_convert(4, argv, log_path.c_str());
+  outcome.result = init_convert(4, argv, log_path.c_str(), told);
   ::testing::internal::GetCapturedStdout();
   set_io_steps_ahead(true);
   // Paths in the log name the scratch folder, which differs per run (and is
@@ -130,10 +133,13 @@ RunOutcome run(bool ahead, bool alias) {
   outcome.log = HostFileContents(log_path);
   std::string root = scratch / "";
   const std::string lower_root = platform::LowerCased(root);
-  for (const std::string& text : {root, lower_root}) {
-    for (std::size_t at = 0;
-         (at = outcome.log.find(text, at)) != std::string::npos;) {
-      outcome.log.replace(at, text.size(), "{ROOT}");
+  outcome.told = convert_test::describe_events(told);
+  for (std::string* named : {&outcome.log, &outcome.told}) {
+    for (const std::string& text : {root, lower_root}) {
+      for (std::size_t at = 0;
+           (at = named->find(text, at)) != std::string::npos;) {
+        named->replace(at, text.size(), "{ROOT}");
+      }
     }
   }
   for (const auto& entry : fs::directory_iterator(scratch / "new/INIT")) {
@@ -153,6 +159,10 @@ TEST(StepsAhead, EndAsARunInTurnDoes) {
     EXPECT_EQ(ahead.result, in_turn.result);
     EXPECT_EQ(ahead.log, in_turn.log);
     EXPECT_EQ(ahead.files, in_turn.files);
+    // Told once, in the log's order, whether the steps' work ahead stood or
+    // was dropped and done again.
+    EXPECT_EQ(ahead.told, in_turn.told);
+    EXPECT_EQ(convert_test::describe_log(ahead.log), ahead.told);
     ASSERT_EQ(in_turn.result, 0) << in_turn.log;
     // In turn, the steps flush the new iosys.ini four times.
     EXPECT_EQ(in_turn.iosys_writes, 4);

@@ -1,7 +1,8 @@
 // Arbitrary bytes as two versions of an INI file (split at the first NUL)
-// and as a run log: compared setting by setting, read for wrong entries,
-// warnings and errors, and written as both report forms. The JSON must
-// always parse back, whatever bytes the files held.
+// and, line by line, as the wrong entries, warnings and errors a run told
+// of: compared setting by setting and written as both report forms. The
+// JSON must always parse back, whatever bytes the files and lines held.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,27 @@
 
 #include "app/report/change_report.h"
 #include "app/report/ini_diff.h"
+#include "convert/run_events.h"
+
+namespace {
+
+// Each line of `input` told as a warning, a wrong entry (its section the
+// line's first bytes) or an error, by the line's length.
+void TellLines(std::string_view input, RunEvents& events) {
+  while (!input.empty()) {
+    std::size_t end = input.find('\n');
+    std::string_view line = input.substr(0, end);
+    input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
+    const std::size_t cut = std::min<std::size_t>(8, line.size());
+    switch (line.size() % 3) {
+      case 0: events.Warning(line); break;
+      case 1: events.WrongEntry(line.substr(0, cut), line.substr(cut)); break;
+      default: events.Error(line); break;
+    }
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -25,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   file.change = FileChangeKind::kReplaced;
   file.ini = true;
   file.sections = DiffIni(before, after);
-  ReadRunLog(input, &report);
+  RunEventRecord events;
+  TellLines(input, events);
+  AddRunEvents(events, &report);
 
   for (ReportForm form : {ReportForm::kJson, ReportForm::kText}) {
     // Spilled after the first entry, so that both ways are taken.

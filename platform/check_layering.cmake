@@ -3,7 +3,8 @@
 #   platform <- profile <- convert <- app/progress <- app/report
 #   <- app/backup <- app/dialog <- app/run <- gui
 # Also fails on a source placed in app/ itself rather than in one of its
-# rooms. Run with -DSOURCE_DIR=<repository root>.
+# rooms, and on profile/ini_cache.h included outside profile/. Run with
+# -DSOURCE_DIR=<repository root>.
 set(rooms platform profile convert app/progress app/report app/backup
           app/dialog app/run gui)
 set(failures "")
@@ -27,6 +28,17 @@ foreach(index RANGE ${checked})
           string(APPEND failures "${source}: ${line}\n")
         endif()
       endforeach()
+    endforeach()
+  endforeach()
+endforeach()
+# The INI engine's cache is the engine's own: the rest reaches documents
+# through profile/profile_cache.h.
+foreach(room convert app gui fuzz bench)
+  file(GLOB_RECURSE sources "${SOURCE_DIR}/${room}/*.h" "${SOURCE_DIR}/${room}/*.cpp")
+  foreach(source ${sources})
+    file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"profile/ini_cache.h\"")
+    foreach(line ${includes})
+      string(APPEND failures "${source}: ${line} (the engine's own)\n")
     endforeach()
   endforeach()
 endforeach()

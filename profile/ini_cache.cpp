@@ -141,6 +141,12 @@ void DropFile(const std::string& file) {
   Files().erase(platform::Fs().FileKey(file));
 }
 
+const IniDocument* CurrentDocument(const std::string& file) {
+  const CachedFile* cached = LookUpFile(file);
+  if (cached == nullptr || !cached->exists || cached->dirty) return nullptr;
+  return &cached->doc;
+}
+
 void DropCacheForTesting() {
   Files().clear();
   Refused().clear();

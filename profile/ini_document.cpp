@@ -1,3 +1,6 @@
+// The INI document whole, past 500 lines as one thing: its parse, reads and
+// edits all work on the line model and the name index that nothing outside
+// this file sees.
 #include "profile/ini_document.h"
 
 #include <algorithm>
@@ -282,6 +285,43 @@ void IniDocument::KeyNameList(std::string_view name, std::string* out) const {
     out->append(key);
     out->push_back('\0');
   }
+}
+
+std::vector<std::string_view> IniDocument::SectionNames() const {
+  // A section is the first of its name unless a live one links on to it.
+  std::vector<bool> later(sections_.size(), false);
+  for (const Section& section : sections_) {
+    if (!section.deleted && section.next_same != kNoSection) {
+      later[section.next_same] = true;
+    }
+  }
+  std::vector<std::string_view> names;
+  names.reserve(index_.size());
+  for (std::size_t i = 0; i < sections_.size(); ++i) {
+    const Section& section = sections_[i];
+    if (section.deleted || later[i] || section.name.empty()) continue;
+    names.push_back(section.name);
+  }
+  return names;
+}
+
+std::vector<SectionLine> IniDocument::SectionLines(
+    std::string_view name) const {
+  std::vector<SectionLine> out;
+  const Section* section = Find(name);
+  if (section == nullptr) return out;
+  out.reserve(section->lines.size());
+  for (const IniLine& line : section->lines) {
+    SectionLine read;
+    if (SplitEntry(ReadText(line), &read.key, &read.text)) {
+      read.entry = true;
+    } else {
+      read.text = Trim(ReadText(line));
+      if (read.text.empty()) continue;
+    }
+    out.push_back(read);
+  }
+  return out;
 }
 
 std::optional<std::string_view> IniDocument::Value(std::string_view name,

@@ -31,6 +31,17 @@ struct IniLine {
   LineEnd end = LineEnd::kNone;
 };
 
+// A non-blank line of a section as the reads see it: an entry, with its key
+// and value as Value and KeyNameList read them, or another line (a comment,
+// text without "="), trimmed. Views into the document: valid until the next
+// edit.
+struct SectionLine {
+  bool entry = false;
+  std::string_view key;   // of an entry; empty in "=value"
+  std::string_view text;  // an entry's value, or the other line
+  bool operator==(const SectionLine&) const = default;
+};
+
 class IniDocument {
  public:
   // Never fails: every byte string is some INI file.
@@ -62,6 +73,14 @@ class IniDocument {
   void SectionList(std::string_view name, std::string* out) const;
   void SectionNameList(std::string* out) const;
   void KeyNameList(std::string_view section, std::string* out) const;
+
+  // The names the reads find, in file order: each once, spelled as its
+  // first section spells it; an empty name is left out, as SectionNameList
+  // leaves it. Views into the document: valid until the next edit.
+  std::vector<std::string_view> SectionNames() const;
+
+  // The lines SectionList lists, one by one, not joined into text.
+  std::vector<SectionLine> SectionLines(std::string_view name) const;
 
   // Trimmed value of the first entry `key` of the first section `section`.
   // Points into the document: valid until the next edit.

@@ -163,4 +163,85 @@ TEST(IniDocument, SameNamedSectionsThroughManyDeletes) {
   }
 }
 
+// `prefix` and the number, appended piece by piece: GCC 12 warns falsely of
+// overlap in "S" + text in a Release build for Windows.
+std::string Numbered(const char* prefix, int n) {
+  std::string text = prefix;
+  text += std::to_string(n);
+  return text;
+}
+
+// A section's lines one by one: the list SectionList makes of them, each
+// line as "key=value" or as its text.
+std::string Joined(const std::vector<profile::SectionLine>& lines) {
+  std::string out;
+  for (const profile::SectionLine& line : lines) {
+    if (line.entry) out.append(line.key).append("=");
+    out.append(line.text).push_back('\0');
+  }
+  return out;
+}
+
+std::string Joined(const std::vector<std::string_view>& names) {
+  std::string out;
+  for (std::string_view name : names) out.append(name).push_back('\0');
+  return out;
+}
+
+// The report compares files by these two reads: they must find what the
+// lists find.
+TEST(IniDocument, SectionNamesAndLinesReadAsTheListsDo) {
+  struct Case {
+    const char* what;
+    IniDocument doc;
+    std::string names;  // each once, first spelling, in file order
+  };
+  IniDocument edited =
+      IniDocument::Parse("[a]\nx=1\n[B]\n[A]\ny=2\n[b]\n[C]\n");
+  edited.DeleteSection("A");  // the first [a]: the second [A] reads now
+  edited.SetValue("d", "k", "v");
+  IniDocument compacted = IniDocument::Parse("");
+  for (int i = 0; i < 70; ++i) {
+    compacted.SetValue(Numbered("S", i % 3), "k", "v");
+    compacted.SetValue(Numbered("T", i), "k", "v");
+  }
+  // Enough deletes to sweep the tombstones.
+  for (int i = 0; i < 68; ++i) compacted.DeleteSection(Numbered("T", i));
+  Case cases[] = {
+      {"one of each, names trimmed, an empty name left out",
+       IniDocument::Parse("pre=1\n[ A ]\n[]\nz=0\n[b]\n"), "A\0b\0"s},
+      {"same names in other case: the first spelling, once",
+       IniDocument::Parse("[Ab]\n[x]\n[AB]\n[aB]\n[X]\n"), "Ab\0x\0"s},
+      {"the first of a name deleted", std::move(edited), "B\0A\0C\0d\0"s},
+      {"after tombstones are swept", std::move(compacted),
+       "S0\0S1\0S2\0T68\0T69\0"s},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Joined(c.doc.SectionNames()), c.names);
+    std::string all = c.doc.SectionNameList();
+    for (std::size_t at = 0; at < all.size(); at = all.find('\0', at) + 1) {
+      const std::string name = all.substr(at, all.find('\0', at) - at);
+      EXPECT_EQ(Joined(c.doc.SectionLines(name)), c.doc.SectionList(name))
+          << name;
+    }
+    EXPECT_TRUE(c.doc.SectionLines("missing").empty());
+  }
+}
+
+TEST(IniDocument, SectionLinesTellEntriesFromOtherLines) {
+  const IniDocument doc = IniDocument::Parse(
+      "[S]\r\n  Key = a = b  \r\n=v\r\n; k=v\r\n# note\r\n\r\n"
+      "  plain text \r\n\0\0\r\nx=\r\n[T]\r\ny=1\r\n"s);
+  std::vector<std::string> lines;
+  for (const profile::SectionLine& line : doc.SectionLines("s")) {
+    std::string shown = line.entry ? "entry '" + std::string(line.key) + "' "
+                                   : std::string("other ");
+    lines.push_back(shown + "'" + std::string(line.text) + "'");
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "entry 'Key' 'a = b'", "entry '' 'v'", "other '; k=v'",
+                       "other '# note'", "other 'plain text'", "entry 'x' ''"}));
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "profile/ini_document.h"
+
 namespace profile {
 
 // Writes every document with unwritten edits. Returns false when any write
@@ -30,5 +32,11 @@ std::vector<std::string> FilesWithPendingEdits();
 // Forgets the document of `file`, unwritten edits too: the next call reads
 // the file again.
 void DropFile(const std::string& file);
+
+// The engine's document of `file` when it is the file as it stands on disk:
+// no unwritten edits, and the file unchanged since the engine last read or
+// wrote it (else it is read now). Null for a missing file, one that cannot
+// be read or one over the size limit. Valid until the next profile call.
+const IniDocument* CurrentDocument(const std::string& file);
 
 }  // namespace profile

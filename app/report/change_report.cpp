@@ -11,9 +11,9 @@
 #include "platform/file_system.h"
 #include "platform/path_key.h"
 #include "platform/path_map.h"
-#include "profile/ini_cache.h"
 #include "platform/temp_stream.h"
 #include "platform/work_pool.h"
+#include "profile/profile_cache.h"
 
 namespace {
 
@@ -21,21 +21,11 @@ using Json = nlohmann::ordered_json;
 using platform::FileState;
 using platform::WrittenFile;
 
-constexpr std::string_view kWrongEntry = "warning: wrong entry in";
-constexpr std::string_view kWrongEntrySection = "Section: ";
-
 bool IsIniName(std::string_view name) {
   if (name.size() < 4) return false;
   std::string tail(name.substr(name.size() - 4));
   for (char& c : tail) c = platform::AsciiLower(c);
   return tail == ".ini";
-}
-
-std::string Trimmed(std::string_view text) {
-  std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  std::size_t last = text.find_last_not_of(" \t");
-  return std::string(text.substr(first, last - first + 1));
 }
 
 // The file as it is now; false when it cannot be read.
@@ -336,37 +326,18 @@ const char* FileChangeName(FileChangeKind kind) {
   return "unchanged";
 }
 
-void ReadRunLog(std::string_view run_log, ChangeReport* report) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < run_log.size()) {
-    std::size_t end = run_log.find('\n', start);
-    if (end == std::string_view::npos) end = run_log.size();
-    std::string_view line = run_log.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    start = end + 1;
-  }
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    if (line.find(kWrongEntry) != std::string::npos) {
-      // Two lines follow: the section, then the entry itself.
-      WrongEntry wrong;
-      if (i + 1 < lines.size()) {
-        std::string section = Trimmed(lines[i + 1]);
-        if (section.starts_with(kWrongEntrySection)) {
-          wrong.section = section.substr(kWrongEntrySection.size());
-          ++i;
-          if (i + 1 < lines.size()) wrong.line = Trimmed(lines[++i]);
-        }
-      }
-      report->wrong_entries.push_back(std::move(wrong));
-    } else if (line.find("warning:") != std::string::npos) {
-      report->warnings.push_back(line);
-    } else if (line.find("ERROR") != std::string::npos ||
-               line.find("Error") != std::string::npos ||
-               line.find(" failed") != std::string::npos) {
-      report->errors.push_back(line);
+void AddRunEvents(const RunEventRecord& events, ChangeReport* report) {
+  for (const RunEventRecord::Heard& heard : events.heard()) {
+    switch (heard.kind) {
+      case RunEventRecord::Kind::kWarning:
+        report->warnings.push_back(heard.text);
+        break;
+      case RunEventRecord::Kind::kWrongEntry:
+        report->wrong_entries.push_back({heard.section, heard.text});
+        break;
+      case RunEventRecord::Kind::kError:
+        report->errors.push_back(heard.text);
+        break;
     }
   }
 }
@@ -457,9 +428,8 @@ int SettingsRewritten(const std::map<std::string, WrittenFile>& written) {
     // The engine's document of a file it has just written is the file as it
     // stands (checked against the file's identity): no second read and
     // parse of what may be megabytes of settings.
-    const profile::CachedFile* cached = profile::LookUpFile(file.path);
-    if (cached != nullptr && cached->exists && !cached->dirty) {
-      count += CountChangedSettings(before.bytes, cached->doc);
+    if (const profile::IniDocument* doc = profile::CurrentDocument(file.path)) {
+      count += CountChangedSettings(before.bytes, *doc);
       continue;
     }
     std::string now;

@@ -1,6 +1,6 @@
 // What a run changed in the new INIT folder: every file with its change,
 // the settings of each INI file that changed, and the wrong entries,
-// warnings and errors of the run log. Made from what a WriteRecorder saw
+// warnings and errors the run told of. Made from what a WriteRecorder saw
 // written; the same for a preview and the real run that follows it.
 //
 // A large folder's report runs to hundreds of megabytes, so it is never
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/report/ini_diff.h"
+#include "convert/run_events.h"
 #include "platform/write_recorder.h"
 
 enum class FileChangeKind { kCreated, kReplaced, kSame, kUnchanged };
@@ -55,8 +56,9 @@ struct ReportEntry {
   ReportTotals counts;
 };
 
-// Run-log lines of interest, from the run log's text.
-void ReadRunLog(std::string_view run_log, ChangeReport* report);
+// Adds the wrong entries, warnings and errors `events` heard, in the order
+// heard.
+void AddRunEvents(const RunEventRecord& events, ChangeReport* report);
 
 enum class ReportForm {
   kJson,  // schema in README

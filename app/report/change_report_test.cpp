@@ -180,4 +180,46 @@ TEST(ChangeReport, ValuesThatAreNotUtf8AndAnEmptyFolderStillMakeValidJson) {
   }
 }
 
+// The run's events fill the report's lists, each of its own kind, in the
+// order told, and both forms show them.
+TEST(ChangeReport, RunEventsFillTheirListsInTheOrderTold) {
+  RunEventRecord events;
+  events.Warning("CONVERT IO_INF: warning: Section [SBIP] not found");
+  events.Error("COPY_OLD_FILES: Error copying 'a.ini'!");
+  events.FileCopied();
+  events.WrongEntry("MFC", "PORTIN1=X ;c");
+  events.Warning("COPY_OLD_FILES: warning: 'b' not copied");
+  events.WrongEntry("CAN", "PORTOUT2=D");
+  events.Error("CONVERT: ERROR: convert failed!!!!");
+  ChangeReport head;
+  head.init_folder = "C:\\NEW\\INIT";
+  head.result = -1;
+  AddRunEvents(events, &head);
+
+  ReportWriter json(ReportForm::kJson);
+  auto report = nlohmann::json::parse(Report(json, head));
+  EXPECT_EQ(report["warnings"],
+            nlohmann::json({"CONVERT IO_INF: warning: Section [SBIP] not found",
+                            "COPY_OLD_FILES: warning: 'b' not copied"}));
+  EXPECT_EQ(report["errors"],
+            nlohmann::json({"COPY_OLD_FILES: Error copying 'a.ini'!",
+                            "CONVERT: ERROR: convert failed!!!!"}));
+  EXPECT_EQ(report["wrong_entries"],
+            nlohmann::json::parse(R"([{"section": "MFC", "line": "PORTIN1=X ;c"},
+                                      {"section": "CAN", "line": "PORTOUT2=D"}])"));
+
+  ReportWriter text(ReportForm::kText);
+  const std::string shown = Report(text, head);
+  EXPECT_NE(shown.find("run log:  2 wrong entries, 2 warnings, 2 errors\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_TRUE(shown.ends_with(
+      "\nwrong entries:\n  [MFC] PORTIN1=X ;c\n  [CAN] PORTOUT2=D\n"
+      "\nwarnings:\n  CONVERT IO_INF: warning: Section [SBIP] not found\n"
+      "  COPY_OLD_FILES: warning: 'b' not copied\n"
+      "\nerrors:\n  COPY_OLD_FILES: Error copying 'a.ini'!\n"
+      "  CONVERT: ERROR: convert failed!!!!\n"))
+      << shown;
+}
+
 }  // namespace

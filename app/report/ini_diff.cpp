@@ -1,8 +1,6 @@
 #include "app/report/ini_diff.h"
 
-#include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "platform/ascii_case.h"
@@ -16,52 +14,22 @@ using profile::IniDocument;
 using CaseHash = platform::CaseBlindHash;
 using CaseEqual = platform::CaseBlindEqual;
 
-// Calls `visit` with each string of a list of NUL-ended strings.
-template <typename Visit>
-void ForEachString(std::string_view list, Visit visit) {
-  std::size_t start = 0;
-  while (start < list.size()) {
-    std::size_t end = list.find('\0', start);
-    if (end == std::string_view::npos) end = list.size();
-    visit(list.substr(start, end - start));
-    start = end + 1;
-  }
-}
-
-// Section names of `doc` in order, each only once (the first spelling).
-// The views point into *names.
-std::vector<std::string_view> Sections(const IniDocument& doc,
-                                       std::string* names) {
-  *names = doc.SectionNameList();
-  std::vector<std::string_view> out;
-  std::unordered_set<std::string_view, CaseHash, CaseEqual> seen;
-  ForEachString(*names, [&](std::string_view name) {
-    if (seen.insert(name).second) out.push_back(name);
-  });
-  return out;
-}
-
-// The entries of one section as the engine reads them: keys in file
-// order, each once, with the value of its first entry. Made from the
-// section's lines in one pass: looking each key up by name would cost time
-// growing with the square of a section's length. Keys and values point into
-// `list`, so an Entries object stays where it was made.
+// The settings of one section, matched by key: each key once, in file
+// order, with the value of its first entry, as the engine reads them. An
+// entry without a key ("=value") is no setting. Indexed in one pass: looking
+// each key up by name would cost time growing with the square of a
+// section's length. Keys and values point into the document.
 struct Entries {
   Entries(const IniDocument& doc, std::string_view section)
-      : list(doc.SectionList(section)) {
-    const std::size_t lines =
-        static_cast<std::size_t>(std::count(list.begin(), list.end(), '\0'));
-    in_order.reserve(lines);
-    by_name.reserve(lines);
-    ForEachString(list, [&](std::string_view line) {
-      if (line.empty() || line[0] == ';' || line[0] == '#') return;
-      std::size_t eq = line.find('=');
-      if (eq == std::string_view::npos || eq == 0) return;
-      std::string_view key = line.substr(0, eq);
-      if (by_name.emplace(key, in_order.size()).second) {
-        in_order.emplace_back(key, line.substr(eq + 1));
+      : lines(doc.SectionLines(section)) {
+    in_order.reserve(lines.size());
+    by_name.reserve(lines.size());
+    for (const profile::SectionLine& line : lines) {
+      if (!line.entry || line.key.empty()) continue;
+      if (by_name.emplace(line.key, in_order.size()).second) {
+        in_order.emplace_back(line.key, line.text);
       }
-    });
+    }
   }
   Entries(const Entries&) = delete;
   Entries& operator=(const Entries&) = delete;
@@ -71,7 +39,9 @@ struct Entries {
     return it == by_name.end() ? nullptr : &in_order[it->second].second;
   }
 
-  const std::string list;  // the section as a read returns it
+  // Every non-blank line, comments included: a section whose lines differ
+  // has changed even where its settings have not.
+  const std::vector<profile::SectionLine> lines;
   std::vector<std::pair<std::string_view, std::string_view>> in_order;
   std::unordered_map<std::string_view, std::size_t, CaseHash, CaseEqual>
       by_name;
@@ -96,8 +66,7 @@ void Diff(const IniDocument& old_doc, const IniDocument& new_doc, Out& out) {
     }
     out.End(true);
   };
-  std::string new_names;
-  for (std::string_view name : Sections(new_doc, &new_names)) {
+  for (std::string_view name : new_doc.SectionNames()) {
     if (!old_doc.HasSection(name)) {
       whole(new_doc, name, Change::kAdded);
       continue;
@@ -122,10 +91,9 @@ void Diff(const IniDocument& old_doc, const IniDocument& new_doc, Out& out) {
         keys_changed = true;
       }
     }
-    out.End(keys_changed || old_entries.list != new_entries.list);
+    out.End(keys_changed || old_entries.lines != new_entries.lines);
   }
-  std::string old_names;
-  for (std::string_view name : Sections(old_doc, &old_names)) {
+  for (std::string_view name : old_doc.SectionNames()) {
     if (!new_doc.HasSection(name)) whole(old_doc, name, Change::kRemoved);
   }
 }

@@ -47,6 +47,15 @@ TEST(DiffIni, SectionsAndKeysInFileOrder) {
        "[A] changed\n", 1},
       {"first of two same-named keys counts", "[A]\r\nX=1\r\nX=2\r\n",
        "[A]\r\nX=1\r\nX=3\r\n", "[A] changed\n", 1},
+      {"first of two same-named sections counts",
+       "[A]\r\nX=1\r\n[a]\r\nX=2\r\n", "[a]\r\nX=1\r\n[A]\r\nX=3\r\n", "", 0},
+      {"an entry without a key is another line", "[A]\r\n=1\r\nX=1\r\n",
+       "[A]\r\n = 2\r\nX=1\r\n", "[A] changed\n", 1},
+      {"a comment beside a changed key: the key shows",
+       "[A]\r\n; one\r\nX=1\r\n", "[A]\r\n# two\r\nX=2\r\n",
+       "[A] X: 1 -> 2\n", 1},
+      {"a section without a name is not compared", "[]\r\nX=1\r\n[A]\r\n",
+       "[ ]\r\nX=2\r\n[A]\r\n", "", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

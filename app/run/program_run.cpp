@@ -12,6 +12,7 @@
 #include "app/backup/init_backup.h"
 #include "app/progress/reporter.h"
 #include "app/run/upgrade_app.h"
+#include "convert/run_events.h"
 #include "platform/file_system.h"
 #include "platform/overlay_file_system.h"
 #include "platform/path_map.h"
@@ -21,21 +22,10 @@
 
 namespace {
 
-constexpr std::string_view kFileCopied = "COPY_OLD_FILES: File copied";
-
 using platform::Say;
 
 std::string Count(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-std::size_t CountLines(std::string_view text, std::string_view what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string_view::npos;
-       at = text.find(what, at + what.size())) {
-    ++n;
-  }
-  return n;
 }
 
 // Text with the host's line ends (the run log) on standard output, which
@@ -58,8 +48,9 @@ bool IsTextReport(const std::string& file) {
 
 struct RunOutcome {
   int result = 0;
-  std::string run_log;        // its text after the run
+  std::string run_log;        // its text after a preview, to be shown
   std::string run_log_path;   // path text
+  std::size_t files_copied = 0;
   int settings_changed = 0;
   ChangeReport report;
   std::optional<ReportWriter> files;  // the files' part, when asked for
@@ -85,7 +76,7 @@ void PrintSummary(const ProgramOptions& options, const RunOutcome& run,
     Say("the progress settings could not be carried, nothing was converted: " +
         texts);
   } else {
-    Say(Count(CountLines(run.run_log, kFileCopied), "file", "files") +
+    Say(Count(run.files_copied, "file", "files") +
         " copied, " +
         Count(static_cast<std::size_t>(run.settings_changed), "setting",
               "settings") +
@@ -151,6 +142,7 @@ int RunProgram(const ProgramOptions& options, const std::string& app_name,
   }
 
   RunOutcome run;
+  RunEventRecord events;  // what the run told of: the summary and report
   {
     std::optional<platform::OverlayFileSystem> overlay;
     if (options.preview) overlay.emplace(host);
@@ -159,18 +151,22 @@ int RunProgram(const ProgramOptions& options, const std::string& app_name,
     platform::ScopedFileSystem scope(recorder);
     {
       CUpgradeApp app(app_name, options.tail, program_path);
+      app.SetRunEvents(&events);
       app.InitInstance();
       run.result = app.ExitInstance();
     }
     // Nothing should be pending; whatever is belongs to this file system.
     profile::FlushAll();
     run.run_log_path = RunLogPath();
-    int error = 0;
-    platform::Fs().ReadFile(run.run_log_path, &run.run_log, &error);
+    if (options.preview) {
+      int error = 0;
+      platform::Fs().ReadFile(run.run_log_path, &run.run_log, &error);
+    }
     std::map<std::string, platform::WrittenFile> written =
         recorder.TakeWritten();
     run.settings_changed = SettingsRewritten(written);
-    ReadRunLog(run.run_log, &run.report);
+    run.files_copied = events.files_copied();
+    AddRunEvents(events, &run.report);
     if (!options.report.empty()) {
       run.report.init_folder = init_folder;
       run.report.result = run.result;

@@ -1,6 +1,11 @@
 // The inilifter executable run unattended: the conversion and what the
 // command tail decides.
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
 #include "app/run/program_fixture.h"
+#include "convert/test_support.h"
 
 namespace {
 
@@ -42,6 +47,64 @@ TEST_F(Program, CarriesProgressSettingsAndConvertsTheExamples) {
   EXPECT_EQ(HostFileContents(C("ZTC_OLDINST/INIT/PROGRESS.INI")),
             HostFileContents(fs::path(INILIFTER_SOURCE_DIR) /
                      "examples/old/INIT/PROGRESS.INI"));
+}
+
+// What the summary counts and the report lists is what the run log shows:
+// here copies, warnings, wrong entries and errors of every step.
+TEST_F(Program, SummaryAndReportTellWhatTheRunLogShows) {
+  const fs::path tree =
+      fs::path(INILIFTER_SOURCE_DIR) / "testdata/golden/plain/tree";
+  fs::copy(tree / "old", C("OLD"), fs::copy_options::recursive);
+  fs::copy(tree / "new", C("NEW"), fs::copy_options::recursive);
+  InstallProgressFiles();
+  dir_.Write("c/OLD/INIT/twin.ini", "[A]\r\nK=1\r\n");  // names differing
+  dir_.Write("c/OLD/INIT/TWIN.INI", "[A]\r\nK=2\r\n");  // only in case
+  fs::remove_all(C("NEW/INIT/user"));
+  dir_.Write("c/NEW/INIT/user", "a file where the old folder goes");
+  Result run = Run({"--report", dir_ / "r.json", "C:\\OLD|C:\\NEW"});
+  EXPECT_EQ(run.status, 255) << run.err;
+
+  // The log's lines, one of each kind, as convert_test::describe_log finds
+  // them.
+  std::map<std::string, std::vector<std::string>> logged;
+  std::istringstream lines(
+      convert_test::describe_log(HostFileContents(C("inilifter.log"))));
+  std::size_t copied = 0;
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t colon = line.find(": ");
+    if (line.starts_with("copied: ")) {
+      copied = std::stoul(line.substr(colon + 2));
+    } else {
+      logged[line.substr(0, colon)].push_back(line.substr(colon + 2));
+    }
+  }
+  for (const char* kind : {"warning", "wrong entry", "error"}) {
+    EXPECT_FALSE(logged[kind].empty()) << kind << " lines wanted in the fixture";
+  }
+  auto count = [](std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  EXPECT_NE(run.err.find(count(copied, "file", "files") + " copied, "),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find(" changed by the conversion steps, " +
+                         count(logged["warning"].size(), "warning", "warnings") +
+                         ", " +
+                         count(logged["wrong entry"].size(), "wrong entry",
+                               "wrong entries") +
+                         "\n"),
+            std::string::npos)
+      << run.err;
+
+  auto report = nlohmann::json::parse(HostFileContents(dir_ / "r.json"));
+  EXPECT_EQ(report["warnings"], logged["warning"]);
+  EXPECT_EQ(report["errors"], logged["error"]);
+  std::vector<std::string> wrong;
+  for (const auto& entry : report["wrong_entries"]) {
+    wrong.push_back("[" + entry["section"].get<std::string>() + "] " +
+                    entry["line"].get<std::string>());
+  }
+  EXPECT_EQ(wrong, logged["wrong entry"]);
 }
 
 TEST_F(Program, RunLogInLogThenRoboterLogThenTheDriveRoot) {

@@ -32,17 +32,18 @@ constexpr const char* kNoSeparator =
 constexpr int kFrameworkExitCode = 0;
 
 int RunWithCommandText(const std::string& app_name,
-                       const std::string& command_text) {
+                       const std::string& command_text, RunEvents& events) {
   std::string name = app_name;
   std::string text = command_text;
   char* argv[] = {name.data(), text.data(), nullptr};
-  return RunConversion(2, argv);
+  return RunConversion(2, argv, events);
 }
 
 // Before anything changes, the progress settings included: a run whose old
 // and new init folders overlap is refused, on standard error and in the run
 // log. Returns true when it was refused.
-bool RefuseOverlappingFolders(const std::string& command_text) {
+bool RefuseOverlappingFolders(const std::string& command_text,
+                              RunEvents& events) {
   const std::optional<FolderFields> folders = folder_fields(command_text);
   if (!folders) return false;  // reported by the transfer
   if (!refuse_overlapping_init_folders(std::string(folders->old_folder),
@@ -51,6 +52,7 @@ bool RefuseOverlappingFolders(const std::string& command_text) {
   }
   SetReporterFile(g_strLogFile);
   GetReporter()->Report(kInitOverlapLogLine);
+  events.Error(kInitOverlapError);
   return true;
 }
 
@@ -62,9 +64,9 @@ std::string RunLogPath() {
   return log_path;
 }
 
-int RunConversion(int argc, char* argv[]) {
+int RunConversion(int argc, char* argv[], RunEvents& events) {
   std::string log_path = RunLogPath();
-  return init_convert(argc, argv, log_path.c_str());
+  return init_convert(argc, argv, log_path.c_str(), events);
 }
 
 std::string DialogCommandText(const std::string& old_folder,
@@ -81,7 +83,8 @@ CUpgradeApp::CUpgradeApp(std::string app_name, std::string command_tail,
       m_strAppName(std::move(app_name)),
       m_strCmdLine(std::move(command_tail)),
       m_strHelpFilePath(std::move(help_file_path)),
-      m_pDialogFront(front) {
+      m_pDialogFront(front),
+      m_pRunEvents(&NoRunEvents()) {
   // A failure here keeps the bare name: the run log then lies in the
   // working folder.
   try {
@@ -92,18 +95,23 @@ CUpgradeApp::CUpgradeApp(std::string app_name, std::string command_tail,
   }
 }
 
+void CUpgradeApp::SetRunEvents(RunEvents* events) {
+  m_pRunEvents = events != nullptr ? events : &NoRunEvents();
+}
+
 bool CUpgradeApp::InitInstance() {
   if (m_strCmdLine.empty()) {
     RunDialog();
     return false;
   }
   const std::string command_text = MakeCommandText(m_strCmdLine);
-  if (RefuseOverlappingFolders(command_text)) {
+  if (RefuseOverlappingFolders(command_text, *m_pRunEvents)) {
     m_nConvertResult = -1;
     return false;
   }
   UpdateProgressFile();
-  m_nConvertResult = RunWithCommandText(m_strAppName, command_text);
+  m_nConvertResult =
+      RunWithCommandText(m_strAppName, command_text, *m_pRunEvents);
   return false;
 }
 
@@ -119,9 +127,10 @@ void CUpgradeApp::RunDialog() {
   CUpgradeDlg dlg;
   if (m_pDialogFront->DoModal(dlg) != kIdOk) return;
   m_nConvertResult = RunWithCommandText(
-      m_strAppName, DialogCommandText(dlg.m_strOldInitPath,
-                                      dlg.m_strNewInitPath,
-                                      dlg.m_bKeepOldIosys));
+      m_strAppName,
+      DialogCommandText(dlg.m_strOldInitPath, dlg.m_strNewInitPath,
+                        dlg.m_bKeepOldIosys),
+      *m_pRunEvents);
 }
 
 void CUpgradeApp::UpdateProgressFile() {

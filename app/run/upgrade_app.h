@@ -4,11 +4,13 @@
 
 #include <string>
 
+#include "convert/run_events.h"
+
 class DialogFront;
 
-// Runs the conversion with the run log "inilifter.log" in the log folder and
-// returns its result (0 or -1).
-int RunConversion(int argc, char* argv[]);
+// Runs the conversion with the run log "inilifter.log" in the log folder,
+// telling `events` what it did, and returns its result (0 or -1).
+int RunConversion(int argc, char* argv[], RunEvents& events = NoRunEvents());
 
 // The path text of the run log RunConversion writes.
 std::string RunLogPath();
@@ -26,6 +28,10 @@ class CUpgradeApp {
   // shows the dialog when the tail is empty; without one nothing runs then.
   CUpgradeApp(std::string app_name, std::string command_tail,
               std::string help_file_path, DialogFront* front = nullptr);
+
+  // Makes `events` hear what the run does (a run refused included); null:
+  // nobody hears it.
+  void SetRunEvents(RunEvents* events);
 
   // Runs the mode the command tail chooses. Returns false in every case: the
   // program ends right afterwards.
@@ -51,4 +57,5 @@ class CUpgradeApp {
   std::string m_strCmdLine;
   std::string m_strHelpFilePath;
   DialogFront* m_pDialogFront;
+  RunEvents* m_pRunEvents;
 };
