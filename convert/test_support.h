@@ -1,4 +1,5 @@
-// Small helpers for the conversion tests: a run log read back as text.
+// Small helpers for the conversion tests: a run log read back as text, and
+// what a run told of set beside what its log shows.
 #pragma once
 
 #include <gtest/gtest.h>
