@@ -208,7 +208,7 @@ void Walk::write_copy_outcome(PendingLine& line) {
                             line.copied_path);
     // The run log keeps its line as it always was; the user learns why.
     line.cause = "COPY_OLD_FILES: Error copying " + quoted(line.copied_path) +
-                 ": " + platform::ErrorCause(line.copy->error()) + "\n";
+                 ": " + line.copy->error().Reason() + "\n";
     line.told = Told::kError;
     copy_failed = true;
   }
@@ -223,10 +223,9 @@ struct StepPins {
 };
 
 // Copies one file over its destination, clearing the read-only bit of both
-// first so that an old read-only file can be replaced. On failure *error
-// tells why.
-bool copy_over(const std::string& from, const std::string& to, int* error) {
-  return platform::Fs().ClearReadOnlyAndCopy(from, to, error);
+// first so that an old read-only file can be replaced.
+platform::Error copy_over(const std::string& from, const std::string& to) {
+  return platform::Fs().ClearReadOnlyAndCopy(from, to);
 }
 
 int walk_folder(const std::string& source, const std::string& dest,
@@ -237,7 +236,7 @@ int walk_folder(const std::string& source, const std::string& dest,
 
   int result = 1;
   std::vector<platform::DirEntry> entries;
-  if (!fs.ListFolder(source_dir, &entries)) return result;
+  if (!fs.ListFolder(source_dir, &entries).ok()) return result;
   // Every file of this step lies in these two folders: map each once. The
   // pins last until the step's last copy has run.
   const auto pins = std::make_shared<const StepPins>(source_dir, dest_dir);
@@ -270,14 +269,14 @@ int walk_folder(const std::string& source, const std::string& dest,
       // A link (or mount) that leads back to a folder of this walk would
       // copy it again inside itself, without end.
       platform::NodeId id;
-      if (fs.GetFolderId(path, &id) && !walk.enter(id)) {
+      if (fs.GetFolderId(path, &id).ok() && !walk.enter(id)) {
         warn(walk, quoted(path) +
                        " leads back into the folders being copied, not followed");
         continue;
       }
       std::string dest_sub = dest_dir + path.substr(last + 1);
       if (fs.GetAttributes(dest_sub) == platform::kInvalidAttributes) {
-        if (!fs.CreateFolder(dest_sub)) {
+        if (!fs.CreateFolder(dest_sub).ok()) {
           log_line(walk, "COPY_OLD_FILES: Error creating '%s' (2)!\n",
                    dest_sub, Told::kError);
           result = 0;
@@ -302,8 +301,8 @@ int walk_folder(const std::string& source, const std::string& dest,
     }
     PendingLine line;
     line.copy = walk.workers.Add(
-        [from = path, to = dest_dir + entry.name, pins](int* error) {
-          return copy_over(from, to, error);
+        [from = path, to = dest_dir + entry.name, pins] {
+          return copy_over(from, to);
         });
     line.copied_path = std::move(path);
     walk.add(std::move(line));
@@ -319,7 +318,7 @@ int walk_from(const std::string& source, const std::string& dest,
   Walk walk;
   for (const std::string* root : {&source, &dest}) {
     platform::NodeId id;
-    if (fs.GetFolderId(*root, &id)) walk.enter(id);
+    if (fs.GetFolderId(*root, &id).ok()) walk.enter(id);
   }
   int result = walk_folder(source, dest, v1, walk);
   walk.write_all();

@@ -132,10 +132,10 @@ class RenamesDuringCopy : public platform::FileSystemWrapper {
                     std::filesystem::path to)
       : FileSystemWrapper(platform::HostFileSystem()),
         trigger_(std::move(trigger)), from_(std::move(from)), to_(std::move(to)) {}
-  bool CopyFile(const std::string& from, const std::string& to,
-                int* error) override {
+  platform::Error CopyFile(const std::string& from,
+                           const std::string& to) override {
     if (from.ends_with(trigger_)) std::filesystem::rename(from_, to_);
-    return target_.CopyFile(from, to, error);
+    return target_.CopyFile(from, to);
   }
 
  private:

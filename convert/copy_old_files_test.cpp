@@ -82,7 +82,9 @@ TEST(CopyOldFiles, AFileInTheWayOfASubfolderFailsEveryFileBelowIt) {
 class NoNewFolders : public platform::FileSystemWrapper {
  public:
   NoNewFolders() : FileSystemWrapper(platform::HostFileSystem()) {}
-  bool CreateFolder(const std::string&) override { return false; }
+  platform::Error CreateFolder(const std::string& path) override {
+    return platform::Error(platform::Error::kAccessDenied, path);
+  }
 };
 
 TEST(CopyOldFiles, AFolderThatCannotBeCreatedIsSkippedAndTheWalkGoesOn) {
@@ -108,15 +110,16 @@ TEST(CopyOldFiles, AFolderThatCannotBeCreatedIsSkippedAndTheWalkGoesOn) {
 // the walk lists the next folder.
 class SlowFirstFiles : public platform::testing::FaultFileSystem {
  public:
-  bool CopyFile(const std::string& from, const std::string& to,
-                int* error) override {
+  platform::Error CopyFile(const std::string& from,
+                           const std::string& to) override {
     if (from.ends_with("f00.dat")) {
       std::this_thread::sleep_for(std::chrono::milliseconds(40));
     }
-    return FaultFileSystem::CopyFile(from, to, error);
+    return FaultFileSystem::CopyFile(from, to);
   }
-  bool ListFolder(const std::string& dir,
-                  std::vector<platform::DirEntry>* entries) override {
+  platform::Error ListFolder(
+      const std::string& dir,
+      std::vector<platform::DirEntry>* entries) override {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return FaultFileSystem::ListFolder(dir, entries);
   }

@@ -81,25 +81,28 @@ class FaultyFileSystem : public platform::FileSystemWrapper {
   FaultyFileSystem() : FileSystemWrapper(platform::HostFileSystem()) {}
   std::map<std::string, std::vector<std::string>> faults;
 
-  bool CopyFile(const std::string& from, const std::string& to,
-                int* error) override {
+  platform::Error CopyFile(const std::string& from,
+                           const std::string& to) override {
     if (hit("copy", from) || hit("copy", to)) {
-      *error = EIO;
-      return false;
+      return platform::Error(platform::Error::kHardIo, to);
     }
-    return target_.CopyFile(from, to, error);
+    return target_.CopyFile(from, to);
   }
-  bool CreateFolder(const std::string& path) override {
-    if (hit("mkdir", path)) return false;
+  platform::Error CreateFolder(const std::string& path) override {
+    if (hit("mkdir", path)) {
+      return platform::Error(platform::Error::kAccessDenied, path);
+    }
     return target_.CreateFolder(path);
   }
   bool CanWrite(const std::string& path) override {
     if (hit("write", path)) return false;
     return target_.CanWrite(path);
   }
-  bool WriteFileAtomic(const std::string& path,
-                       std::string_view data) override {
-    if (hit("flush", path)) return false;
+  platform::Error WriteFileAtomic(const std::string& path,
+                                  std::string_view data) override {
+    if (hit("flush", path)) {
+      return platform::Error(platform::Error::kDiskFull, path);
+    }
     return target_.WriteFileAtomic(path, data);
   }
 

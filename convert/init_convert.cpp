@@ -168,10 +168,11 @@ int init_convert(int argc, char* argv[], const char* log_path,
                  RunEvents& events) {
   std::printf("\n\nZIRA-VEDODIRED %s\n\n", kProgramVersion);
 
-  int error = 0;
-  std::FILE* log = platform::Fs().OpenExclusive(
-      log_path ? log_path : "", platform::OpenMode::kCreateOrEmpty, &error);
-  if (log == nullptr) {
+  std::FILE* log = nullptr;
+  if (!platform::Fs()
+           .OpenExclusive(log_path ? log_path : "",
+                          platform::OpenMode::kCreateOrEmpty, &log)
+           .ok()) {
     std::printf("CONVERT: ERROR: opening logfile \"%s\" failed\n",
                 log_path ? log_path : "");
     return -1;

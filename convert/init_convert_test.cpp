@@ -233,9 +233,11 @@ TEST_F(InitConvertTest, ALogHeldByAnotherOpenIsNeitherOpenedNorEmptied) {
   {
     std::ofstream(log_path_) << "held text";
   }
-  int error = 0;
-  std::FILE* held = platform::Fs().OpenExclusive(
-      log_path_, platform::OpenMode::kReadWrite, &error);
+  std::FILE* held = nullptr;
+  ASSERT_TRUE(platform::Fs()
+                  .OpenExclusive(log_path_, platform::OpenMode::kReadWrite,
+                                 &held)
+                  .ok());
   ASSERT_NE(nullptr, held);
   int result = 0;
   std::string out;

@@ -35,8 +35,8 @@ bool init_folders_overlap(const std::string& source, const std::string& dest,
   platform::FileSystem& fs = platform::Fs();
   std::string source_real;
   std::string dest_real;
-  if (!fs.RealPath(source_init, &source_real) ||
-      !fs.RealPath(dest_init, &dest_real)) {
+  if (!fs.RealPath(source_init, &source_real).ok() ||
+      !fs.RealPath(dest_init, &dest_real).ok()) {
     return false;
   }
   if (!same_or_inside(source_real, dest_real) &&

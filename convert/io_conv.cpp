@@ -111,10 +111,10 @@ std::int16_t io_conv_file(const char* old_file, const char* new_file) {
   g_old_file_missing = false;
 
   std::string text;
-  int error = 0;
+  platform::Error error;
   std::int16_t status = io_read_text(old_file, &text, &error);
   if (status == kIoTextCannotOpen) {
-    g_old_file_missing = platform::IsNotFoundError(error);
+    g_old_file_missing = error.IsNotFound();
     log_error(g_log, *g_events, "CONVERT IO_INF: ERROR: opening %s failed%s",
               old_file, g_old_file_missing ? ", file not found" : "");
     return -1;

@@ -159,14 +159,16 @@ std::int16_t io_normalise_text(std::string_view raw, std::string* text) {
   }
 }
 
-std::int16_t io_read_text(const char* path, std::string* text, int* error) {
+std::int16_t io_read_text(const char* path, std::string* text,
+                          platform::Error* error) {
   text->clear();
-  *error = 0;
+  *error = platform::Error();
   std::string raw;
   try {
     // The host reads the file whole, so any failure to read it shows as a
-    // failed open with the system's error.
-    if (!platform::Fs().ReadFile(path, &raw, error)) return kIoTextCannotOpen;
+    // failed open with the host's error.
+    *error = platform::Fs().ReadFile(path, &raw);
+    if (!error->ok()) return kIoTextCannotOpen;
   } catch (const std::bad_alloc&) {
     return kIoTextNoMemory;
   }

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/error.h"
+
 // Statuses of io_read_text. (-3, a read that stopped early, cannot happen
 // apart from a failed open: the host reads a file whole.)
 inline constexpr std::int16_t kIoTextCannotOpen = -1;
@@ -31,9 +33,10 @@ inline constexpr std::size_t kIoLineSize = 255;
 std::int16_t io_normalise_text(std::string_view raw, std::string* text);
 
 // Reads and normalises the file at `path`. Returns 0 with the text in *text,
-// or a negative status with *text empty; for kIoTextCannotOpen *error holds
-// the system error (platform::IsNotFoundError tells a missing file).
-std::int16_t io_read_text(const char* path, std::string* text, int* error);
+// or a negative status with *text empty; for kIoTextCannotOpen *error tells
+// why the host could not read it.
+std::int16_t io_read_text(const char* path, std::string* text,
+                          platform::Error* error);
 
 // Finds the header line "[name]" (name compared exactly) at a line start.
 // Returns 0 with *cursor behind the header line, or -1 with *cursor null.

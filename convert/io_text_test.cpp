@@ -181,28 +181,28 @@ TEST(IoNextLine, EndsAtHeadersAndTheEnd) {
 
 TEST(IoReadText, ReadsAndNormalisesAFile) {
   std::string text;
-  int error = -1;
+  platform::Error error(platform::Error::kOther, "stale");
   ASSERT_EQ(io_read_text(INILIFTER_SOURCE_DIR "/testdata/io/crlf.ini", &text,
                          &error),
             0);
-  EXPECT_EQ(error, 0);
+  EXPECT_TRUE(error.ok());
   EXPECT_EQ(text, "; driver ports\n[MFC]\nPORTIN1=D,5 ; gripper\n\n"
                   "PORTOUT2=d,1\n");
 }
 
 TEST(IoReadText, TellsAMissingFile) {
   std::string text = "left over";
-  int error = 0;
+  platform::Error error;
   EXPECT_EQ(io_read_text(INILIFTER_SOURCE_DIR "/testdata/io/missing.ini",
                          &text, &error),
             kIoTextCannotOpen);
-  EXPECT_TRUE(platform::IsNotFoundError(error));
+  EXPECT_TRUE(error.IsNotFound());
   EXPECT_EQ(text, "");
 }
 
 TEST(IoReadText, ReportsAMalformedFile) {
   std::string text;
-  int error = 0;
+  platform::Error error;
   EXPECT_EQ(io_read_text(INILIFTER_SOURCE_DIR "/testdata/io/no_bracket.ini",
                          &text, &error),
             kIoTextNoBracket);

@@ -44,9 +44,9 @@ class WatchingFileSystem : public platform::FileSystemWrapper {
         alias_(alias),
         after_steps_read_(after_steps_read) {}
 
-  bool ReadFile(const std::string& path, std::string* data,
-                int* error) override {
-    const bool ok = target_.ReadFile(path, data, error);
+  platform::Error ReadFile(const std::string& path,
+                           std::string* data) override {
+    platform::Error error = target_.ReadFile(path, data);
     // Told once the read is over, so that the copy's change always comes
     // after it.
     if (is_new_iosys(path)) {
@@ -54,18 +54,18 @@ class WatchingFileSystem : public platform::FileSystemWrapper {
       new_iosys_read_ = true;
       read_.notify_all();
     }
-    return ok;
+    return error;
   }
-  bool WriteFileAtomic(const std::string& path,
-                       std::string_view data) override {
+  platform::Error WriteFileAtomic(const std::string& path,
+                                  std::string_view data) override {
     if (is_new_iosys(path)) {
       std::lock_guard lock(mutex_);
       ++iosys_writes_;
     }
     return target_.WriteFileAtomic(path, data);
   }
-  bool CopyFile(const std::string& from, const std::string& to,
-                int* error) override {
+  platform::Error CopyFile(const std::string& from,
+                           const std::string& to) override {
     if (alias_ && to.find("zz.ini") != std::string::npos) {
       if (after_steps_read_) {
         std::unique_lock lock(mutex_);
@@ -73,9 +73,10 @@ class WatchingFileSystem : public platform::FileSystemWrapper {
                        [this] { return new_iosys_read_; });
       }
       std::string new_iosys = to.substr(0, to.size() - 6) + "iosys.ini";
-      if (!target_.WriteFileAtomic(new_iosys, kChangedIosys)) return false;
+      platform::Error written = target_.WriteFileAtomic(new_iosys, kChangedIosys);
+      if (!written.ok()) return written;
     }
-    return target_.CopyFile(from, to, error);
+    return target_.CopyFile(from, to);
   }
 
   int iosys_writes() {

@@ -72,8 +72,7 @@ std::string FileBytes() { return Memory().Contents(kFile).value_or(""); }
 
 // The same into *bytes, whose storage is kept.
 void ReadBytes(std::string* bytes) {
-  int error = 0;
-  if (!Memory().ReadFile(kFile, bytes, &error)) bytes->clear();
+  if (!Memory().ReadFile(kFile, bytes).ok()) bytes->clear();
 }
 
 // Calls `visit` with each item of a list until it returns true; returns

@@ -7,24 +7,27 @@ FileSystem* g_current = nullptr;
 
 }  // namespace
 
-bool FileSystem::ClearReadOnlyAndCopy(const std::string& from,
-                                      const std::string& to, int* error) {
+Error FileSystem::ClearReadOnlyAndCopy(const std::string& from,
+                                       const std::string& to) {
   for (const std::string* path : {&from, &to}) {
     std::uint32_t attributes = GetAttributes(*path);
     if (attributes != kInvalidAttributes && (attributes & kAttrReadOnly) != 0) {
       SetAttributes(*path, attributes & ~kAttrReadOnly);
     }
   }
-  if (!CopyFile(from, to, error)) return false;
+  Error error = CopyFile(from, to);
+  if (!error.ok()) return error;
   // Where `from` kept its bit (a read-only mount), the copy must not.
   std::uint32_t attributes = GetAttributes(to);
   if (attributes != kInvalidAttributes && (attributes & kAttrReadOnly) != 0) {
     SetAttributes(to, attributes & ~kAttrReadOnly);
   }
-  return true;
+  return error;
 }
 
-int FileSystem::CloseExclusive(std::FILE* stream) { return std::fclose(stream); }
+Error FileSystem::CloseExclusive(std::FILE* stream) {
+  return std::fclose(stream) == 0 ? Error() : StreamError({});
+}
 
 FileSystem& Fs() { return g_current != nullptr ? *g_current : HostFileSystem(); }
 

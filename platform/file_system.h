@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/ascii_case.h"
+#include "platform/error.h"
 
 namespace platform {
 
@@ -63,49 +64,6 @@ enum class OpenMode {
                    // emptied, so a failed open never wipes a held file
 };
 
-// System error codes (errno on POSIX, GetLastError on Windows) stay opaque
-// ints; these classify them.
-bool IsNotFoundError(int error);
-
-// Errors the host layer finds itself, outside every system's numbering.
-inline constexpr int kErrorNotRegularFile = -2;  // a FIFO, socket or device
-inline constexpr int kErrorSameFile = -3;        // a copy onto its source
-
-// A short text for the user saying why a call failed with `error` ("disk
-// full", "access denied", "special file", ...).
-std::string ErrorCause(int error);
-
-// Cause numbers of the framework's file exception, which name the texts a
-// failed open reports.
-namespace file_cause {
-inline constexpr int kNone = 0;
-inline constexpr int kGeneric = 1;
-inline constexpr int kFileNotFound = 2;
-inline constexpr int kBadPath = 3;
-inline constexpr int kTooManyOpenFiles = 4;
-inline constexpr int kAccessDenied = 5;
-inline constexpr int kInvalidFile = 6;
-inline constexpr int kRemoveCurrentDir = 7;
-inline constexpr int kDirectoryFull = 8;
-inline constexpr int kBadSeek = 9;
-inline constexpr int kHardIo = 10;
-inline constexpr int kSharingViolation = 11;
-inline constexpr int kLockViolation = 12;
-inline constexpr int kDiskFull = 13;
-inline constexpr int kEndOfFile = 14;
-}  // namespace file_cause
-
-// Cause number (file_cause::k*) of the framework's file exception for a
-// failed open, mapped from a system error.
-int FileErrorCause(int error);
-
-// The system error codes a file system that is not the host's (the preview's
-// overlay) reports for a missing file, a refused access and a file held by
-// another exclusive open.
-int NotFoundError();
-int AccessDeniedError();
-int SharingViolationError();
-
 // What FileSystem::HoldFolder gives: the hold lasts as long as this object.
 class FolderHold {
  public:
@@ -116,6 +74,12 @@ class FolderHold {
 // (test doubles and overlays too) must take calls from several threads at
 // once, CopyFile and ClearReadOnlyAndCopy above all, with the calls the
 // default ClearReadOnlyAndCopy makes.
+//
+// Every call that changes or reads something returns an Error: ok() on
+// success; on failure its cause (Error::IsNotFound tells a missing file or
+// folder) and, where the host gave one, the system's code. The four
+// questions (FileKey, GetAttributes, CanWrite, Identify) fail by answering
+// "nothing there" or "no", as they say.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -133,50 +97,52 @@ class FileSystem {
   // (POSIX: a FolderMappingPin). nullptr where nothing needs holding.
   virtual std::unique_ptr<FolderHold> HoldFolder(const std::string& path) = 0;
 
-  // Entries of folder `dir`, without "." and "..", in NTFS order: by name
-  // compared upper-cased, files and folders together. Returns false, with
-  // `entries` empty, when the folder does not exist or cannot be listed.
-  virtual bool ListFolder(const std::string& dir,
-                          std::vector<DirEntry>* entries) = 0;
+  // Lists folder `dir`. On success *entries holds its entries, without "."
+  // and "..", in NTFS order: by name compared upper-cased, files and
+  // folders together. On failure (no folder there, or it cannot be listed)
+  // *entries is empty.
+  virtual Error ListFolder(const std::string& dir,
+                           std::vector<DirEntry>* entries) = 0;
 
-  // Id of the folder `dir`, links followed. Returns false when no folder
-  // exists there or it cannot be looked at.
-  virtual bool GetFolderId(const std::string& dir, NodeId* id) = 0;
+  // On success *id is the id of the folder `dir`, links followed. Fails
+  // when no folder exists there or it cannot be looked at.
+  virtual Error GetFolderId(const std::string& dir, NodeId* id) = 0;
 
-  // The host's full path of `path` with every existing part resolved to
-  // where it really lies: links followed, "." and ".." taken out, names
-  // spelled as stored. A part that does not exist yet is appended as it
-  // would be created. So two texts naming the same folder give the same
-  // result, and a folder inside another gives the other's result followed by
-  // a separator and more. Returns false when the path cannot be resolved
-  // (for a reason other than a missing part).
-  virtual bool RealPath(const std::string& path, std::string* real) = 0;
+  // On success *real is the host's full path of `path` with every existing
+  // part resolved to where it really lies: links followed, "." and ".."
+  // taken out, names spelled as stored. A part that does not exist yet is
+  // appended as it would be created. So two texts naming the same folder
+  // give the same result, and a folder inside another gives the other's
+  // result followed by a separator and more. Fails when the path cannot be
+  // resolved (for a reason other than a missing part).
+  virtual Error RealPath(const std::string& path, std::string* real) = 0;
 
-  // kAttr* bits of `path`, or kInvalidAttributes when nothing exists there.
-  // On POSIX a file is read-only when it has no owner write permission.
+  // kAttr* bits of `path`, or kInvalidAttributes when nothing exists there
+  // (or it cannot be looked at). On POSIX a file is read-only when it has
+  // no owner write permission.
   virtual std::uint32_t GetAttributes(const std::string& path) = 0;
 
   // Sets the read-only bit as `attributes` says; other bits are ignored.
-  // Returns false on failure.
-  virtual bool SetAttributes(const std::string& path,
-                             std::uint32_t attributes) = 0;
+  // Fails, changing nothing, when nothing is there or the bit cannot be
+  // set.
+  virtual Error SetAttributes(const std::string& path,
+                              std::uint32_t attributes) = 0;
 
-  // Creates one folder (its parent must exist). Returns false on failure,
+  // Creates one folder. Fails when its parent is missing or refuses it,
   // also when something already exists under that name.
-  virtual bool CreateFolder(const std::string& path) = 0;
+  virtual Error CreateFolder(const std::string& path) = 0;
 
   // Copies file `from` to `to`, overwriting an existing `to`, and gives the
-  // copy the permissions and modification time of `from`. On failure
-  // returns false and sets *error to the system error or a kError* value:
-  // also when `from` or `to` is a folder or a special file (a FIFO never
-  // blocks the call), `to` is `from`, its folder is missing or an existing
-  // `to` is read-only (as on Windows). A failed copy leaves an existing `to`
-  // as it was (the space a copy needs is taken before its first byte is
-  // written, so a full disk cuts no file) and removes a new one; `from` is
-  // never changed. An existing `to` with more than one link is replaced, not
-  // written through, so other names of that file keep their contents.
-  virtual bool CopyFile(const std::string& from, const std::string& to,
-                        int* error) = 0;
+  // copy the permissions and modification time of `from`. Fails also when
+  // `from` or `to` is a folder or a special file (Error::kNotRegularFile:
+  // a FIFO never blocks the call), `to` is `from` (Error::kSameFile), its folder is
+  // missing or an existing `to` is read-only (as on Windows). A failed copy
+  // leaves an existing `to` as it was (the space a copy needs is taken
+  // before its first byte is written, so a full disk cuts no file) and
+  // removes a new one; `from` is never changed. An existing `to` with more
+  // than one link is replaced, not written through, so other names of that
+  // file keep their contents.
+  virtual Error CopyFile(const std::string& from, const std::string& to) = 0;
 
   // Clears the read-only bit of `from`, then of `to` where it exists, and
   // copies as CopyFile does; returns what the copy returns (the attribute
@@ -185,20 +151,19 @@ class FileSystem {
   // the bit. The default makes exactly those calls, so FileSystemWrapper
   // does not forward this one: an override of any of them sees it. A host
   // may do it in fewer system calls.
-  virtual bool ClearReadOnlyAndCopy(const std::string& from,
-                                    const std::string& to, int* error);
+  virtual Error ClearReadOnlyAndCopy(const std::string& from,
+                                     const std::string& to);
 
-  // Reads the whole file. On failure returns false and sets *error to the
-  // system error (IsNotFoundError tells a missing file).
-  virtual bool ReadFile(const std::string& path, std::string* data,
-                        int* error) = 0;
+  // Reads the whole file. On success *data holds its bytes; on failure
+  // *data is empty.
+  virtual Error ReadFile(const std::string& path, std::string* data) = 0;
 
   // Writes `data` as a whole new file and renames it over `path`, so a crash
   // leaves the old file or the new one, never half a file. An existing
-  // file's permissions are kept. Returns false on failure, also when
+  // file's permissions are kept. Fails, changing nothing, also when
   // CanWrite(path) is false.
-  virtual bool WriteFileAtomic(const std::string& path,
-                               std::string_view data) = 0;
+  virtual Error WriteFileAtomic(const std::string& path,
+                                std::string_view data) = 0;
 
   // True when WriteFileAtomic on `path` can be expected to succeed: the
   // folder exists and takes new files, and an existing file is not
@@ -208,31 +173,34 @@ class FileSystem {
   // Current identity of the file at `path` (exists == false when missing).
   virtual FileIdentity Identify(const std::string& path) = 0;
 
-  // Opens `path` without sharing in `mode`, as a stdio stream positioned at
-  // the start. On POSIX a file without owner write permission is refused for
-  // the write modes, as Windows refuses a read-only file. Returns nullptr and
-  // sets *error on failure. The caller closes the stream with CloseExclusive
-  // of the same file system, which also releases the hold.
-  virtual std::FILE* OpenExclusive(const std::string& path, OpenMode mode,
-                                   int* error) = 0;
+  // Opens `path` without sharing in `mode`. On success *stream is a stdio
+  // stream positioned at the start, which the caller closes with
+  // CloseExclusive of the same file system (that also releases the hold).
+  // On failure *stream is nullptr; a file held by another exclusive open
+  // fails with Error::kSharingViolation. On POSIX a file without owner write
+  // permission is refused for the write modes, as Windows refuses a
+  // read-only file.
+  virtual Error OpenExclusive(const std::string& path, OpenMode mode,
+                              std::FILE** stream) = 0;
 
-  // Closes a stream OpenExclusive gave; returns what fclose returns. Never
-  // fclose such a stream directly: a file system that keeps its files
-  // elsewhere (the preview's overlay) takes the stream's bytes here. The
-  // default is fclose.
-  virtual int CloseExclusive(std::FILE* stream);
+  // Closes a stream OpenExclusive gave. Fails when its last bytes could not
+  // be written; the stream is closed either way. Never fclose such a stream
+  // directly: a file system that keeps its files elsewhere (the preview's
+  // overlay) takes the stream's bytes here. The default is fclose.
+  virtual Error CloseExclusive(std::FILE* stream);
 
   // Renames folder `from` to `to` in the same parent folder or another one
-  // on the same volume. Returns false, changing nothing, when `to` already
-  // exists or the rename fails.
-  virtual bool RenameFolder(const std::string& from, const std::string& to) = 0;
+  // on the same volume. Fails, changing nothing, when `from` is no folder,
+  // `to` already exists or the rename fails.
+  virtual Error RenameFolder(const std::string& from,
+                             const std::string& to) = 0;
 
   // Removes one file (a read-only one too, as the backup's own files may
-  // be). Returns false on failure.
-  virtual bool RemoveFile(const std::string& path) = 0;
+  // be). Fails when it is missing, a folder, or stays.
+  virtual Error RemoveFile(const std::string& path) = 0;
 
-  // Removes one empty folder. Returns false on failure.
-  virtual bool RemoveFolder(const std::string& path) = 0;
+  // Removes one empty folder.
+  virtual Error RemoveFolder(const std::string& path) = 0;
 };
 
 // The host's own file system.
@@ -273,36 +241,34 @@ class FileSystemWrapper : public FileSystem {
     return target_.HoldFolder(path);
   }
 
-  bool ListFolder(const std::string& dir,
-                  std::vector<DirEntry>* entries) override {
+  Error ListFolder(const std::string& dir,
+                   std::vector<DirEntry>* entries) override {
     return target_.ListFolder(dir, entries);
   }
-  bool GetFolderId(const std::string& dir, NodeId* id) override {
+  Error GetFolderId(const std::string& dir, NodeId* id) override {
     return target_.GetFolderId(dir, id);
   }
-  bool RealPath(const std::string& path, std::string* real) override {
+  Error RealPath(const std::string& path, std::string* real) override {
     return target_.RealPath(path, real);
   }
   std::uint32_t GetAttributes(const std::string& path) override {
     return target_.GetAttributes(path);
   }
-  bool SetAttributes(const std::string& path,
-                     std::uint32_t attributes) override {
+  Error SetAttributes(const std::string& path,
+                      std::uint32_t attributes) override {
     return target_.SetAttributes(path, attributes);
   }
-  bool CreateFolder(const std::string& path) override {
+  Error CreateFolder(const std::string& path) override {
     return target_.CreateFolder(path);
   }
-  bool CopyFile(const std::string& from, const std::string& to,
-                int* error) override {
-    return target_.CopyFile(from, to, error);
+  Error CopyFile(const std::string& from, const std::string& to) override {
+    return target_.CopyFile(from, to);
   }
-  bool ReadFile(const std::string& path, std::string* data,
-                int* error) override {
-    return target_.ReadFile(path, data, error);
+  Error ReadFile(const std::string& path, std::string* data) override {
+    return target_.ReadFile(path, data);
   }
-  bool WriteFileAtomic(const std::string& path,
-                       std::string_view data) override {
+  Error WriteFileAtomic(const std::string& path,
+                        std::string_view data) override {
     return target_.WriteFileAtomic(path, data);
   }
   bool CanWrite(const std::string& path) override {
@@ -311,20 +277,20 @@ class FileSystemWrapper : public FileSystem {
   FileIdentity Identify(const std::string& path) override {
     return target_.Identify(path);
   }
-  std::FILE* OpenExclusive(const std::string& path, OpenMode mode,
-                           int* error) override {
-    return target_.OpenExclusive(path, mode, error);
+  Error OpenExclusive(const std::string& path, OpenMode mode,
+                      std::FILE** stream) override {
+    return target_.OpenExclusive(path, mode, stream);
   }
-  int CloseExclusive(std::FILE* stream) override {
+  Error CloseExclusive(std::FILE* stream) override {
     return target_.CloseExclusive(stream);
   }
-  bool RenameFolder(const std::string& from, const std::string& to) override {
+  Error RenameFolder(const std::string& from, const std::string& to) override {
     return target_.RenameFolder(from, to);
   }
-  bool RemoveFile(const std::string& path) override {
+  Error RemoveFile(const std::string& path) override {
     return target_.RemoveFile(path);
   }
-  bool RemoveFolder(const std::string& path) override {
+  Error RemoveFolder(const std::string& path) override {
     return target_.RemoveFolder(path);
   }
 

@@ -33,15 +33,14 @@ mode_t ModeOf(const std::string& path) {
 
 std::string Read(const std::string& path) {
   std::string data;
-  int error = 0;
-  EXPECT_TRUE(HostFileSystem().ReadFile(path, &data, &error)) << path;
+  EXPECT_TRUE(HostFileSystem().ReadFile(path, &data).ok()) << path;
   return data;
 }
 
 // Names of the entries of `dir`, folders marked with a trailing "/".
 std::vector<std::string> Listing(const std::string& dir) {
   std::vector<DirEntry> entries;
-  EXPECT_TRUE(HostFileSystem().ListFolder(dir, &entries));
+  EXPECT_TRUE(HostFileSystem().ListFolder(dir, &entries).ok());
   std::vector<std::string> names;
   for (const DirEntry& e : entries) names.push_back(e.name + (e.is_directory ? "/" : ""));
   return names;
@@ -54,7 +53,7 @@ class FileSystemTest : public ::testing::Test {
 
   FileSystem& fs_ = HostFileSystem();
   testing::TempDir tmp_;
-  int error_ = 0;
+  Error error_;
 };
 
 TEST_F(FileSystemTest, ListFolderInNtfsOrder) {
@@ -70,22 +69,22 @@ TEST_F(FileSystemTest, ListFolderInNtfsOrder) {
             (std::vector<std::string>{"A", "a", "a.ini", "b", "dangling", "link/",
                                       "Sub/", "Z", "_x", "~", "\xC3\xA4"}));
   std::vector<DirEntry> entries = {{"stale", false}};
-  EXPECT_FALSE(fs_.ListFolder(tmp_ / "missing", &entries));
+  EXPECT_FALSE(fs_.ListFolder(tmp_ / "missing", &entries).ok());
   EXPECT_TRUE(entries.empty());
-  EXPECT_FALSE(fs_.ListFolder(tmp_ / "d/b", &entries));
+  EXPECT_FALSE(fs_.ListFolder(tmp_ / "d/b", &entries).ok());
 }
 
 TEST_F(FileSystemTest, FolderIdsAndRealPathsSeeThroughLinks) {
   tmp_.Write("Real/Init/a.ini", "");
   ASSERT_EQ(symlink("Real", (tmp_ / "link").c_str()), 0);
   NodeId real, linked, other;
-  ASSERT_TRUE(fs_.GetFolderId(tmp_ / "REAL\\init", &real));
-  ASSERT_TRUE(fs_.GetFolderId(tmp_ / "link/Init/", &linked));
-  ASSERT_TRUE(fs_.GetFolderId(tmp_ / "Real", &other));
+  ASSERT_TRUE(fs_.GetFolderId(tmp_ / "REAL\\init", &real).ok());
+  ASSERT_TRUE(fs_.GetFolderId(tmp_ / "link/Init/", &linked).ok());
+  ASSERT_TRUE(fs_.GetFolderId(tmp_ / "Real", &other).ok());
   EXPECT_EQ(real, linked);
   EXPECT_NE(real, other);
-  EXPECT_FALSE(fs_.GetFolderId(tmp_ / "Real/Init/a.ini", &other));
-  EXPECT_FALSE(fs_.GetFolderId(tmp_ / "missing", &other));
+  EXPECT_FALSE(fs_.GetFolderId(tmp_ / "Real/Init/a.ini", &other).ok());
+  EXPECT_FALSE(fs_.GetFolderId(tmp_ / "missing", &other).ok());
 
   char* base = realpath(tmp_.path().c_str(), nullptr);
   ASSERT_NE(base, nullptr);
@@ -102,11 +101,11 @@ TEST_F(FileSystemTest, FolderIdsAndRealPathsSeeThroughLinks) {
   };
   for (const Case& c : cases) {
     std::string got;
-    EXPECT_TRUE(fs_.RealPath(c.text, &got)) << c.text;
+    EXPECT_TRUE(fs_.RealPath(c.text, &got).ok()) << c.text;
     EXPECT_EQ(got, c.real) << c.text;
   }
   std::string got;
-  EXPECT_FALSE(fs_.RealPath(tmp_ / "real/init/a.ini/x", &got));
+  EXPECT_FALSE(fs_.RealPath(tmp_ / "real/init/a.ini/x", &got).ok());
 }
 
 TEST_F(FileSystemTest, AttributesFollowTheOwnerWriteBit) {
@@ -116,26 +115,26 @@ TEST_F(FileSystemTest, AttributesFollowTheOwnerWriteBit) {
   EXPECT_EQ(fs_.GetAttributes(tmp_.path()), kAttrDirectory);
   EXPECT_EQ(fs_.GetAttributes(tmp_ / "none"), kInvalidAttributes);
 
-  ASSERT_TRUE(fs_.SetAttributes(f, kAttrReadOnly | kAttrNormal));
+  ASSERT_TRUE(fs_.SetAttributes(f, kAttrReadOnly | kAttrNormal).ok());
   EXPECT_EQ(ModeOf(tmp_ / "f.ini"), 0444u);
   EXPECT_EQ(fs_.GetAttributes(f), kAttrReadOnly);
 
-  ASSERT_TRUE(fs_.SetAttributes(f, kAttrNormal));
+  ASSERT_TRUE(fs_.SetAttributes(f, kAttrNormal).ok());
   EXPECT_EQ(ModeOf(tmp_ / "f.ini"), 0644u);
   EXPECT_EQ(fs_.GetAttributes(f), kAttrNormal);
 
-  EXPECT_FALSE(fs_.SetAttributes(tmp_ / "none", kAttrNormal));
+  EXPECT_FALSE(fs_.SetAttributes(tmp_ / "none", kAttrNormal).ok());
 }
 
 TEST_F(FileSystemTest, CreateFolder) {
-  EXPECT_TRUE(fs_.CreateFolder(tmp_ / "new\\"));
+  EXPECT_TRUE(fs_.CreateFolder(tmp_ / "new\\").ok());
   EXPECT_EQ(fs_.GetAttributes(tmp_ / "NEW"), kAttrDirectory);
-  EXPECT_FALSE(fs_.CreateFolder(tmp_ / "NEW"));  // exists, in any case
+  EXPECT_FALSE(fs_.CreateFolder(tmp_ / "NEW").ok());  // exists, in any case
   tmp_.Write("file", "");
-  EXPECT_FALSE(fs_.CreateFolder(tmp_ / "file"));
-  EXPECT_FALSE(fs_.CreateFolder(tmp_ / "a\\b"));  // parent missing
-  EXPECT_TRUE(fs_.CreateFolder(tmp_ / "Zed"));
-  EXPECT_TRUE(fs_.CreateFolder(tmp_ / "zed\\inner"));
+  EXPECT_FALSE(fs_.CreateFolder(tmp_ / "file").ok());
+  EXPECT_FALSE(fs_.CreateFolder(tmp_ / "a\\b").ok());  // parent missing
+  EXPECT_TRUE(fs_.CreateFolder(tmp_ / "Zed").ok());
+  EXPECT_TRUE(fs_.CreateFolder(tmp_ / "zed\\inner").ok());
   EXPECT_EQ(fs_.GetAttributes(tmp_ / "Zed/inner"), kAttrDirectory);
 }
 
@@ -146,7 +145,7 @@ TEST_F(FileSystemTest, CopyOverwritesAndKeepsModeAndTime) {
   const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 123456789}};
   ASSERT_EQ(utimensat(AT_FDCWD, (tmp_ / "old/a.ini").c_str(), times, 0), 0);
 
-  ASSERT_TRUE(fs_.CopyFile(tmp_ / "OLD\\A.ini", tmp_ / "NEW\\a.ini", &error_));
+  ASSERT_TRUE(fs_.CopyFile(tmp_ / "OLD\\A.ini", tmp_ / "NEW\\a.ini").ok());
   EXPECT_EQ(Read(tmp_ / "new/A.INI"), "old version");
   EXPECT_EQ(ModeOf(tmp_ / "new/A.INI"), 0640u);
   EXPECT_EQ(fs_.Identify(tmp_ / "new/A.INI").mtime_ns, 1000000000123456789);
@@ -154,21 +153,21 @@ TEST_F(FileSystemTest, CopyOverwritesAndKeepsModeAndTime) {
 
   // A file only in the old folder is created; an empty file copies too.
   tmp_.Write("old/empty", "");
-  ASSERT_TRUE(fs_.CopyFile(tmp_ / "old/empty", tmp_ / "new/empty", &error_));
+  ASSERT_TRUE(fs_.CopyFile(tmp_ / "old/empty", tmp_ / "new/empty").ok());
   EXPECT_EQ(Read(tmp_ / "new/empty"), "");
 }
 
 TEST_F(FileSystemTest, CopyOverReadOnlyNeedsTheBitClearedFirst) {
   tmp_.Write("src.ini", "source");
   tmp_.Write("dst.ini", "destination");
-  ASSERT_TRUE(fs_.SetAttributes(tmp_ / "dst.ini", kAttrReadOnly));
+  ASSERT_TRUE(fs_.SetAttributes(tmp_ / "dst.ini", kAttrReadOnly).ok());
   // Refused like on Windows, although root could replace it.
-  EXPECT_FALSE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / "dst.ini", &error_));
+  EXPECT_FALSE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / "dst.ini").ok());
   EXPECT_EQ(Read(tmp_ / "dst.ini"), "destination");
 
   ASSERT_TRUE(fs_.SetAttributes(tmp_ / "dst.ini",
-                                fs_.GetAttributes(tmp_ / "dst.ini") & ~kAttrReadOnly));
-  EXPECT_TRUE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / "dst.ini", &error_));
+                                fs_.GetAttributes(tmp_ / "dst.ini") & ~kAttrReadOnly).ok());
+  EXPECT_TRUE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / "dst.ini").ok());
   EXPECT_EQ(Read(tmp_ / "dst.ini"), "source");
 }
 
@@ -206,7 +205,7 @@ TEST_F(FileSystemTest, ClearReadOnlyAndCopyDoesWhatTheSeparateCallsDo) {
         ASSERT_EQ(mkdir((tmp_ / (dir + "/new")).c_str(), 0777), 0);
       }
       EXPECT_EQ(fs->ClearReadOnlyAndCopy(tmp_ / (dir + "\\OLD\\a.ini"),
-                                         tmp_ / (dir + "\\NEW\\A.INI"), &error_),
+                                         tmp_ / (dir + "\\NEW\\A.INI")).ok(),
                 c.copied)
           << dir;
       EXPECT_EQ(ModeOf(tmp_ / (dir + "/old/A.ini")),
@@ -230,11 +229,11 @@ TEST_F(FileSystemTest, CopyFailuresLeaveNothingBehind) {
   ASSERT_EQ(mkdir((tmp_ / "dir").c_str(), 0777), 0);
   const char* targets[] = {"dir", "dir/", "missing/x.ini", "file/x.ini"};
   for (const char* target : targets) {
-    EXPECT_FALSE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / target, &error_)) << target;
+    EXPECT_FALSE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / target).ok()) << target;
   }
-  EXPECT_FALSE(fs_.CopyFile(tmp_ / "missing.ini", tmp_ / "x.ini", &error_));
-  EXPECT_FALSE(fs_.CopyFile(tmp_ / "dir", tmp_ / "x.ini", &error_));
-  EXPECT_FALSE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / "SRC.INI", &error_));  // itself
+  EXPECT_FALSE(fs_.CopyFile(tmp_ / "missing.ini", tmp_ / "x.ini").ok());
+  EXPECT_FALSE(fs_.CopyFile(tmp_ / "dir", tmp_ / "x.ini").ok());
+  EXPECT_FALSE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / "SRC.INI").ok());  // itself
   EXPECT_EQ(Read(tmp_ / "src.ini"), "source");
   EXPECT_EQ(Listing(tmp_.path()),
             (std::vector<std::string>{"dir/", "file", "src.ini"}));
@@ -257,23 +256,18 @@ TEST_F(FileSystemTest, CopyRefusesSpecialFilesAndItselfWithTheirCause) {
   struct Case {
     const char* from;
     const char* to;
-    int error;
+    Error::Cause cause;
   } cases[] = {
-      {"src.ini", "fifo", kErrorNotRegularFile},
-      {"src.ini", "sock", kErrorNotRegularFile},
-      {"fifo", "x.ini", kErrorNotRegularFile},
-      {"src.ini", "SRC.INI", kErrorSameFile},
+      {"src.ini", "fifo", Error::kNotRegularFile},
+      {"src.ini", "sock", Error::kNotRegularFile},
+      {"fifo", "x.ini", Error::kNotRegularFile},
+      {"src.ini", "SRC.INI", Error::kSameFile},
   };
   for (const Case& c : cases) {
-    error_ = 0;
-    EXPECT_FALSE(fs_.ClearReadOnlyAndCopy(tmp_ / c.from, tmp_ / c.to, &error_))
-        << c.to;
-    EXPECT_EQ(error_, c.error) << c.from << " -> " << c.to;
+    const Error error = fs_.ClearReadOnlyAndCopy(tmp_ / c.from, tmp_ / c.to);
+    EXPECT_EQ(error.cause(), c.cause) << c.from << " -> " << c.to;
   }
   close(sock);
-  EXPECT_EQ(ErrorCause(kErrorNotRegularFile),
-            "special file (FIFO, socket or device)");
-  EXPECT_EQ(ErrorCause(ENOSPC), "disk full");
   EXPECT_EQ(Read(tmp_ / "src.ini"), "source");
   EXPECT_FALSE(fs_.Identify(tmp_ / "x.ini").exists);
 }
@@ -286,7 +280,7 @@ TEST_F(FileSystemTest, CopyOverAHardLinkedFileReplacesIt) {
   ASSERT_EQ(mkdir((tmp_ / "snapshot").c_str(), 0777), 0);
   ASSERT_EQ(link((tmp_ / "init/robcor.ini").c_str(),
                  (tmp_ / "snapshot/robcor.ini").c_str()), 0);
-  ASSERT_TRUE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / "INIT/ROBCOR.INI", &error_));
+  ASSERT_TRUE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / "INIT/ROBCOR.INI").ok());
   EXPECT_EQ(Read(tmp_ / "init/robcor.ini"), "new contents, longer than before");
   EXPECT_EQ(Read(tmp_ / "snapshot/robcor.ini"), "old contents");
   EXPECT_EQ(Listing(tmp_ / "init"), std::vector<std::string>{"robcor.ini"});
@@ -306,10 +300,9 @@ TEST_F(FileSystemTest, CopyIntoAPinnedFolderSeesWhatItsListingMissed) {
   ASSERT_EQ(symlink((tmp_ / "elsewhere.ini").c_str(),
                     (tmp_ / "init/link.ini").c_str()), 0);
   for (const char* name : {"late.ini", "link.ini"}) {
-    EXPECT_TRUE(fs_.ClearReadOnlyAndCopy(tmp_ / "src.ini",
-                                         tmp_ / (std::string("init\\") + name),
-                                         &error_))
-        << name << ": " << ErrorCause(error_);
+    error_ = fs_.ClearReadOnlyAndCopy(tmp_ / "src.ini",
+                                      tmp_ / (std::string("init\\") + name));
+    EXPECT_TRUE(error_.ok()) << name << ": " << error_.Reason();
     EXPECT_EQ(Read(tmp_ / (std::string("init/") + name)), "source") << name;
   }
   struct stat st;
@@ -334,9 +327,9 @@ TEST_F(FileSystemTest, CopyIntoAPinnedFolderNeverOpensASpecialFile) {
   ASSERT_GE(inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
   {
     FolderMappingPin pin(tmp_ / "init\\");
-    EXPECT_FALSE(fs_.ClearReadOnlyAndCopy(tmp_ / "src.ini",
-                                          tmp_ / "init\\FIFO.INI", &error_));
-    EXPECT_EQ(error_, kErrorNotRegularFile);
+    EXPECT_EQ(fs_.ClearReadOnlyAndCopy(tmp_ / "src.ini", tmp_ / "init\\FIFO.INI")
+                  .cause(),
+              Error::kNotRegularFile);
   }
   char events[4096];
   EXPECT_LT(read(watch, events, sizeof events), 0) << "the FIFO was opened";
@@ -387,16 +380,17 @@ TEST_F(FileSystemTest, CopyOntoAFullDiskLeavesTheOldFileAsItWas) {
   int status = InScratchMount(disk, "512k", [&] {
     const std::string old_version(64 * 1024, 'o');
     std::ofstream(disk + "/robcor.ini") << old_version;
-    int error = 0;
     FileSystem& fs = HostFileSystem();
-    if (fs.CopyFile(tmp_ / "robcor.ini", disk + "/robcor.ini", &error)) return 1;
-    const int copy_error = error;
+    const Error copy_error = fs.CopyFile(tmp_ / "robcor.ini", disk + "/robcor.ini");
+    if (copy_error.ok()) return 1;
     std::string now;
-    if (!fs.ReadFile(disk + "/robcor.ini", &now, &error)) return 3;
+    if (!fs.ReadFile(disk + "/robcor.ini", &now).ok()) return 3;
     if (now != old_version) return 4;
-    if (copy_error != ENOSPC) return 2;
+    if (copy_error.code() != ENOSPC || copy_error.cause() != Error::kDiskFull) {
+      return 2;
+    }
     // The same for a file that is new: nothing is left of it.
-    if (fs.CopyFile(tmp_ / "robcor.ini", disk + "/new.ini", &error)) return 5;
+    if (fs.CopyFile(tmp_ / "robcor.ini", disk + "/new.ini").ok()) return 5;
     if (fs.Identify(disk + "/new.ini").exists) return 6;
     return 0;
   });
@@ -416,8 +410,7 @@ TEST_F(FileSystemTest, CopyOfAFileThatStaysReadOnlyIsWritable) {
     if (mount(nullptr, old.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
       return 77;
     }
-    int error = 0;
-    if (!HostFileSystem().ClearReadOnlyAndCopy(old + "/robcor.ini", copy, &error)) {
+    if (!HostFileSystem().ClearReadOnlyAndCopy(old + "/robcor.ini", copy).ok()) {
       return 2;
     }
     return 0;
@@ -433,30 +426,31 @@ TEST_F(FileSystemTest, CopyOfALargeFile) {
   std::string big(3 * 1024 * 1024 + 17, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
   tmp_.Write("big", big);
-  ASSERT_TRUE(fs_.CopyFile(tmp_ / "big", tmp_ / "copy", &error_));
+  ASSERT_TRUE(fs_.CopyFile(tmp_ / "big", tmp_ / "copy").ok());
   EXPECT_TRUE(Read(tmp_ / "copy") == big);
 }
 
 TEST_F(FileSystemTest, ReadFileErrors) {
   std::string data = "stale";
-  int error = 0;
-  EXPECT_FALSE(fs_.ReadFile(tmp_ / "missing", &data, &error));
-  EXPECT_EQ(error, ENOENT);
-  EXPECT_TRUE(IsNotFoundError(error));
+  Error error = fs_.ReadFile(tmp_ / "missing", &data);
+  EXPECT_EQ(error.code(), ENOENT);
+  EXPECT_TRUE(error.IsNotFound());
   EXPECT_TRUE(data.empty());
-  EXPECT_FALSE(fs_.ReadFile(tmp_.path(), &data, &error));
-  EXPECT_FALSE(IsNotFoundError(error));
+  error = fs_.ReadFile(tmp_.path(), &data);
+  EXPECT_FALSE(error.ok());
+  EXPECT_FALSE(error.IsNotFound());
   ASSERT_EQ(mkfifo((tmp_ / "fifo").c_str(), 0644), 0);
-  EXPECT_FALSE(fs_.ReadFile(tmp_ / "fifo", &data, &error));  // does not hang
+  // Does not hang.
+  EXPECT_EQ(fs_.ReadFile(tmp_ / "fifo", &data).cause(), Error::kNotRegularFile);
 }
 
 TEST_F(FileSystemTest, WriteFileAtomicReplacesAndKeepsMode) {
-  ASSERT_TRUE(fs_.WriteFileAtomic(tmp_ / "New.ini", "first"));
+  ASSERT_TRUE(fs_.WriteFileAtomic(tmp_ / "New.ini", "first").ok());
   EXPECT_EQ(ModeOf(tmp_ / "New.ini"), 0644u);
   ASSERT_EQ(chmod((tmp_ / "New.ini").c_str(), 0600), 0);
   const std::uint64_t inode = fs_.Identify(tmp_ / "New.ini").inode;
 
-  ASSERT_TRUE(fs_.WriteFileAtomic(tmp_ / "NEW.INI", std::string("a\0b", 3)));
+  ASSERT_TRUE(fs_.WriteFileAtomic(tmp_ / "NEW.INI", std::string("a\0b", 3)).ok());
   EXPECT_EQ(Read(tmp_ / "New.ini"), std::string("a\0b", 3));
   EXPECT_EQ(ModeOf(tmp_ / "New.ini"), 0600u);
   EXPECT_NE(fs_.Identify(tmp_ / "New.ini").inode, inode);
@@ -468,16 +462,16 @@ TEST_F(FileSystemTest, ReplacementKeepsLinksAndOwner) {
   tmp_.Write("src.ini", "copied");
   ASSERT_EQ(mkdir((tmp_ / "init").c_str(), 0777), 0);
   ASSERT_EQ(symlink("../shared/iosys.ini", (tmp_ / "init/iosys.ini").c_str()), 0);
-  ASSERT_TRUE(fs_.WriteFileAtomic(tmp_ / "init/IOSYS.INI", "written"));
+  ASSERT_TRUE(fs_.WriteFileAtomic(tmp_ / "init/IOSYS.INI", "written").ok());
   EXPECT_EQ(Read(tmp_ / "shared/iosys.ini"), "written");
-  ASSERT_TRUE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / "init/iosys.ini", &error_));
+  ASSERT_TRUE(fs_.CopyFile(tmp_ / "src.ini", tmp_ / "init/iosys.ini").ok());
   EXPECT_EQ(Read(tmp_ / "shared/iosys.ini"), "copied");
   EXPECT_EQ(Listing(tmp_ / "init"), std::vector<std::string>{"iosys.ini"});
   EXPECT_EQ(Listing(tmp_ / "shared"), std::vector<std::string>{"iosys.ini"});
 
   if (geteuid() != 0) GTEST_SKIP() << "giving files away needs root";
   ASSERT_EQ(chown((tmp_ / "shared/iosys.ini").c_str(), 4321, 4322), 0);
-  ASSERT_TRUE(fs_.WriteFileAtomic(tmp_ / "shared/iosys.ini", "again"));
+  ASSERT_TRUE(fs_.WriteFileAtomic(tmp_ / "shared/iosys.ini", "again").ok());
   struct stat st;
   ASSERT_EQ(stat((tmp_ / "shared/iosys.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 4321u);
@@ -487,12 +481,12 @@ TEST_F(FileSystemTest, ReplacementKeepsLinksAndOwner) {
 TEST_F(FileSystemTest, WriteFileAtomicFailures) {
   tmp_.Write("ro/file.ini", "kept");
   ASSERT_EQ(chmod((tmp_ / "ro/file.ini").c_str(), 0444), 0);
-  EXPECT_FALSE(fs_.WriteFileAtomic(tmp_ / "ro/file.ini", "lost"));
+  EXPECT_FALSE(fs_.WriteFileAtomic(tmp_ / "ro/file.ini", "lost").ok());
   EXPECT_EQ(Read(tmp_ / "ro/file.ini"), "kept");
-  EXPECT_FALSE(fs_.WriteFileAtomic(tmp_ / "missing/x.ini", "x"));
-  EXPECT_FALSE(fs_.WriteFileAtomic(tmp_ / "ro", "x"));
+  EXPECT_FALSE(fs_.WriteFileAtomic(tmp_ / "missing/x.ini", "x").ok());
+  EXPECT_FALSE(fs_.WriteFileAtomic(tmp_ / "ro", "x").ok());
   ASSERT_EQ(chmod((tmp_ / "ro").c_str(), 0555), 0);
-  EXPECT_FALSE(fs_.WriteFileAtomic(tmp_ / "ro/other.ini", "x"));
+  EXPECT_FALSE(fs_.WriteFileAtomic(tmp_ / "ro/other.ini", "x").ok());
   ASSERT_EQ(chmod((tmp_ / "ro").c_str(), 0755), 0);
   EXPECT_EQ(Listing(tmp_ / "ro"), std::vector<std::string>{"file.ini"});
 }
@@ -524,7 +518,7 @@ TEST_F(FileSystemTest, IdentifyTellsVersionsApart) {
   FileIdentity first = fs_.Identify(tmp_ / "F");
   EXPECT_TRUE(first.exists);
   EXPECT_EQ(first.size, 3u);
-  ASSERT_TRUE(fs_.WriteFileAtomic(tmp_ / "f", "two"));
+  ASSERT_TRUE(fs_.WriteFileAtomic(tmp_ / "f", "two").ok());
   FileIdentity second = fs_.Identify(tmp_ / "f");
   EXPECT_EQ(second.size, 3u);
   EXPECT_NE(first, second);
@@ -535,9 +529,8 @@ TEST_F(FileSystemTest, IdentifyTellsVersionsApart) {
 class NoCopies : public FileSystemWrapper {
  public:
   NoCopies() : FileSystemWrapper(HostFileSystem()) {}
-  bool CopyFile(const std::string&, const std::string&, int* error) override {
-    *error = EIO;
-    return false;
+  Error CopyFile(const std::string&, const std::string& to) override {
+    return Error(Error::kHardIo, to);
   }
 };
 
@@ -548,11 +541,11 @@ TEST_F(FileSystemTest, ScopedFileSystemReachesCallersThroughFs) {
     NoCopies no_copies;
     ScopedFileSystem scope(no_copies);
     EXPECT_EQ(&Fs(), &no_copies);
-    EXPECT_FALSE(Fs().CopyFile(tmp_ / "a", tmp_ / "b", &error_));
+    EXPECT_FALSE(Fs().CopyFile(tmp_ / "a", tmp_ / "b").ok());
     EXPECT_EQ(Fs().GetAttributes(tmp_ / "a"), kAttrNormal);
   }
   EXPECT_EQ(&Fs(), &HostFileSystem());
-  EXPECT_TRUE(Fs().CopyFile(tmp_ / "a", tmp_ / "b", &error_));
+  EXPECT_TRUE(Fs().CopyFile(tmp_ / "a", tmp_ / "b").ok());
 }
 
 TEST_F(FileSystemTest, FaultFileSystemFailsTheChosenCalls) {
@@ -562,11 +555,11 @@ TEST_F(FileSystemTest, FaultFileSystemFailsTheChosenCalls) {
   faults.FailCreateFolder("\\sub");
   faults.FailWrite("iosys");
   ScopedFileSystem scope(faults);
-  EXPECT_FALSE(Fs().CopyFile(tmp_ / "a.ini", tmp_.path() + "\\hw_inf.ini", &error_));
-  EXPECT_TRUE(Fs().CopyFile(tmp_ / "a.ini", tmp_.path() + "\\serial.ini", &error_));
-  EXPECT_FALSE(Fs().CreateFolder(tmp_.path() + "\\Sub"));
-  EXPECT_TRUE(Fs().CreateFolder(tmp_.path() + "/sub"));
-  EXPECT_FALSE(Fs().WriteFileAtomic(tmp_ / "IOSYS.INI", "x"));
+  EXPECT_FALSE(Fs().CopyFile(tmp_ / "a.ini", tmp_.path() + "\\hw_inf.ini").ok());
+  EXPECT_TRUE(Fs().CopyFile(tmp_ / "a.ini", tmp_.path() + "\\serial.ini").ok());
+  EXPECT_FALSE(Fs().CreateFolder(tmp_.path() + "\\Sub").ok());
+  EXPECT_TRUE(Fs().CreateFolder(tmp_.path() + "/sub").ok());
+  EXPECT_FALSE(Fs().WriteFileAtomic(tmp_ / "IOSYS.INI", "x").ok());
   EXPECT_EQ(faults.failed(),
             (std::vector<std::string>{tmp_.path() + "\\hw_inf.ini",
                                       tmp_.path() + "\\Sub", tmp_ / "IOSYS.INI"}));

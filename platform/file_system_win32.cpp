@@ -1,5 +1,7 @@
-// The host file system on Windows. Path texts go to the system as they stand;
-// every call here is safe to make from several threads at once.
+// The host file system on Windows, whole in one file: each call is a few
+// system calls over helpers the calls share. Path texts go to the system as
+// they stand; every failure becomes an Error through WindowsError. Every
+// call here is safe to make from several threads at once.
 
 #include <fcntl.h>
 #include <io.h>
@@ -98,15 +100,27 @@ HANDLE OpenDiskFile(const std::string& path, DWORD access, DWORD share,
   return file;
 }
 
-// An existing file or folder with the read-only bit; sets ERROR_ACCESS_DENIED.
+// An existing file or folder with the read-only bit.
 bool IsReadOnly(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES ||
-      (attributes & FILE_ATTRIBUTE_READONLY) == 0) {
-    return false;
-  }
-  SetLastError(ERROR_ACCESS_DENIED);
-  return true;
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+// The error for a path text holding a NUL, which names nothing.
+Error BadName(const std::string& path) {
+  return WindowsError(path, ERROR_INVALID_NAME);
+}
+
+// The error of the call that just failed about `path`.
+Error LastError(const std::string& path) {
+  return WindowsError(path, GetLastError());
+}
+
+// The outcome of a system call about `path` that returned `result`
+// (nonzero on success).
+Error Outcome(BOOL result, const std::string& path) {
+  return result != 0 ? Error() : LastError(path);
 }
 
 // A handle for looking at a file or folder (links followed), without
@@ -118,14 +132,15 @@ HANDLE OpenForQuery(const std::string& path) {
                      nullptr);
 }
 
-// The path the system resolved `handle` to, as a plain drive or UNC path.
-bool FinalPath(HANDLE handle, std::string* path) {
+// The path the system resolved `handle`, opened on `opened`, to, as a plain
+// drive or UNC path.
+Error FinalPath(HANDLE handle, const std::string& opened, std::string* path) {
   std::string buffer(MAX_PATH, '\0');
   for (;;) {
     DWORD length = GetFinalPathNameByHandleA(
         handle, buffer.data(), static_cast<DWORD>(buffer.size()),
         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0) return false;
+    if (length == 0) return LastError(opened);
     if (length < buffer.size()) {
       buffer.resize(length);
       break;
@@ -141,21 +156,48 @@ bool FinalPath(HANDLE handle, std::string* path) {
   } else {
     *path = buffer;
   }
-  return true;
+  return Error();
 }
 
 // Volume and file index of an existing file or folder.
-bool FileNodeId(const std::string& path, NodeId* id) {
+Error FileNodeId(const std::string& path, NodeId* id) {
   HANDLE file = OpenForQuery(path);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) return LastError(path);
   BY_HANDLE_FILE_INFORMATION info;
-  bool ok = GetFileInformationByHandle(file, &info) != 0;
+  if (GetFileInformationByHandle(file, &info) == 0) {
+    Error error = LastError(path);
+    CloseHandle(file);
+    return error;
+  }
   CloseHandle(file);
-  if (!ok) return false;
   id->volume = info.dwVolumeSerialNumber;
   id->index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) |
               info.nFileIndexLow;
-  return true;
+  return Error();
+}
+
+// Ok when WriteFileAtomic on `path` can be expected to succeed (see
+// CanWrite).
+Error MayWrite(const std::string& path) {
+  if (path.empty() || HasNul(path) || IsSeparator(path.back())) {
+    return BadName(path);
+  }
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) !=
+        0) {
+      return WindowsError(path, ERROR_ACCESS_DENIED);
+    }
+  } else if (DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND) {
+    return WindowsError(path, error);  // its folder is missing, or the name is bad
+  }
+  const std::string folder = FolderOf(path);
+  DWORD folder_attributes = GetFileAttributesA(folder.c_str());
+  if (folder_attributes == INVALID_FILE_ATTRIBUTES) return LastError(folder);
+  if ((folder_attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return WindowsError(folder, ERROR_DIRECTORY);
+  }
+  return Error();
 }
 
 std::int64_t FileTimeToNs(const FILETIME& time) {
@@ -177,18 +219,22 @@ class Win32FileSystem : public FileSystem {
     return nullptr;
   }
 
-  bool ListFolder(const std::string& dir,
-                  std::vector<DirEntry>* entries) override {
+  Error ListFolder(const std::string& dir,
+                   std::vector<DirEntry>* entries) override {
     entries->clear();
-    if (HasNul(dir)) return false;
+    if (HasNul(dir)) return BadName(dir);
     WIN32_FIND_DATAA found;
     HANDLE find = FindFirstFileA(Join(dir, "*.*").c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) {
-      // Only a drive's empty root has no "." entry to find.
+      const DWORD find_error = GetLastError();
       DWORD attributes = GetFileAttributesA(dir.c_str());
-      return attributes != INVALID_FILE_ATTRIBUTES &&
-             (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-             GetLastError() == ERROR_FILE_NOT_FOUND;
+      if (attributes == INVALID_FILE_ATTRIBUTES) return LastError(dir);
+      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return WindowsError(dir, ERROR_DIRECTORY);
+      }
+      // Only a drive's empty root has no "." entry to find.
+      if (GetLastError() == ERROR_FILE_NOT_FOUND) return Error();
+      return WindowsError(dir, find_error);
     }
     // In the order the file system returns them.
     do {
@@ -198,48 +244,50 @@ class Win32FileSystem : public FileSystem {
           {std::move(name),
            (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
     } while (FindNextFileA(find, &found));
-    bool ok = GetLastError() == ERROR_NO_MORE_FILES;
+    const DWORD error = GetLastError();
     FindClose(find);
-    if (!ok) entries->clear();
-    return ok;
+    if (error == ERROR_NO_MORE_FILES) return Error();
+    entries->clear();
+    return WindowsError(dir, error);
   }
 
-  bool GetFolderId(const std::string& dir, NodeId* id) override {
-    if (HasNul(dir)) return false;
+  Error GetFolderId(const std::string& dir, NodeId* id) override {
+    if (HasNul(dir)) return BadName(dir);
     DWORD attributes = GetFileAttributesA(dir.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      return false;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastError(dir);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      return WindowsError(dir, ERROR_DIRECTORY);
     }
     return FileNodeId(dir, id);
   }
 
-  bool RealPath(const std::string& path, std::string* real) override {
-    if (path.empty() || HasNul(path)) return false;
+  Error RealPath(const std::string& path, std::string* real) override {
+    if (path.empty() || HasNul(path)) return BadName(path);
     // Full path with "." and ".." taken out, then the longest part that
     // exists resolved by the system; what follows it does not exist yet and
     // is appended as given.
     DWORD size = GetFullPathNameA(path.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return false;
+    if (size == 0) return LastError(path);
     std::string full(size, '\0');
     size = GetFullPathNameA(path.c_str(), size, full.data(), nullptr);
-    if (size == 0 || size >= full.size()) return false;
+    if (size == 0) return LastError(path);
+    if (size >= full.size()) return Error(Error::kOther, path);  // changed meanwhile
     full.resize(size);
     std::string missing;
     for (;;) {
       while (full.size() > 3 && IsSeparator(full.back())) full.pop_back();
       HANDLE existing = OpenForQuery(full);
       if (existing != INVALID_HANDLE_VALUE) {
-        bool ok = FinalPath(existing, real);
+        Error error = FinalPath(existing, full, real);
         CloseHandle(existing);
-        if (!ok) return false;
+        if (!error.ok()) return error;
         break;
       }
       DWORD error = GetLastError();
       std::size_t at = full.find_last_of("\\/");
       if ((error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) ||
           at == std::string::npos || at + 1 >= full.size()) {
-        return false;
+        return WindowsError(full, error);
       }
       missing.insert(0, full, at + 1);
       missing.insert(missing.begin(), '\\');
@@ -248,7 +296,7 @@ class Win32FileSystem : public FileSystem {
     while (!real->empty() && IsSeparator(real->back())) real->pop_back();
     *real += missing;
     if (real->size() == 2 && (*real)[1] == ':') *real += '\\';
-    return true;
+    return Error();
   }
 
   std::uint32_t GetAttributes(const std::string& path) override {
@@ -256,59 +304,46 @@ class Win32FileSystem : public FileSystem {
     return GetFileAttributesA(path.c_str());
   }
 
-  bool SetAttributes(const std::string& path,
-                     std::uint32_t attributes) override {
-    if (attributes == kInvalidAttributes || HasNul(path)) return false;
+  Error SetAttributes(const std::string& path,
+                      std::uint32_t attributes) override {
+    if (attributes == kInvalidAttributes) return Error(Error::kOther, path);
+    if (HasNul(path)) return BadName(path);
     DWORD current = GetFileAttributesA(path.c_str());
-    if (current == INVALID_FILE_ATTRIBUTES) return false;
+    if (current == INVALID_FILE_ATTRIBUTES) return LastError(path);
     DWORD wanted = (attributes & kAttrReadOnly) != 0
                        ? current | FILE_ATTRIBUTE_READONLY
                        : current & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
-    if (wanted == current) return true;
+    if (wanted == current) return Error();
     wanted &= kSettableAttributes;
     if (wanted == 0) wanted = FILE_ATTRIBUTE_NORMAL;
-    return SetFileAttributesA(path.c_str(), wanted) != 0;
+    return Outcome(SetFileAttributesA(path.c_str(), wanted), path);
   }
 
-  bool CreateFolder(const std::string& path) override {
-    if (HasNul(path)) return false;
-    return CreateDirectoryA(path.c_str(), nullptr) != 0;
+  Error CreateFolder(const std::string& path) override {
+    if (HasNul(path)) return BadName(path);
+    return Outcome(CreateDirectoryA(path.c_str(), nullptr), path);
   }
 
-  bool CopyFile(const std::string& from, const std::string& to,
-                int* error) override {
-    if (HasNul(from) || HasNul(to)) {
-      *error = ERROR_INVALID_NAME;
-      return false;
-    }
+  Error CopyFile(const std::string& from, const std::string& to) override {
+    if (HasNul(from)) return BadName(from);
+    if (HasNul(to)) return BadName(to);
     // Windows refuses to copy over a read-only file; Wine run by root
     // would not, so the refusal is made here on every host.
-    if (IsReadOnly(to)) {
-      *error = ERROR_ACCESS_DENIED;
-      return false;
-    }
+    if (IsReadOnly(to)) return WindowsError(to, ERROR_ACCESS_DENIED);
     NodeId source_id, target_id;
-    if (FileNodeId(to, &target_id) && FileNodeId(from, &source_id) &&
+    if (FileNodeId(to, &target_id).ok() && FileNodeId(from, &source_id).ok() &&
         source_id == target_id) {
-      *error = kErrorSameFile;
-      return false;
+      return Error(Error::kSameFile, to);
     }
-    if (!CopyFileA(from.c_str(), to.c_str(), /*bFailIfExists=*/FALSE)) {
-      *error = static_cast<int>(GetLastError());
-      return false;
-    }
-    return true;
+    return Outcome(CopyFileA(from.c_str(), to.c_str(), /*bFailIfExists=*/FALSE),
+                   to);
   }
 
-  bool ReadFile(const std::string& path, std::string* data,
-                int* error) override {
+  Error ReadFile(const std::string& path, std::string* data) override {
     data->clear();
     HANDLE file = OpenDiskFile(path, GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-    if (file == INVALID_HANDLE_VALUE) {
-      *error = static_cast<int>(GetLastError());
-      return false;
-    }
+    if (file == INVALID_HANDLE_VALUE) return LastError(path);
     LARGE_INTEGER size;
     if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
       data->reserve(static_cast<std::size_t>(size.QuadPart));
@@ -318,59 +353,53 @@ class Win32FileSystem : public FileSystem {
       DWORD got = 0;
       if (!::ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()),
                       &got, nullptr)) {
-        *error = static_cast<int>(GetLastError());
+        Error error = LastError(path);
         data->clear();
         CloseHandle(file);
-        return false;
+        return error;
       }
       if (got == 0) break;
       data->append(buffer.data(), got);
     }
     CloseHandle(file);
-    return true;
+    return Error();
   }
 
-  bool WriteFileAtomic(const std::string& path,
-                       std::string_view data) override {
-    if (!CanWrite(path)) return false;
+  Error WriteFileAtomic(const std::string& path,
+                        std::string_view data) override {
+    if (Error refused = MayWrite(path); !refused.ok()) return refused;
     // Written beside the file, then renamed over it: the old file or the new
     // one, never half a file. The replaced file's attributes stay.
     DWORD existing = GetFileAttributesA(path.c_str());
     std::string temp = Join(FolderOf(path), TempName());
     HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) return LastError(path);
     bool ok = WriteAll(file, data.data(), data.size());
-    ok = CloseHandle(file) != 0 && ok;
+    DWORD error = ok ? NO_ERROR : GetLastError();
+    if (CloseHandle(file) == 0 && ok) {
+      ok = false;
+      error = GetLastError();
+    }
     if (ok && existing != INVALID_FILE_ATTRIBUTES &&
         (existing & kSettableAttributes) != 0) {
       SetFileAttributesA(temp.c_str(), existing & kSettableAttributes);
     }
-    ok = ok && MoveFileExA(temp.c_str(), path.c_str(),
-                           MOVEFILE_REPLACE_EXISTING |
-                               MOVEFILE_WRITE_THROUGH) != 0;
-    if (!ok) {
-      DWORD saved = GetLastError();
-      DeleteFileA(temp.c_str());
-      SetLastError(saved);
+    if (ok && MoveFileExA(temp.c_str(), path.c_str(),
+                          MOVEFILE_REPLACE_EXISTING |
+                              MOVEFILE_WRITE_THROUGH) == 0) {
+      ok = false;
+      error = GetLastError();
     }
-    return ok;
+    if (!ok) {
+      DeleteFileA(temp.c_str());
+      return WindowsError(path, error);
+    }
+    return Error();
   }
 
   bool CanWrite(const std::string& path) override {
-    if (path.empty() || HasNul(path) || IsSeparator(path.back())) return false;
-    DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-      if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) !=
-          0) {
-        return false;
-      }
-    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-      return false;  // its folder is missing, or the name is bad
-    }
-    DWORD folder = GetFileAttributesA(FolderOf(path).c_str());
-    return folder != INVALID_FILE_ATTRIBUTES &&
-           (folder & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return MayWrite(path).ok();
   }
 
   FileIdentity Identify(const std::string& path) override {
@@ -402,8 +431,9 @@ class Win32FileSystem : public FileSystem {
     return id;
   }
 
-  std::FILE* OpenExclusive(const std::string& path, OpenMode mode,
-                           int* error) override {
+  Error OpenExclusive(const std::string& path, OpenMode mode,
+                      std::FILE** stream) override {
+    *stream = nullptr;
     // Share mode 0: no other open of the file succeeds while this one holds
     // it. A read-only file is refused for the write modes by the system.
     DWORD access = mode == OpenMode::kRead ? GENERIC_READ
@@ -413,64 +443,61 @@ class Win32FileSystem : public FileSystem {
     // Refused for writing as Windows refuses it (Wine run by root would
     // open it).
     if (mode != OpenMode::kRead && IsReadOnly(path)) {
-      *error = ERROR_ACCESS_DENIED;
-      return nullptr;
+      return WindowsError(path, ERROR_ACCESS_DENIED);
     }
     HANDLE file = OpenDiskFile(path, access, 0, disposition);
-    if (file == INVALID_HANDLE_VALUE) {
-      *error = static_cast<int>(GetLastError());
-      return nullptr;
-    }
+    if (file == INVALID_HANDLE_VALUE) return LastError(path);
     // Emptied only once it is held.
     if (mode == OpenMode::kCreateOrEmpty && !SetEndOfFile(file)) {
-      *error = static_cast<int>(GetLastError());
+      Error error = LastError(path);
       CloseHandle(file);
-      return nullptr;
+      return error;
     }
     // Text mode: "\n" is written as CR LF, as the system's text files are.
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file),
                              _O_TEXT | (mode == OpenMode::kRead ? _O_RDONLY : 0));
     if (fd < 0) {
-      *error = ERROR_TOO_MANY_OPEN_FILES;
       CloseQuietly(file);
-      return nullptr;
+      return WindowsError(path, ERROR_TOO_MANY_OPEN_FILES);
     }
-    std::FILE* stream = _fdopen(fd, mode == OpenMode::kRead ? "rt" : "r+t");
-    if (stream == nullptr) {
-      *error = ERROR_TOO_MANY_OPEN_FILES;
+    std::FILE* opened = _fdopen(fd, mode == OpenMode::kRead ? "rt" : "r+t");
+    if (opened == nullptr) {
       _close(fd);  // closes the handle too
-      return nullptr;
+      return WindowsError(path, ERROR_TOO_MANY_OPEN_FILES);
     }
-    return stream;
+    *stream = opened;
+    return Error();
   }
 
-  bool RenameFolder(const std::string& from, const std::string& to) override {
-    if (HasNul(from) || HasNul(to)) return false;
+  Error RenameFolder(const std::string& from, const std::string& to) override {
+    if (HasNul(from)) return BadName(from);
+    if (HasNul(to)) return BadName(to);
     DWORD attributes = GetFileAttributesA(from.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      return false;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastError(from);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      return WindowsError(from, ERROR_DIRECTORY);
     }
     // Without MOVEFILE_REPLACE_EXISTING: never over an existing entry.
-    return MoveFileExA(from.c_str(), to.c_str(), 0) != 0;
+    return Outcome(MoveFileExA(from.c_str(), to.c_str(), 0), to);
   }
 
-  bool RemoveFile(const std::string& path) override {
-    if (HasNul(path)) return false;
+  Error RemoveFile(const std::string& path) override {
+    if (HasNul(path)) return BadName(path);
     DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      return false;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastError(path);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return WindowsError(path, ERROR_ACCESS_DENIED);
     }
     // Windows refuses to delete a read-only file.
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
       SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
     }
-    return DeleteFileA(path.c_str()) != 0;
+    return Outcome(DeleteFileA(path.c_str()), path);
   }
 
-  bool RemoveFolder(const std::string& path) override {
-    return !HasNul(path) && RemoveDirectoryA(path.c_str()) != 0;
+  Error RemoveFolder(const std::string& path) override {
+    if (HasNul(path)) return BadName(path);
+    return Outcome(RemoveDirectoryA(path.c_str()), path);
   }
 };
 

@@ -28,19 +28,28 @@ class Win32FileSystemTest : public ::testing::Test {
   }
   std::string Contents(const std::string& relative) {
     std::string data;
-    int error = 0;
-    EXPECT_TRUE(fs_.ReadFile(P(relative), &data, &error)) << relative;
+    EXPECT_TRUE(fs_.ReadFile(P(relative), &data).ok()) << relative;
     return data;
   }
   std::vector<std::string> Names(const std::string& relative) {
     std::vector<DirEntry> entries;
-    EXPECT_TRUE(fs_.ListFolder(P(relative), &entries));
+    EXPECT_TRUE(fs_.ListFolder(P(relative), &entries).ok());
     std::vector<std::string> names;
     for (const DirEntry& e : entries) {
       names.push_back(e.name + (e.is_directory ? "\\" : ""));
     }
     std::sort(names.begin(), names.end());
     return names;
+  }
+
+  // The stream of an exclusive open, or nullptr with *error telling why.
+  std::FILE* Open(const std::string& relative, OpenMode mode,
+                  Error* error = nullptr) {
+    std::FILE* stream = stdin;  // overwritten either way
+    Error result = fs_.OpenExclusive(P(relative), mode, &stream);
+    EXPECT_EQ(result.ok(), stream != nullptr) << relative;
+    if (error != nullptr) *error = result;
+    return stream;
   }
 
   FileSystem& fs_ = HostFileSystem();
@@ -53,70 +62,72 @@ TEST_F(Win32FileSystemTest, ListsFilesAndFoldersWithoutDots) {
   EXPECT_EQ(Names("init"), (std::vector<std::string>{"Robcor.INI", "user\\"}));
   EXPECT_EQ(Names("init\\"), Names("init"));  // a trailing separator is fine
   std::vector<DirEntry> entries = {{"stale", false}};
-  EXPECT_FALSE(fs_.ListFolder(P("missing"), &entries));
+  EXPECT_FALSE(fs_.ListFolder(P("missing"), &entries).ok());
   EXPECT_TRUE(entries.empty());
 }
 
 TEST_F(Win32FileSystemTest, ReadOnlyBitIsReadSetAndCleared) {
   tmp_.Write("a.ini", "a");
   EXPECT_EQ(fs_.GetAttributes(P("a.ini")) & kAttrReadOnly, 0u);
-  EXPECT_TRUE(fs_.SetAttributes(P("a.ini"), kAttrReadOnly));
+  EXPECT_TRUE(fs_.SetAttributes(P("a.ini"), kAttrReadOnly).ok());
   EXPECT_NE(fs_.GetAttributes(P("a.ini")) & kAttrReadOnly, 0u);
-  EXPECT_TRUE(fs_.SetAttributes(P("a.ini"), kAttrNormal));
+  EXPECT_TRUE(fs_.SetAttributes(P("a.ini"), kAttrNormal).ok());
   EXPECT_EQ(fs_.GetAttributes(P("a.ini")) & kAttrReadOnly, 0u);
   EXPECT_NE(fs_.GetAttributes(P("")) & kAttrDirectory, 0u);
   EXPECT_EQ(fs_.GetAttributes(P("missing")), kInvalidAttributes);
-  EXPECT_FALSE(fs_.SetAttributes(P("missing"), kAttrNormal));
+  EXPECT_FALSE(fs_.SetAttributes(P("missing"), kAttrNormal).ok());
 }
 
 TEST_F(Win32FileSystemTest, CopyOverwritesButNotAReadOnlyTarget) {
   tmp_.Write("old.ini", "old");
   tmp_.Write("new.ini", "new and longer");
-  int error = 0;
-  ASSERT_TRUE(fs_.CopyFile(P("old.ini"), P("new.ini"), &error));
+  ASSERT_TRUE(fs_.CopyFile(P("old.ini"), P("new.ini")).ok());
   EXPECT_EQ(Contents("new.ini"), "old");
-  ASSERT_TRUE(fs_.SetAttributes(P("new.ini"), kAttrReadOnly));
+  ASSERT_TRUE(fs_.SetAttributes(P("new.ini"), kAttrReadOnly).ok());
   tmp_.Write("old.ini", "changed");
-  EXPECT_FALSE(fs_.CopyFile(P("old.ini"), P("new.ini"), &error));
-  EXPECT_EQ(ErrorCause(error), "access denied");
-  EXPECT_FALSE(fs_.CopyFile(P("old.ini"), P("no\\such\\folder.ini"), &error));
-  EXPECT_EQ(ErrorCause(error), "not found");
-  EXPECT_FALSE(fs_.CopyFile(P("old.ini"), P("OLD.INI"), &error));
-  EXPECT_EQ(error, kErrorSameFile);
+  Error error = fs_.CopyFile(P("old.ini"), P("new.ini"));
+  EXPECT_EQ(error.cause(), Error::kAccessDenied);
+  EXPECT_EQ(error.Reason(), "access denied");
+  error = fs_.CopyFile(P("old.ini"), P("no\\such\\folder.ini"));
+  EXPECT_TRUE(error.IsNotFound());
+  EXPECT_EQ(error.Reason(), "not found");
+  error = fs_.CopyFile(P("old.ini"), P("OLD.INI"));
+  EXPECT_EQ(error.cause(), Error::kSameFile);
+  EXPECT_EQ(error.Reason(), "same file");
   EXPECT_EQ(Contents("old.ini"), "changed");
   // The carry-over clears both bits first, and the copy goes through.
-  ASSERT_TRUE(fs_.SetAttributes(P("old.ini"), kAttrReadOnly));
-  EXPECT_TRUE(fs_.ClearReadOnlyAndCopy(P("old.ini"), P("new.ini"), &error));
+  ASSERT_TRUE(fs_.SetAttributes(P("old.ini"), kAttrReadOnly).ok());
+  EXPECT_TRUE(fs_.ClearReadOnlyAndCopy(P("old.ini"), P("new.ini")).ok());
   EXPECT_EQ(Contents("new.ini"), "changed");
   EXPECT_EQ(fs_.GetAttributes(P("old.ini")) & kAttrReadOnly, 0u);
   EXPECT_EQ(fs_.GetAttributes(P("new.ini")) & kAttrReadOnly, 0u);
 }
 
 TEST_F(Win32FileSystemTest, CreateFolderOnceAndOnlyBelowAnExistingOne) {
-  EXPECT_TRUE(fs_.CreateFolder(P("sub")));
-  EXPECT_FALSE(fs_.CreateFolder(P("sub")));
-  EXPECT_FALSE(fs_.CreateFolder(P("missing\\sub")));
+  EXPECT_TRUE(fs_.CreateFolder(P("sub")).ok());
+  EXPECT_FALSE(fs_.CreateFolder(P("sub")).ok());
+  EXPECT_FALSE(fs_.CreateFolder(P("missing\\sub")).ok());
   EXPECT_NE(fs_.GetAttributes(P("sub")) & kAttrDirectory, 0u);
 }
 
 TEST_F(Win32FileSystemTest, FolderIdsAndRealPathsNameTheSameFolderAlike) {
-  ASSERT_TRUE(fs_.CreateFolder(P("Real")));
-  ASSERT_TRUE(fs_.CreateFolder(P("Other")));
+  ASSERT_TRUE(fs_.CreateFolder(P("Real")).ok());
+  ASSERT_TRUE(fs_.CreateFolder(P("Other")).ok());
   tmp_.Write("file.ini", "f");
   NodeId real, again, other;
-  ASSERT_TRUE(fs_.GetFolderId(P("Real"), &real));
-  ASSERT_TRUE(fs_.GetFolderId(P("other\\..\\REAL\\"), &again));
-  ASSERT_TRUE(fs_.GetFolderId(P("Other"), &other));
+  ASSERT_TRUE(fs_.GetFolderId(P("Real"), &real).ok());
+  ASSERT_TRUE(fs_.GetFolderId(P("other\\..\\REAL\\"), &again).ok());
+  ASSERT_TRUE(fs_.GetFolderId(P("Other"), &other).ok());
   EXPECT_EQ(real, again);
   EXPECT_NE(real, other);
-  EXPECT_FALSE(fs_.GetFolderId(P("file.ini"), &other));
-  EXPECT_FALSE(fs_.GetFolderId(P("missing"), &other));
+  EXPECT_FALSE(fs_.GetFolderId(P("file.ini"), &other).ok());
+  EXPECT_FALSE(fs_.GetFolderId(P("missing"), &other).ok());
 
   std::string base, spelled, missing;
-  ASSERT_TRUE(fs_.RealPath(P("Real"), &base));
-  ASSERT_TRUE(fs_.RealPath(P("other\\.\\..\\real\\"), &spelled));
+  ASSERT_TRUE(fs_.RealPath(P("Real"), &base).ok());
+  ASSERT_TRUE(fs_.RealPath(P("other\\.\\..\\real\\"), &spelled).ok());
   EXPECT_EQ(spelled, base);  // spelled as stored, "." and ".." out
-  ASSERT_TRUE(fs_.RealPath(P("real\\new\\init\\"), &missing));
+  ASSERT_TRUE(fs_.RealPath(P("real\\new\\init\\"), &missing).ok());
   EXPECT_EQ(missing, base + "\\new\\init");  // missing parts as given
   EXPECT_EQ(base.substr(base.size() - 5), "\\Real");
 }
@@ -126,24 +137,24 @@ TEST_F(Win32FileSystemTest, AtomicWriteReplacesWholeAndLeavesNothingBeside) {
   FileIdentity before = fs_.Identify(P("iosys.ini"));
   ASSERT_TRUE(before.exists);
   EXPECT_EQ(before.size, 7u);
-  ASSERT_TRUE(fs_.WriteFileAtomic(P("iosys.ini"), "[NEW]\r\nA=1\r\n"));
+  ASSERT_TRUE(fs_.WriteFileAtomic(P("iosys.ini"), "[NEW]\r\nA=1\r\n").ok());
   EXPECT_EQ(Contents("iosys.ini"), "[NEW]\r\nA=1\r\n");
   EXPECT_NE(fs_.Identify(P("iosys.ini")), before);
-  ASSERT_TRUE(fs_.WriteFileAtomic(P("Created.ini"), "x"));
+  ASSERT_TRUE(fs_.WriteFileAtomic(P("Created.ini"), "x").ok());
   EXPECT_EQ(Names(""), (std::vector<std::string>{"Created.ini", "iosys.ini"}));
   EXPECT_FALSE(fs_.Identify(P("missing.ini")).exists);
 }
 
 TEST_F(Win32FileSystemTest, AtomicWriteRefusesWhatCannotBeWritten) {
   tmp_.Write("ro.ini", "kept");
-  ASSERT_TRUE(fs_.SetAttributes(P("ro.ini"), kAttrReadOnly));
-  ASSERT_TRUE(fs_.CreateFolder(P("folder.ini")));
+  ASSERT_TRUE(fs_.SetAttributes(P("ro.ini"), kAttrReadOnly).ok());
+  ASSERT_TRUE(fs_.CreateFolder(P("folder.ini")).ok());
   struct Case {
     const char* relative;
   } cases[] = {{"ro.ini"}, {"folder.ini"}, {"missing\\a.ini"}, {"sub\\"}};
   for (const Case& c : cases) {
     EXPECT_FALSE(fs_.CanWrite(P(c.relative))) << c.relative;
-    EXPECT_FALSE(fs_.WriteFileAtomic(P(c.relative), "x")) << c.relative;
+    EXPECT_FALSE(fs_.WriteFileAtomic(P(c.relative), "x").ok()) << c.relative;
   }
   EXPECT_EQ(Contents("ro.ini"), "kept");
   EXPECT_TRUE(fs_.CanWrite(P("new.ini")));
@@ -154,39 +165,35 @@ TEST_F(Win32FileSystemTest, AtomicWriteKeepsTheReplacedFilesAttributes) {
   tmp_.Write("hidden.ini", "a");
   ASSERT_TRUE(SetFileAttributesA(P("hidden.ini").c_str(),
                                  FILE_ATTRIBUTE_HIDDEN));
-  ASSERT_TRUE(fs_.WriteFileAtomic(P("hidden.ini"), "b"));
+  ASSERT_TRUE(fs_.WriteFileAtomic(P("hidden.ini"), "b").ok());
   EXPECT_NE(fs_.GetAttributes(P("hidden.ini")) & FILE_ATTRIBUTE_HIDDEN, 0u);
 }
 
 TEST_F(Win32FileSystemTest, ReadFileTellsAMissingFile) {
   std::string data = "stale";
-  int error = 0;
-  EXPECT_FALSE(fs_.ReadFile(P("missing.ini"), &data, &error));
-  EXPECT_TRUE(IsNotFoundError(error));
+  EXPECT_EQ(fs_.ReadFile(P("missing.ini"), &data).cause(), Error::kNotFound);
   EXPECT_TRUE(data.empty());
-  EXPECT_FALSE(fs_.ReadFile(P("missing\\a.ini"), &data, &error));
-  EXPECT_TRUE(IsNotFoundError(error));
+  EXPECT_EQ(fs_.ReadFile(P("missing\\a.ini"), &data).cause(),
+            Error::kPathNotFound);
   tmp_.Write("bytes.ini", std::string("a\r\nb\n\0c", 7));
   EXPECT_EQ(Contents("bytes.ini"), std::string("a\r\nb\n\0c", 7));
 }
 
 TEST_F(Win32FileSystemTest, ExclusiveOpensHoldTheFileAndWriteTextLines) {
   tmp_.Write("run.log", "held text");
-  int error = 0;
-  std::FILE* held = fs_.OpenExclusive(P("RUN.LOG"), OpenMode::kRead, &error);
+  std::FILE* held = Open("RUN.LOG", OpenMode::kRead);
   ASSERT_NE(held, nullptr);
   // Every mode fails while it is held, and the held file is not emptied.
   for (OpenMode mode :
        {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kCreateOrEmpty}) {
-    error = 0;
-    EXPECT_EQ(fs_.OpenExclusive(P("run.log"), mode, &error), nullptr);
-    EXPECT_EQ(FileErrorCause(error), 11);  // sharing violation
+    Error error;
+    EXPECT_EQ(Open("run.log", mode, &error), nullptr);
+    EXPECT_EQ(error.cause(), Error::kSharingViolation);
   }
   std::fclose(held);
   EXPECT_EQ(Contents("run.log"), "held text");
 
-  std::FILE* log =
-      fs_.OpenExclusive(P("run.log"), OpenMode::kCreateOrEmpty, &error);
+  std::FILE* log = Open("run.log", OpenMode::kCreateOrEmpty);
   ASSERT_NE(log, nullptr);
   std::fputs("line\n", log);
   std::fclose(log);
@@ -195,24 +202,23 @@ TEST_F(Win32FileSystemTest, ExclusiveOpensHoldTheFileAndWriteTextLines) {
 
 TEST_F(Win32FileSystemTest, ExclusiveOpenFailuresByCause) {
   tmp_.Write("ro.ini", "r");
-  ASSERT_TRUE(fs_.SetAttributes(P("ro.ini"), kAttrReadOnly));
+  ASSERT_TRUE(fs_.SetAttributes(P("ro.ini"), kAttrReadOnly).ok());
   struct Case {
     const char* relative;
     OpenMode mode;
-    int cause;
+    Error::Cause cause;
   } cases[] = {
-      {"missing.ini", OpenMode::kRead, 2},
-      {"missing.ini", OpenMode::kReadWrite, 2},
-      {"missing\\a.ini", OpenMode::kRead, 3},
-      {"ro.ini", OpenMode::kReadWrite, 5},
-      {"ro.ini", OpenMode::kCreateOrEmpty, 5},
-      {"", OpenMode::kRead, 5},  // the folder itself
+      {"missing.ini", OpenMode::kRead, Error::kNotFound},
+      {"missing.ini", OpenMode::kReadWrite, Error::kNotFound},
+      {"missing\\a.ini", OpenMode::kRead, Error::kPathNotFound},
+      {"ro.ini", OpenMode::kReadWrite, Error::kAccessDenied},
+      {"ro.ini", OpenMode::kCreateOrEmpty, Error::kAccessDenied},
+      {"", OpenMode::kRead, Error::kAccessDenied},  // the folder itself
   };
   for (const Case& c : cases) {
-    int error = 0;
-    EXPECT_EQ(fs_.OpenExclusive(P(c.relative), c.mode, &error), nullptr)
-        << c.relative;
-    EXPECT_EQ(FileErrorCause(error), c.cause) << c.relative;
+    Error error;
+    EXPECT_EQ(Open(c.relative, c.mode, &error), nullptr) << c.relative;
+    EXPECT_EQ(error.cause(), c.cause) << c.relative;
   }
   EXPECT_FALSE(std::filesystem::exists(tmp_ / "missing.ini"));
 }

@@ -16,8 +16,7 @@ namespace {
 
 std::string Contents(const std::string& path) {
   std::string data;
-  int error = 0;
-  EXPECT_TRUE(HostFileSystem().ReadFile(path, &data, &error)) << path;
+  EXPECT_TRUE(HostFileSystem().ReadFile(path, &data).ok()) << path;
   return data;
 }
 
@@ -28,13 +27,19 @@ class OpenExclusiveTest : public ::testing::Test {
     tmp_.Write("run.log", "held text");
   }
   std::FILE* Open(const std::string& relative, OpenMode mode) {
-    error_ = 0;
-    return fs_.OpenExclusive(tmp_ / relative, mode, &error_);
+    return OpenPath(tmp_ / relative, mode);
+  }
+  // Keeps the error in error_; a failed open gives no stream.
+  std::FILE* OpenPath(const std::string& path, OpenMode mode) {
+    std::FILE* stream = stdin;  // overwritten either way
+    error_ = fs_.OpenExclusive(path, mode, &stream);
+    EXPECT_EQ(error_.ok(), stream != nullptr) << path;
+    return stream;
   }
 
   FileSystem& fs_ = HostFileSystem();
   testing::TempDir tmp_;
-  int error_ = 0;
+  Error error_;
 };
 
 TEST_F(OpenExclusiveTest, ModesReadWriteAndCreate) {
@@ -63,15 +68,15 @@ TEST_F(OpenExclusiveTest, ModesReadWriteAndCreate) {
   EXPECT_EQ(fs_.GetAttributes(tmp_ / "Created.log"), kAttrNormal);
 
   EXPECT_EQ(Open("missing", OpenMode::kRead), nullptr);
-  EXPECT_EQ(FileErrorCause(error_), 2);
+  EXPECT_EQ(error_.cause(), Error::kNotFound);
   EXPECT_EQ(Open("missing", OpenMode::kReadWrite), nullptr);
-  EXPECT_EQ(FileErrorCause(error_), 2);
+  EXPECT_EQ(error_.cause(), Error::kNotFound);
   EXPECT_EQ(Open("missing/x", OpenMode::kCreateOrEmpty), nullptr);
-  EXPECT_EQ(FileErrorCause(error_), 2);
+  EXPECT_EQ(error_.cause(), Error::kNotFound);
   EXPECT_EQ(Open("run.log/x", OpenMode::kRead), nullptr);
-  EXPECT_EQ(FileErrorCause(error_), 3);
-  EXPECT_EQ(fs_.OpenExclusive(tmp_.path(), OpenMode::kRead, &error_), nullptr);
-  EXPECT_EQ(FileErrorCause(error_), 5);
+  EXPECT_EQ(error_.cause(), Error::kPathNotFound);
+  EXPECT_EQ(OpenPath(tmp_.path(), OpenMode::kRead), nullptr);
+  EXPECT_EQ(error_.cause(), Error::kAccessDenied);
 }
 
 TEST_F(OpenExclusiveTest, HeldFileIsNeitherOpenedNorEmptied) {
@@ -84,7 +89,7 @@ TEST_F(OpenExclusiveTest, HeldFileIsNeitherOpenedNorEmptied) {
 
   for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kCreateOrEmpty}) {
     EXPECT_EQ(Open("inilifter.log", mode), nullptr);
-    EXPECT_EQ(FileErrorCause(error_), 11);
+    EXPECT_EQ(error_.cause(), Error::kSharingViolation);
   }
   EXPECT_EQ(Contents(tmp_ / "INILIFTER.LOG"), "reported text");
 
@@ -99,8 +104,8 @@ TEST_F(OpenExclusiveTest, ReadOnlyFileRefusedForWriting) {
   ASSERT_EQ(chmod((tmp_ / "run.log").c_str(), 0444), 0);
   for (OpenMode mode : {OpenMode::kReadWrite, OpenMode::kCreateOrEmpty}) {
     EXPECT_EQ(Open("run.log", mode), nullptr);
-    EXPECT_EQ(error_, EACCES);
-    EXPECT_EQ(FileErrorCause(error_), 5);
+    EXPECT_EQ(error_.code(), EACCES);
+    EXPECT_EQ(error_.cause(), Error::kAccessDenied);
   }
   EXPECT_EQ(Contents(tmp_ / "run.log"), "held text");
   std::FILE* f = Open("run.log", OpenMode::kRead);

@@ -142,21 +142,24 @@ OverlayFileSystem::Node& OverlayFileSystem::Put(const std::string& key,
   return it->second;
 }
 
-bool OverlayFileSystem::ListFolder(const std::string& dir,
-                                   std::vector<DirEntry>* entries) {
+Error OverlayFileSystem::ListFolder(const std::string& dir,
+                                    std::vector<DirEntry>* entries) {
   entries->clear();
   Probe folder(dir, false);
   std::unique_lock lock(mutex_);
   Find(lock, {&folder});
-  if (folder.entry.kind != Kind::kFolder) return false;
+  if (folder.entry.kind == Kind::kNone) return Error(Error::kNotFound, dir);
+  if (folder.entry.kind != Kind::kFolder) {
+    return Error(Error::kPathNotFound, dir);
+  }
   // A folder the overlay made has nothing below it in the base.
   if (folder.entry.node == nullptr) {
     lock.unlock();
-    if (!base_.ListFolder(dir, entries)) return false;
+    if (Error error = base_.ListFolder(dir, entries); !error.ok()) return error;
     lock.lock();
   }
   auto children = children_.find(folder.key);
-  if (children == children_.end()) return true;
+  if (children == children_.end()) return Error();
   std::set<std::string> listed;
   for (const DirEntry& e : *entries) listed.insert(Key(e.name));
   for (const std::string& child : children->second) {
@@ -167,26 +170,26 @@ bool OverlayFileSystem::ListFolder(const std::string& dir,
     }
   }
   std::sort(entries->begin(), entries->end(), NtfsOrder());
-  return true;
+  return Error();
 }
 
-bool OverlayFileSystem::GetFolderId(const std::string& dir, NodeId* id) {
+Error OverlayFileSystem::GetFolderId(const std::string& dir, NodeId* id) {
   std::string host = HostPath(dir);
   std::string key = Key(host);
   {
     std::lock_guard lock(mutex_);
     auto it = nodes_.find(key);
     if (it != nodes_.end()) {
-      if (!it->second.is_folder) return false;
+      if (!it->second.is_folder) return Error(Error::kPathNotFound, dir);
       id->volume = kOverlayInode;
       id->index = std::hash<std::string>()(key);
-      return true;
+      return Error();
     }
   }
   return base_.GetFolderId(dir, id);
 }
 
-bool OverlayFileSystem::RealPath(const std::string& path, std::string* real) {
+Error OverlayFileSystem::RealPath(const std::string& path, std::string* real) {
   return base_.RealPath(path, real);
 }
 
@@ -205,53 +208,62 @@ std::uint32_t OverlayFileSystem::GetAttributes(const std::string& path) {
   return probe.entry.read_only ? kAttrReadOnly : kAttrNormal;
 }
 
-bool OverlayFileSystem::SetAttributes(const std::string& path,
-                                      std::uint32_t attributes) {
-  if (attributes == kInvalidAttributes) return false;
+Error OverlayFileSystem::SetAttributes(const std::string& path,
+                                       std::uint32_t attributes) {
+  if (attributes == kInvalidAttributes) return Error(Error::kOther, path);
   bool read_only = (attributes & kAttrReadOnly) != 0;
   Probe probe(path, false);
   std::unique_lock lock(mutex_);
   Find(lock, {&probe});
   const Entry& entry = probe.entry;
-  if (entry.kind == Kind::kNone) return false;
-  if (entry.kind == Kind::kFolder || entry.read_only == read_only) return true;
+  if (entry.kind == Kind::kNone) return Error(Error::kNotFound, path);
+  if (entry.kind == Kind::kFolder || entry.read_only == read_only) {
+    return Error();
+  }
   bool from_base = entry.node == nullptr;
   Node& node = Put(probe.key, probe.host);
   // A base file with other attributes: the overlay takes it over, its
   // bytes still read from the base.
   if (from_base) node.source = probe.host;
   node.read_only = read_only;
-  return true;
+  return Error();
 }
 
-bool OverlayFileSystem::CreateFolder(const std::string& path) {
+Error OverlayFileSystem::NoNewEntry(std::unique_lock<std::mutex>& lock,
+                                   const Probe& probe) {
+  Probe parent(ParentOf(probe.host), false);
+  Find(lock, {&parent});
+  return Error(parent.entry.kind == Kind::kFolder ? Error::kAccessDenied
+                                                  : Error::kNotFound,
+               probe.text);
+}
+
+Error OverlayFileSystem::CreateFolder(const std::string& path) {
   Probe probe(path, true);
   std::unique_lock lock(mutex_);
   Find(lock, {&probe});
-  if (probe.entry.kind != Kind::kNone || !probe.may_create) return false;
+  if (probe.entry.kind != Kind::kNone) {
+    return Error(Error::kAlreadyExists, path);
+  }
+  if (!probe.may_create) return NoNewEntry(lock, probe);
   Node& node = Put(probe.key, probe.host);
   node.is_folder = true;
   node.mtime_ns = NowNs();
-  return true;
+  return Error();
 }
 
-bool OverlayFileSystem::CopyFile(const std::string& from,
-                                 const std::string& to, int* error) {
-  return Copy(from, to, false, error);
+Error OverlayFileSystem::CopyFile(const std::string& from,
+                                  const std::string& to) {
+  return Copy(from, to, false);
 }
 
-bool OverlayFileSystem::ClearReadOnlyAndCopy(const std::string& from,
-                                             const std::string& to,
-                                             int* error) {
-  return Copy(from, to, true, error);
+Error OverlayFileSystem::ClearReadOnlyAndCopy(const std::string& from,
+                                              const std::string& to) {
+  return Copy(from, to, true);
 }
 
-bool OverlayFileSystem::Copy(const std::string& from, const std::string& to,
-                             bool clear_read_only, int* error) {
-  auto fail = [error](int e) {
-    *error = e;
-    return false;
-  };
+Error OverlayFileSystem::Copy(const std::string& from, const std::string& to,
+                              bool clear_read_only) {
   Probe source(from, false);
   Probe target(to, true);
   std::unique_lock lock(mutex_);
@@ -268,18 +280,17 @@ bool OverlayFileSystem::Copy(const std::string& from, const std::string& to,
       p->entry.read_only = false;
     }
   }
-  if (EndsInSeparator(to)) return fail(AccessDeniedError());
-  if (source.key == target.key) return fail(kErrorSameFile);
-  if (source.entry.kind == Kind::kNone) return fail(NotFoundError());
-  if (source.entry.kind != Kind::kFile) return fail(AccessDeniedError());
+  if (EndsInSeparator(to)) return Error(Error::kAccessDenied, to);
+  if (source.key == target.key) return Error(Error::kSameFile, to);
+  if (source.entry.kind == Kind::kNone) return Error(Error::kNotFound, from);
+  if (source.entry.kind != Kind::kFile) {
+    return Error(Error::kAccessDenied, from);
+  }
   if (target.entry.kind == Kind::kFolder || target.entry.read_only) {
-    return fail(AccessDeniedError());
+    return Error(Error::kAccessDenied, to);
   }
   if (target.entry.node == nullptr && !target.may_create) {
-    Probe parent(ParentOf(target.host), false);
-    Find(lock, {&parent});
-    return fail(parent.entry.kind == Kind::kFolder ? AccessDeniedError()
-                                                   : NotFoundError());
+    return NoNewEntry(lock, target);
   }
   std::shared_ptr<const std::string> data;
   std::string origin = source.host;
@@ -297,11 +308,10 @@ bool OverlayFileSystem::Copy(const std::string& from, const std::string& to,
   // Where the copy's bytes are the base's, so are its size and time.
   node.read_only = read_only && !clear_read_only;
   node.mtime_ns = mtime;
-  return true;
+  return Error();
 }
 
-bool OverlayFileSystem::ReadFile(const std::string& path, std::string* data,
-                                 int* error) {
+Error OverlayFileSystem::ReadFile(const std::string& path, std::string* data) {
   data->clear();
   std::string host = HostPath(path);
   std::shared_ptr<const std::string> bytes;
@@ -310,37 +320,38 @@ bool OverlayFileSystem::ReadFile(const std::string& path, std::string* data,
     std::lock_guard lock(mutex_);
     auto it = nodes_.find(Key(host));
     if (it != nodes_.end()) {
-      if (it->second.is_folder) {
-        *error = AccessDeniedError();
-        return false;
-      }
+      if (it->second.is_folder) return Error(Error::kAccessDenied, path);
       bytes = it->second.data;
       source = it->second.source;
     }
   }
   if (bytes) {
     *data = *bytes;
-    return true;
+    return Error();
   }
   // Read outside the lock: the base holds what no one here changes.
-  return base_.ReadFile(source, data, error);
+  return base_.ReadFile(source, data);
 }
 
-bool OverlayFileSystem::WriteFileAtomic(const std::string& path,
-                                        std::string_view data) {
-  if (EndsInSeparator(path)) return false;
+Error OverlayFileSystem::WriteFileAtomic(const std::string& path,
+                                         std::string_view data) {
+  if (EndsInSeparator(path)) return Error(Error::kBadPath, path);
   auto bytes = std::make_shared<const std::string>(data);
   Probe probe(path, true);
   std::unique_lock lock(mutex_);
   Find(lock, {&probe});
   const Entry& entry = probe.entry;
-  if (entry.kind == Kind::kFolder || entry.read_only) return false;
-  if (entry.node == nullptr && !probe.may_create) return false;
+  if (entry.kind == Kind::kFolder || entry.read_only) {
+    return Error(Error::kAccessDenied, path);
+  }
+  if (entry.node == nullptr && !probe.may_create) {
+    return NoNewEntry(lock, probe);
+  }
   Node& node = Put(probe.key, probe.host);
   node.data = std::move(bytes);
   node.source.clear();
   node.mtime_ns = NowNs();
-  return true;
+  return Error();
 }
 
 bool OverlayFileSystem::CanWrite(const std::string& path) {
@@ -379,49 +390,38 @@ FileIdentity OverlayFileSystem::Identify(const std::string& path) {
   return id;
 }
 
-std::FILE* OverlayFileSystem::OpenExclusive(const std::string& path,
-                                            OpenMode mode, int* error) {
+Error OverlayFileSystem::OpenExclusive(const std::string& path,
+                                       OpenMode mode, std::FILE** opened) {
+  *opened = nullptr;
   Probe probe(path, true);
   std::unique_lock lock(mutex_);
   Find(lock, {&probe});
   const Entry& entry = probe.entry;
   const std::string& key = probe.key;
   const std::string& host = probe.host;
-  if (entry.kind == Kind::kFolder) {
-    *error = AccessDeniedError();
-    return nullptr;
-  }
-  if (held_.count(key) != 0) {
-    *error = SharingViolationError();
-    return nullptr;
-  }
+  if (entry.kind == Kind::kFolder) return Error(Error::kAccessDenied, path);
+  if (held_.count(key) != 0) return Error(Error::kSharingViolation, path);
   std::string bytes;
   if (entry.kind == Kind::kNone) {
     if (mode != OpenMode::kCreateOrEmpty || EndsInSeparator(path) ||
         !probe.may_create) {
-      *error = NotFoundError();
-      return nullptr;
+      return Error(Error::kNotFound, path);
     }
   } else if (mode != OpenMode::kRead && entry.read_only) {
-    *error = AccessDeniedError();
-    return nullptr;
+    return Error(Error::kAccessDenied, path);
   } else if (mode != OpenMode::kCreateOrEmpty) {
     // The stream starts with the file's bytes.
-    bool ok = true;
     if (entry.node != nullptr && entry.node->data) {
       bytes = *entry.node->data;
-    } else {
-      ok = base_.ReadFile(entry.node != nullptr ? entry.node->source : host,
-                          &bytes, error);
+    } else if (Error error = base_.ReadFile(
+                   entry.node != nullptr ? entry.node->source : host, &bytes);
+               !error.ok()) {
+      return error;
     }
-    if (!ok) return nullptr;
   }
   bool writable = mode != OpenMode::kRead;
   std::FILE* stream = OpenTemporaryFileStream(bytes);
-  if (stream == nullptr) {
-    *error = AccessDeniedError();
-    return nullptr;
-  }
+  if (stream == nullptr) return Error(Error::kAccessDenied, path);
   if (mode == OpenMode::kCreateOrEmpty) {
     // Created or emptied at the open, as on the disk.
     Node& node = Put(key, host);
@@ -431,22 +431,27 @@ std::FILE* OverlayFileSystem::OpenExclusive(const std::string& path,
   }
   held_.insert(key);
   streams_[stream] = {key, host, writable, writable ? std::move(bytes) : ""};
-  return stream;
+  *opened = stream;
+  return Error();
 }
 
-int OverlayFileSystem::CloseExclusive(std::FILE* stream) {
+Error OverlayFileSystem::CloseExclusive(std::FILE* stream) {
   OpenStream open;
   {
     std::lock_guard lock(mutex_);
     auto it = streams_.find(stream);
-    if (it == streams_.end()) return std::fclose(stream);  // not one of ours
+    if (it == streams_.end()) {
+      return FileSystem::CloseExclusive(stream);  // not one of ours
+    }
     open = std::move(it->second);
     streams_.erase(it);
   }
   std::string bytes;
   bool read = open.writable && ReadTemporaryFile(stream, &bytes);
-  int result = std::fclose(stream);
-  if (open.writable && !read) result = EOF;  // what was written is lost
+  Error result =
+      std::fclose(stream) == 0 ? Error() : StreamError(open.host);
+  // What was written is lost.
+  if (open.writable && !read) result = Error(Error::kHardIo, open.host);
   bool written = read && bytes != open.bytes;
   Commit(open.key, open.host, std::move(bytes), written);
   return result;
@@ -463,10 +468,15 @@ void OverlayFileSystem::Commit(const std::string& key, const std::string& host,
   node.mtime_ns = NowNs();
 }
 
-bool OverlayFileSystem::RenameFolder(const std::string&, const std::string&) {
-  return false;
+Error OverlayFileSystem::RenameFolder(const std::string& from,
+                                      const std::string&) {
+  return Error(Error::kAccessDenied, from);
 }
-bool OverlayFileSystem::RemoveFile(const std::string&) { return false; }
-bool OverlayFileSystem::RemoveFolder(const std::string&) { return false; }
+Error OverlayFileSystem::RemoveFile(const std::string& path) {
+  return Error(Error::kAccessDenied, path);
+}
+Error OverlayFileSystem::RemoveFolder(const std::string& path) {
+  return Error(Error::kAccessDenied, path);
+}
 
 }  // namespace platform

@@ -37,40 +37,41 @@ class OverlayFileSystem : public FileSystem {
   std::unique_ptr<FolderHold> HoldFolder(const std::string& path) override {
     return base_.HoldFolder(path);
   }
-  bool ListFolder(const std::string& dir,
-                  std::vector<DirEntry>* entries) override;
+  Error ListFolder(const std::string& dir,
+                   std::vector<DirEntry>* entries) override;
   // A folder the overlay made gets an id of its own, on no real volume.
-  bool GetFolderId(const std::string& dir, NodeId* id) override;
+  Error GetFolderId(const std::string& dir, NodeId* id) override;
   // As the base resolves it: parts the overlay made do not exist there and
   // are appended as given, as they would be created.
-  bool RealPath(const std::string& path, std::string* real) override;
+  Error RealPath(const std::string& path, std::string* real) override;
   std::uint32_t GetAttributes(const std::string& path) override;
-  bool SetAttributes(const std::string& path, std::uint32_t attributes) override;
-  bool CreateFolder(const std::string& path) override;
+  Error SetAttributes(const std::string& path,
+                      std::uint32_t attributes) override;
+  Error CreateFolder(const std::string& path) override;
   // Remembers which file the copy holds instead of reading it: nothing
   // below changes while the overlay is in use.
-  bool CopyFile(const std::string& from, const std::string& to,
-                int* error) override;
+  Error CopyFile(const std::string& from, const std::string& to) override;
   // In one step, with the base asked once per path: the copy walk calls it
   // for every file.
-  bool ClearReadOnlyAndCopy(const std::string& from, const std::string& to,
-                            int* error) override;
-  bool ReadFile(const std::string& path, std::string* data, int* error) override;
-  bool WriteFileAtomic(const std::string& path, std::string_view data) override;
+  Error ClearReadOnlyAndCopy(const std::string& from,
+                             const std::string& to) override;
+  Error ReadFile(const std::string& path, std::string* data) override;
+  Error WriteFileAtomic(const std::string& path,
+                        std::string_view data) override;
   bool CanWrite(const std::string& path) override;
   FileIdentity Identify(const std::string& path) override;
   // A stream on a temporary file of the host (never in an installation)
   // that starts with the file's bytes; what is written reaches the overlay
   // at CloseExclusive, and until then a second exclusive open of the file
   // fails.
-  std::FILE* OpenExclusive(const std::string& path, OpenMode mode,
-                           int* error) override;
-  int CloseExclusive(std::FILE* stream) override;
+  Error OpenExclusive(const std::string& path, OpenMode mode,
+                      std::FILE** stream) override;
+  Error CloseExclusive(std::FILE* stream) override;
   // Folder renames and removals belong to backup and undo, which a preview
-  // never does: refused, changing nothing.
-  bool RenameFolder(const std::string& from, const std::string& to) override;
-  bool RemoveFile(const std::string& path) override;
-  bool RemoveFolder(const std::string& path) override;
+  // never does: refused (access denied), changing nothing.
+  Error RenameFolder(const std::string& from, const std::string& to) override;
+  Error RemoveFile(const std::string& path) override;
+  Error RemoveFolder(const std::string& path) override;
 
  private:
   struct Node {
@@ -114,8 +115,11 @@ class OverlayFileSystem : public FileSystem {
   // the results are consistent with the overlay as it is on return.
   void Find(std::unique_lock<std::mutex>& lock, std::initializer_list<Probe*> probes);
   Node& Put(const std::string& key, const std::string& host);
-  bool Copy(const std::string& from, const std::string& to,
-            bool clear_read_only, int* error);
+  // Why a probe that `creates` may not make a new entry: its folder is
+  // missing, or refuses one. Called with `lock` held, as Find.
+  Error NoNewEntry(std::unique_lock<std::mutex>& lock, const Probe& probe);
+  Error Copy(const std::string& from, const std::string& to,
+             bool clear_read_only);
   // Takes what a closed stream of the file at `host` left, and releases it.
   void Commit(const std::string& key, const std::string& host,
               std::string bytes, bool written);

@@ -24,27 +24,30 @@ using testing::TempDir;
 // to it and reads the file back. A second open fails while the first holds
 // the file.
 std::string Session(FileSystem& fs, const std::string& path) {
-  int error = 0;
-  std::FILE* stream = fs.OpenExclusive(path, OpenMode::kCreateOrEmpty, &error);
-  if (stream == nullptr) return "create failed";
+  std::FILE* stream = nullptr;
+  if (!fs.OpenExclusive(path, OpenMode::kCreateOrEmpty, &stream).ok()) {
+    return "create failed";
+  }
   std::fputs("line one\nline two\n", stream);
-  if (fs.CloseExclusive(stream) != 0) return "close failed";
+  if (!fs.CloseExclusive(stream).ok()) return "close failed";
 
-  stream = fs.OpenExclusive(path, OpenMode::kReadWrite, &error);
-  if (stream == nullptr) return "reopen failed";
+  if (!fs.OpenExclusive(path, OpenMode::kReadWrite, &stream).ok()) {
+    return "reopen failed";
+  }
   std::string held = "held";
-  if (fs.OpenExclusive(path, OpenMode::kRead, &error) != nullptr ||
-      FileErrorCause(error) != file_cause::kSharingViolation) {
+  std::FILE* second = nullptr;
+  if (fs.OpenExclusive(path, OpenMode::kRead, &second).cause() !=
+      Error::kSharingViolation) {
     held = "NOT held";
   }
   char line[32] = {};
   std::string first = std::fgets(line, sizeof line, stream) ? line : "";
   std::fseek(stream, 0, SEEK_END);
   std::fputs("three\n", stream);
-  if (fs.CloseExclusive(stream) != 0) return "second close failed";
+  if (!fs.CloseExclusive(stream).ok()) return "second close failed";
 
   std::string data;
-  if (!fs.ReadFile(path, &data, &error)) return "read failed";
+  if (!fs.ReadFile(path, &data).ok()) return "read failed";
   return held + " | " + first + " | " + data;
 }
 
@@ -62,14 +65,14 @@ TEST(OverlayStreams, LeaveTheBytesTheHostsStreamsLeaveAndNothingOnTheDisk) {
   EXPECT_EQ(HostFileSystem().GetAttributes(tmp / "log/new.log"), kInvalidAttributes);
 
   // A read stream gives the bytes and leaves the file as it was.
-  int error = 0;
-  std::FILE* read = overlay.OpenExclusive(tmp / "log/run.log", OpenMode::kRead, &error);
-  ASSERT_NE(read, nullptr);
+  std::FILE* read = nullptr;
+  ASSERT_TRUE(
+      overlay.OpenExclusive(tmp / "log/run.log", OpenMode::kRead, &read).ok());
   char line[32] = {};
   EXPECT_STREQ(std::fgets(line, sizeof line, read), "line one\n");
-  EXPECT_EQ(overlay.CloseExclusive(read), 0);
+  EXPECT_TRUE(overlay.CloseExclusive(read).ok());
   std::string data;
-  ASSERT_TRUE(overlay.ReadFile(tmp / "log/run.log", &data, &error));
+  ASSERT_TRUE(overlay.ReadFile(tmp / "log/run.log", &data).ok());
   EXPECT_EQ(host.substr(host.rfind(" | ") + 3), data);
 }
 

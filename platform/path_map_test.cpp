@@ -222,10 +222,10 @@ TEST_F(HostPathTest, AFolderInAPinnedFolderIsMappedFromItsListing) {
     FolderMappingPin parent(t + "\\INIT\\");
     const std::uint64_t before = PathCacheScans();
     std::vector<DirEntry> entries;
-    ASSERT_TRUE(fs.ListFolder(t + "\\INIT\\SUB DIR\\", &entries));
+    ASSERT_TRUE(fs.ListFolder(t + "\\INIT\\SUB DIR\\", &entries).ok());
     FolderMappingPin child(t + "\\INIT\\SUB DIR\\");
     EXPECT_EQ(HostPath(text), t + "/Init/Sub Dir/io_inf.ini");
-    ASSERT_TRUE(fs.CreateFolder(t + "\\INIT\\SUB DIR\\NEW"));
+    ASSERT_TRUE(fs.CreateFolder(t + "\\INIT\\SUB DIR\\NEW").ok());
     FolderMappingPin made(t + "\\INIT\\SUB DIR\\new\\");
     EXPECT_EQ(HostPath(t + "\\INIT\\SUB DIR\\new\\X.INI"),
               t + "/Init/Sub Dir/NEW/X.INI");
@@ -264,21 +264,20 @@ TEST_F(HostPathTest, NestedPinsOfOneFolderHoldUntilTheLastEnds) {
 TEST_F(HostPathTest, GrowingFolderIsNotRescannedPerFile) {
   FileSystem& fs = HostFileSystem();
   const std::string t = tmp_.path();
-  ASSERT_TRUE(fs.CreateFolder(t + "\\Out"));
+  ASSERT_TRUE(fs.CreateFolder(t + "\\Out").ok());
   tmp_.Write("source.ini", "x");
   const std::uint64_t before = PathCacheScans();
   constexpr int kFiles = 2000;
-  int error = 0;
   for (int i = 0; i < kFiles; ++i) {
     // Upper-case texts: every name is looked up case-insensitively.
     ASSERT_TRUE(fs.CopyFile(t + "\\SOURCE.INI",
-                            t + "\\OUT\\FILE" + std::to_string(i) + ".INI", &error));
+                            t + "\\OUT\\FILE" + std::to_string(i) + ".INI").ok());
   }
   EXPECT_LE(PathCacheScans() - before, 5u);
   // The cache still answers correctly for names in other spellings.
   EXPECT_EQ(HostPath(t + "\\out\\file1999.ini"), t + "/Out/FILE1999.INI");
   std::vector<DirEntry> entries;
-  ASSERT_TRUE(fs.ListFolder(t + "/out", &entries));
+  ASSERT_TRUE(fs.ListFolder(t + "/out", &entries).ok());
   EXPECT_EQ(entries.size(), static_cast<std::size_t>(kFiles));
 }
 

@@ -35,23 +35,23 @@ void ReadRecorder::Note(Answer answer) {
   if (!inserted && !(it->second == answer)) spoiled_ = true;
 }
 
-bool ReadRecorder::Spoil(int* error) {
-  if (error != nullptr) *error = AccessDeniedError();
+Error ReadRecorder::Spoil(const std::string& path) {
   std::lock_guard lock(mutex_);
   spoiled_ = true;
-  return false;
+  return Error(Error::kAccessDenied, path);
 }
 
-void ReadRecorder::TakeRead(bool ok, const std::string& bytes, int error,
+void ReadRecorder::TakeRead(const Error& error, const std::string& bytes,
                             Answer* answer) {
-  // A failed read keeps its error, so that a file that appears since (or
-  // becomes readable) tells.
-  if (ok) {
+  // A failed read keeps its cause and code, so that a file that appears
+  // since (or becomes readable) tells.
+  if (error.ok()) {
     answer->number = bytes.size();
     answer->digest = Digest(bytes);
   } else {
     answer->text = "failed";
-    answer->number = static_cast<std::uint64_t>(error);
+    answer->number = static_cast<std::uint64_t>(error.cause());
+    answer->digest = static_cast<std::uint64_t>(error.code());
   }
 }
 
@@ -63,9 +63,7 @@ ReadRecorder::Answer ReadRecorder::Ask(Call call, const std::string& path) {
       break;
     case Call::kReadFile: {
       std::string bytes;
-      int error = 0;
-      const bool ok = target_.ReadFile(path, &bytes, &error);
-      TakeRead(ok, bytes, error, &answer);
+      TakeRead(target_.ReadFile(path, &bytes), bytes, &answer);
       break;
     }
     case Call::kCanWrite:
@@ -107,19 +105,19 @@ std::unique_ptr<FolderHold> ReadRecorder::HoldFolder(const std::string& path) {
   return target_.HoldFolder(path);  // changes no file and answers nothing
 }
 
-bool ReadRecorder::ListFolder(const std::string& dir,
-                              std::vector<DirEntry>* entries) {
-  if (Recorded()) Spoil();
+Error ReadRecorder::ListFolder(const std::string& dir,
+                               std::vector<DirEntry>* entries) {
+  if (Recorded()) Spoil(dir);
   return target_.ListFolder(dir, entries);
 }
 
-bool ReadRecorder::GetFolderId(const std::string& dir, NodeId* id) {
-  if (Recorded()) Spoil();
+Error ReadRecorder::GetFolderId(const std::string& dir, NodeId* id) {
+  if (Recorded()) Spoil(dir);
   return target_.GetFolderId(dir, id);
 }
 
-bool ReadRecorder::RealPath(const std::string& path, std::string* real) {
-  if (Recorded()) Spoil();
+Error ReadRecorder::RealPath(const std::string& path, std::string* real) {
+  if (Recorded()) Spoil(path);
   return target_.RealPath(path, real);
 }
 
@@ -131,42 +129,40 @@ std::uint32_t ReadRecorder::GetAttributes(const std::string& path) {
   return attributes;
 }
 
-bool ReadRecorder::SetAttributes(const std::string& path,
-                                 std::uint32_t attributes) {
-  if (Recorded()) return Spoil();
+Error ReadRecorder::SetAttributes(const std::string& path,
+                                  std::uint32_t attributes) {
+  if (Recorded()) return Spoil(path);
   return target_.SetAttributes(path, attributes);
 }
 
-bool ReadRecorder::CreateFolder(const std::string& path) {
-  if (Recorded()) return Spoil();
+Error ReadRecorder::CreateFolder(const std::string& path) {
+  if (Recorded()) return Spoil(path);
   return target_.CreateFolder(path);
 }
 
-bool ReadRecorder::CopyFile(const std::string& from, const std::string& to,
-                            int* error) {
-  if (Recorded()) return Spoil(error);
-  return target_.CopyFile(from, to, error);
+Error ReadRecorder::CopyFile(const std::string& from, const std::string& to) {
+  if (Recorded()) return Spoil(to);
+  return target_.CopyFile(from, to);
 }
 
-bool ReadRecorder::ClearReadOnlyAndCopy(const std::string& from,
-                                        const std::string& to, int* error) {
-  if (Recorded()) return Spoil(error);
-  return target_.ClearReadOnlyAndCopy(from, to, error);
+Error ReadRecorder::ClearReadOnlyAndCopy(const std::string& from,
+                                         const std::string& to) {
+  if (Recorded()) return Spoil(to);
+  return target_.ClearReadOnlyAndCopy(from, to);
 }
 
-bool ReadRecorder::ReadFile(const std::string& path, std::string* data,
-                            int* error) {
-  if (!Recorded()) return target_.ReadFile(path, data, error);
+Error ReadRecorder::ReadFile(const std::string& path, std::string* data) {
+  if (!Recorded()) return target_.ReadFile(path, data);
   Answer answer{Call::kReadFile, path, {}, 0, 0, {}};
-  const bool ok = target_.ReadFile(path, data, error);
-  TakeRead(ok, *data, *error, &answer);
+  Error error = target_.ReadFile(path, data);
+  TakeRead(error, *data, &answer);
   Note(std::move(answer));
-  return ok;
+  return error;
 }
 
-bool ReadRecorder::WriteFileAtomic(const std::string& path,
-                                   std::string_view data) {
-  if (Recorded()) return Spoil();
+Error ReadRecorder::WriteFileAtomic(const std::string& path,
+                                    std::string_view data) {
+  if (Recorded()) return Spoil(path);
   return target_.WriteFileAtomic(path, data);
 }
 
@@ -186,29 +182,29 @@ FileIdentity ReadRecorder::Identify(const std::string& path) {
   return identity;
 }
 
-std::FILE* ReadRecorder::OpenExclusive(const std::string& path, OpenMode mode,
-                                       int* error) {
+Error ReadRecorder::OpenExclusive(const std::string& path, OpenMode mode,
+                                  std::FILE** stream) {
   if (Recorded()) {
     // Even a read through a stream is not one the record can check again.
-    Spoil(error);
-    return nullptr;
+    *stream = nullptr;
+    return Spoil(path);
   }
-  return target_.OpenExclusive(path, mode, error);
+  return target_.OpenExclusive(path, mode, stream);
 }
 
-bool ReadRecorder::RenameFolder(const std::string& from,
-                                const std::string& to) {
-  if (Recorded()) return Spoil();
+Error ReadRecorder::RenameFolder(const std::string& from,
+                                 const std::string& to) {
+  if (Recorded()) return Spoil(from);
   return target_.RenameFolder(from, to);
 }
 
-bool ReadRecorder::RemoveFile(const std::string& path) {
-  if (Recorded()) return Spoil();
+Error ReadRecorder::RemoveFile(const std::string& path) {
+  if (Recorded()) return Spoil(path);
   return target_.RemoveFile(path);
 }
 
-bool ReadRecorder::RemoveFolder(const std::string& path) {
-  if (Recorded()) return Spoil();
+Error ReadRecorder::RemoveFolder(const std::string& path) {
+  if (Recorded()) return Spoil(path);
   return target_.RemoveFolder(path);
 }
 

@@ -41,31 +41,29 @@ class ReadRecorder final : public FileSystemWrapper {
 
   std::string FileKey(const std::string& path) override;
   std::unique_ptr<FolderHold> HoldFolder(const std::string& path) override;
-  bool ListFolder(const std::string& dir,
-                  std::vector<DirEntry>* entries) override;
-  bool GetFolderId(const std::string& dir, NodeId* id) override;
-  bool RealPath(const std::string& path, std::string* real) override;
+  Error ListFolder(const std::string& dir,
+                   std::vector<DirEntry>* entries) override;
+  Error GetFolderId(const std::string& dir, NodeId* id) override;
+  Error RealPath(const std::string& path, std::string* real) override;
   std::uint32_t GetAttributes(const std::string& path) override;
-  bool SetAttributes(const std::string& path,
-                     std::uint32_t attributes) override;
-  bool CreateFolder(const std::string& path) override;
-  bool CopyFile(const std::string& from, const std::string& to,
-                int* error) override;
+  Error SetAttributes(const std::string& path,
+                      std::uint32_t attributes) override;
+  Error CreateFolder(const std::string& path) override;
+  Error CopyFile(const std::string& from, const std::string& to) override;
   // Forwarded whole, so that the copies of other threads take the host's
   // own way.
-  bool ClearReadOnlyAndCopy(const std::string& from, const std::string& to,
-                            int* error) override;
-  bool ReadFile(const std::string& path, std::string* data,
-                int* error) override;
-  bool WriteFileAtomic(const std::string& path,
-                       std::string_view data) override;
+  Error ClearReadOnlyAndCopy(const std::string& from,
+                             const std::string& to) override;
+  Error ReadFile(const std::string& path, std::string* data) override;
+  Error WriteFileAtomic(const std::string& path,
+                        std::string_view data) override;
   bool CanWrite(const std::string& path) override;
   FileIdentity Identify(const std::string& path) override;
-  std::FILE* OpenExclusive(const std::string& path, OpenMode mode,
-                           int* error) override;
-  bool RenameFolder(const std::string& from, const std::string& to) override;
-  bool RemoveFile(const std::string& path) override;
-  bool RemoveFolder(const std::string& path) override;
+  Error OpenExclusive(const std::string& path, OpenMode mode,
+                      std::FILE** stream) override;
+  Error RenameFolder(const std::string& from, const std::string& to) override;
+  Error RemoveFile(const std::string& path) override;
+  Error RemoveFolder(const std::string& path) override;
 
  private:
   enum class Call { kFileKey, kReadFile, kCanWrite, kIdentify, kAttributes };
@@ -82,11 +80,12 @@ class ReadRecorder final : public FileSystemWrapper {
 
   bool Recorded() const;
   void Note(Answer answer);
-  // Refuses a call of a recorded thread that the record cannot vouch for
-  // (with access denied in *error where the call reports one).
-  bool Spoil(int* error = nullptr);
+  // Spoils the record for a call of a recorded thread that it cannot vouch
+  // for; returns access denied, which refuses the call where it changes
+  // something.
+  Error Spoil(const std::string& path);
   // What a read answered: size and digest, or the failure.
-  static void TakeRead(bool ok, const std::string& bytes, int error,
+  static void TakeRead(const Error& error, const std::string& bytes,
                        Answer* answer);
   Answer Ask(Call call, const std::string& path);
 

@@ -28,8 +28,7 @@ TEST(ReadRecorder, TellsWhetherWhatWasReadStillReadsTheSame) {
       {"nothing changed",
        [](FileSystem& fs) {
          std::string data;
-         int error = 0;
-         fs.ReadFile("/a/f.ini", &data, &error);
+         fs.ReadFile("/a/f.ini", &data);
          fs.Identify("/a/f.ini");
          fs.CanWrite("/a/f.ini");
          fs.FileKey("/a/f.ini");
@@ -38,16 +37,14 @@ TEST(ReadRecorder, TellsWhetherWhatWasReadStillReadsTheSame) {
       {"same size, other bytes",
        [](FileSystem& fs) {
          std::string data;
-         int error = 0;
-         fs.ReadFile("/a/f.ini", &data, &error);
+         fs.ReadFile("/a/f.ini", &data);
        },
        [](MemoryFileSystem& fs) { fs.AddFile("/a/f.ini", "[S]\r\nk=2\r\n"); },
        false},
       {"a file appears where none was read",
        [](FileSystem& fs) {
          std::string data;
-         int error = 0;
-         fs.ReadFile("/a/new.ini", &data, &error);
+         fs.ReadFile("/a/new.ini", &data);
        },
        [](MemoryFileSystem& fs) { fs.AddFile("/a/new.ini", ""); }, false},
       {"the file turns read-only",
@@ -92,10 +89,9 @@ TEST(ReadRecorder, AnAnswerThatChangedBackStillTells) {
   std::thread reader([&] {
     const ReadRecorder::Recording recording(recorder);
     std::string data;
-    int error = 0;
-    recorder.ReadFile("/a/f.ini", &data, &error);
+    recorder.ReadFile("/a/f.ini", &data);
     memory.AddFile("/a/f.ini", "two");  // meanwhile, by the copy
-    recorder.ReadFile("/a/f.ini", &data, &error);
+    recorder.ReadFile("/a/f.ini", &data);
     memory.AddFile("/a/f.ini", "one");
   });
   reader.join();
@@ -106,12 +102,11 @@ TEST(ReadRecorder, RefusesChangesOfTheRecordingThreadOnly) {
   MemoryFileSystem memory;
   memory.AddFile("/a/f.ini", "old");
   ReadRecorder recorder(memory);
-  int error = 0;
   {
     const ReadRecorder::Recording recording(recorder);
-    EXPECT_FALSE(recorder.WriteFileAtomic("/a/f.ini", "new"));
-    EXPECT_FALSE(recorder.ClearReadOnlyAndCopy("/a/f.ini", "/a/g.ini", &error));
-    EXPECT_FALSE(recorder.CreateFolder("/b"));
+    EXPECT_FALSE(recorder.WriteFileAtomic("/a/f.ini", "new").ok());
+    EXPECT_FALSE(recorder.ClearReadOnlyAndCopy("/a/f.ini", "/a/g.ini").ok());
+    EXPECT_FALSE(recorder.CreateFolder("/b").ok());
   }
   EXPECT_EQ(memory.Contents("/a/f.ini"), "old");
   EXPECT_FALSE(memory.Contents("/a/g.ini").has_value());
@@ -121,8 +116,8 @@ TEST(ReadRecorder, RefusesChangesOfTheRecordingThreadOnly) {
 
   // Other threads pass through, unrecorded.
   ReadRecorder clean(memory);
-  EXPECT_TRUE(clean.ClearReadOnlyAndCopy("/a/f.ini", "/a/g.ini", &error));
-  EXPECT_TRUE(clean.WriteFileAtomic("/a/f.ini", "newer"));
+  EXPECT_TRUE(clean.ClearReadOnlyAndCopy("/a/f.ini", "/a/g.ini").ok());
+  EXPECT_TRUE(clean.WriteFileAtomic("/a/f.ini", "newer").ok());
   EXPECT_EQ(memory.Contents("/a/g.ini"), "old");
   EXPECT_TRUE(clean.StillReadsAlike());
 }

@@ -90,8 +90,7 @@ std::optional<std::string> ReadLocalMachineString(const std::string& key,
                                                   std::size_t buffer_size) {
   if (buffer_size == 0 || buffer_size > UINT32_MAX - 1) return std::nullopt;
   std::string text;
-  int error = 0;
-  if (!Fs().ReadFile(RegistryFilePath(), &text, &error)) return std::nullopt;
+  if (!Fs().ReadFile(RegistryFilePath(), &text).ok()) return std::nullopt;
   std::optional<std::string> value =
       FindValue(text, "HKEY_LOCAL_MACHINE\\" + key, name);
   // A value that does not fit the caller's buffer with its terminator is

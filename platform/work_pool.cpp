@@ -51,12 +51,12 @@ WorkPool::~WorkPool() {
 }
 
 void WorkPool::Run(Job& job) {
-  job.ok_ = job.work_(&job.error_);
+  job.error_ = job.work_();
   job.work_ = nullptr;
 }
 
 std::shared_ptr<const WorkPool::Job> WorkPool::Add(
-    std::function<bool(int* error)> work) {
+    std::function<Error()> work) {
   auto job = std::make_shared<Job>();
   job->work_ = std::move(work);
   if (threads_.empty()) {

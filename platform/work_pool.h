@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/error.h"
+
 namespace platform {
 
 // Number of worker threads a WorkPool of 0 threads gets: two per core, at
@@ -32,19 +34,17 @@ class ScopedWorkThreads {
 
 class WorkPool {
  public:
-  // A queued job: its work, then what it returned and the system error it
-  // gave on failure.
+  // A queued job: its work, then what it returned.
   class Job {
    public:
-    bool ok() const { return ok_; }
-    int error() const { return error_; }
+    bool ok() const { return error_.ok(); }
+    const Error& error() const { return error_; }
 
    private:
     friend class WorkPool;
-    std::function<bool(int* error)> work_;
+    std::function<Error()> work_;
     std::atomic<bool> done_{false};
-    bool ok_ = false;
-    int error_ = 0;
+    Error error_;
   };
 
   // `threads` 0: DefaultWorkThreads(). With one thread (or when no thread
@@ -55,10 +55,9 @@ class WorkPool {
   WorkPool(const WorkPool&) = delete;
   WorkPool& operator=(const WorkPool&) = delete;
 
-  // Queues `work`, which returns whether it succeeded and on failure sets
-  // *error. The work object is destroyed on the thread that ran it, as soon
-  // as it has run.
-  std::shared_ptr<const Job> Add(std::function<bool(int* error)> work);
+  // Queues `work`, which returns its outcome. The work object is destroyed
+  // on the thread that ran it, as soon as it has run.
+  std::shared_ptr<const Job> Add(std::function<Error()> work);
   // Whether `job` has run.
   bool Done(const Job& job);
   // Waits until `job` has run.

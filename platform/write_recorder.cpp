@@ -34,8 +34,7 @@ WriteRecorder::WriteRecorder(FileSystem& target, const std::string& folder,
 
 FileState WriteRecorder::Capture(const std::string& path) {
   std::string data;
-  int error = 0;
-  if (!target_.ReadFile(path, &data, &error)) {
+  if (!target_.ReadFile(path, &data).ok()) {
     FileState missing;
     missing.recorded = true;
     return missing;  // missing, or unreadable: nothing to compare with
@@ -68,29 +67,28 @@ void WriteRecorder::Note(const std::string& path, bool rewrite) {
   if (first_rewrite) file.before_rewrite = std::move(state);
 }
 
-bool WriteRecorder::CopyFile(const std::string& from, const std::string& to,
-                             int* error) {
+Error WriteRecorder::CopyFile(const std::string& from, const std::string& to) {
   Note(to, false);
-  return target_.CopyFile(from, to, error);
+  return target_.CopyFile(from, to);
 }
 
-bool WriteRecorder::ClearReadOnlyAndCopy(const std::string& from,
-                                         const std::string& to, int* error) {
+Error WriteRecorder::ClearReadOnlyAndCopy(const std::string& from,
+                                          const std::string& to) {
   Note(to, false);
-  return target_.ClearReadOnlyAndCopy(from, to, error);
+  return target_.ClearReadOnlyAndCopy(from, to);
 }
 
-bool WriteRecorder::WriteFileAtomic(const std::string& path,
-                                    std::string_view data) {
+Error WriteRecorder::WriteFileAtomic(const std::string& path,
+                                     std::string_view data) {
   Note(path, true);
   return target_.WriteFileAtomic(path, data);
 }
 
-std::FILE* WriteRecorder::OpenExclusive(const std::string& path, OpenMode mode,
-                                        int* error) {
+Error WriteRecorder::OpenExclusive(const std::string& path, OpenMode mode,
+                                   std::FILE** stream) {
   // Only an open that empties the file writes by opening.
   if (mode == OpenMode::kCreateOrEmpty) Note(path, false);
-  return target_.OpenExclusive(path, mode, error);
+  return target_.OpenExclusive(path, mode, stream);
 }
 
 std::map<std::string, WrittenFile> WriteRecorder::Written() const {

@@ -46,13 +46,13 @@ class WriteRecorder : public FileSystemWrapper {
   WriteRecorder(FileSystem& target, const std::string& folder,
                 bool every_write);
 
-  bool CopyFile(const std::string& from, const std::string& to,
-                int* error) override;
-  bool ClearReadOnlyAndCopy(const std::string& from, const std::string& to,
-                            int* error) override;
-  bool WriteFileAtomic(const std::string& path, std::string_view data) override;
-  std::FILE* OpenExclusive(const std::string& path, OpenMode mode,
-                           int* error) override;
+  Error CopyFile(const std::string& from, const std::string& to) override;
+  Error ClearReadOnlyAndCopy(const std::string& from,
+                             const std::string& to) override;
+  Error WriteFileAtomic(const std::string& path,
+                        std::string_view data) override;
+  Error OpenExclusive(const std::string& path, OpenMode mode,
+                      std::FILE** stream) override;
 
   // Files written so far, by PathKey of their host path.
   std::map<std::string, WrittenFile> Written() const;

@@ -56,9 +56,9 @@ bool Load(const std::string& file, const platform::FileIdentity& identity,
           CachedFile* entry) {
   std::string bytes;
   if (identity.exists) {
-    int error = 0;
-    if (!platform::Fs().ReadFile(file, &bytes, &error)) {
-      if (!platform::IsNotFoundError(error)) return false;
+    if (platform::Error error = platform::Fs().ReadFile(file, &bytes);
+        !error.ok()) {
+      if (!error.IsNotFound()) return false;
       bytes.clear();  // vanished between the two calls: a missing file
     }
   }
@@ -73,8 +73,9 @@ bool Write(CachedFile* entry) {
   if (!entry->dirty || g_held_writes > 0) return true;
   const std::unique_ptr<platform::FolderHold> hold =
       platform::Fs().HoldFolder(entry->path_text);
-  if (!platform::Fs().WriteFileAtomic(entry->path_text,
-                                      entry->doc.Serialize())) {
+  if (!platform::Fs()
+           .WriteFileAtomic(entry->path_text, entry->doc.Serialize())
+           .ok()) {
     return false;
   }
   entry->identity = platform::Fs().Identify(entry->path_text);

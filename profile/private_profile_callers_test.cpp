@@ -283,8 +283,9 @@ TEST(ProfileCallers, FileChangedBehindTheCacheIsReadAgain) {
 class FailingWrites : public platform::FileSystemWrapper {
  public:
   FailingWrites() : FileSystemWrapper(platform::HostFileSystem()) {}
-  bool WriteFileAtomic(const std::string&, std::string_view) override {
-    return false;
+  platform::Error WriteFileAtomic(const std::string& path,
+                                  std::string_view) override {
+    return platform::Error(platform::Error::kDiskFull, path);
   }
 };
 
@@ -306,23 +307,22 @@ TEST(ProfileCallers, FailedWriteMakesTheFlushFail) {
   EXPECT_EQ(s.Read("t.ini"), "[A]\r\nk=2\r\n");
 }
 
-constexpr int kAccessDenied = 13;  // EACCES: a file there, but not readable
-
+// A file there, but not readable.
 class UnreadableFiles : public platform::FileSystemWrapper {
  public:
   UnreadableFiles() : FileSystemWrapper(platform::HostFileSystem()) {}
-  bool ReadFile(const std::string&, std::string*, int* error) override {
-    *error = kAccessDenied;
-    return false;
+  platform::Error ReadFile(const std::string& path, std::string*) override {
+    return platform::Error(platform::Error::kAccessDenied, path);
   }
 };
 
 TEST(ProfileCallers, UnreadableFileIsNeverOverwritten) {
-  ASSERT_FALSE(platform::IsNotFoundError(kAccessDenied));
   ProfileTempDir s;
   s.Write("t.ini", "[A]\r\nk=1\r\n");
   std::string file = s / "t.ini";
   UnreadableFiles unreadable;
+  std::string ignored;
+  ASSERT_FALSE(unreadable.ReadFile(file, &ignored).IsNotFound());
   platform::ScopedFileSystem scoped(unreadable);
   char value[8];
   EXPECT_EQ(GetPrivateProfileStringA("A", "k", "d", value, sizeof value,
@@ -345,10 +345,10 @@ class SizedFiles : public platform::FileSystemWrapper {
     if (identity.exists) identity.size = size_;
     return identity;
   }
-  bool ReadFile(const std::string& path, std::string* data,
-                int* error) override {
+  platform::Error ReadFile(const std::string& path,
+                           std::string* data) override {
     ++reads;
-    return target_.ReadFile(path, data, error);
+    return target_.ReadFile(path, data);
   }
   int reads = 0;
 

@@ -58,7 +58,7 @@ bool IsFolder(const std::string& path) {
 bool CopyTree(const std::string& from, const std::string& to,
               std::string* error) {
   std::vector<DirEntry> entries;
-  if (!Fs().ListFolder(from, &entries)) {
+  if (!Fs().ListFolder(from, &entries).ok()) {
     *error = "cannot list " + from;
     return false;
   }
@@ -66,14 +66,15 @@ bool CopyTree(const std::string& from, const std::string& to,
     std::string source = Join(from, entry.name);
     std::string target = Join(to, entry.name);
     if (entry.is_directory) {
-      if (!Fs().CreateFolder(target)) {
+      if (!Fs().CreateFolder(target).ok()) {
         *error = "cannot create " + target;
         return false;
       }
       if (!CopyTree(source, target, error)) return false;
-    } else if (int copy_error = 0; !Fs().CopyFile(source, target, &copy_error)) {
+    } else if (platform::Error copy_error = Fs().CopyFile(source, target);
+               !copy_error.ok()) {
       *error = "cannot copy " + source + " to " + target + " (" +
-               platform::ErrorCause(copy_error) + ")";
+               copy_error.Reason() + ")";
       return false;
     }
   }
@@ -86,7 +87,7 @@ bool SameTree(const std::string& original, const std::string& copy,
               std::string* error) {
   std::vector<DirEntry> a;
   std::vector<DirEntry> b;
-  if (!Fs().ListFolder(original, &a) || !Fs().ListFolder(copy, &b) ||
+  if (!Fs().ListFolder(original, &a).ok() || !Fs().ListFolder(copy, &b).ok() ||
       a.size() != b.size()) {
     *error = "the copy of " + original + " is not complete";
     return false;
@@ -104,9 +105,8 @@ bool SameTree(const std::string& original, const std::string& copy,
     }
     std::string x;
     std::string y;
-    int read_error = 0;
-    if (!Fs().ReadFile(source, &x, &read_error) ||
-        !Fs().ReadFile(target, &y, &read_error) || x != y ||
+    if (!Fs().ReadFile(source, &x).ok() || !Fs().ReadFile(target, &y).ok() ||
+        x != y ||
         Fs().GetAttributes(source) != Fs().GetAttributes(target)) {
       *error = "the copy of " + source + " differs from it";
       return false;
@@ -118,7 +118,7 @@ bool SameTree(const std::string& original, const std::string& copy,
 // Removes `folder` and everything in it. Returns false when anything stays.
 bool RemoveTree(const std::string& folder) {
   std::vector<DirEntry> entries;
-  if (!Fs().ListFolder(folder, &entries)) return false;
+  if (!Fs().ListFolder(folder, &entries).ok()) return false;
   bool ok = true;
   for (const DirEntry& entry : entries) {
     std::string path = Join(folder, entry.name);
@@ -131,9 +131,9 @@ bool RemoveTree(const std::string& folder) {
         (attributes & platform::kAttrReadOnly) != 0) {
       Fs().SetAttributes(path, platform::kAttrNormal);
     }
-    ok = Fs().RemoveFile(path) && ok;
+    ok = Fs().RemoveFile(path).ok() && ok;
   }
-  return Fs().RemoveFolder(folder) && ok;
+  return Fs().RemoveFolder(folder).ok() && ok;
 }
 
 // The stamp and suffix of a backup's name after `prefix` (upper-cased), or
@@ -208,7 +208,7 @@ bool BackUpInitFolder(const std::string& init_folder, const std::string& stamp,
   backup->clear();
   for (int n = 1; n <= kMaxSuffix && backup->empty(); ++n) {
     std::string candidate = WithSuffix(base, n);
-    if (Fs().CreateFolder(candidate)) {
+    if (Fs().CreateFolder(candidate).ok()) {
       *backup = candidate;
     } else if (Fs().GetAttributes(candidate) == platform::kInvalidAttributes) {
       *error = "cannot create " + candidate;
@@ -269,7 +269,7 @@ bool UndoFromBackup(const std::string& init_folder, const std::string& stamp,
     std::string base = Join(parent, name + kUndoneMark + stamp);
     for (int n = 1; n <= kMaxSuffix && aside.empty(); ++n) {
       std::string candidate = WithSuffix(base, n);
-      if (Fs().RenameFolder(init_folder, candidate)) {
+      if (Fs().RenameFolder(init_folder, candidate).ok()) {
         aside = candidate;
       } else if (Fs().GetAttributes(candidate) == platform::kInvalidAttributes) {
         break;
@@ -280,11 +280,11 @@ bool UndoFromBackup(const std::string& init_folder, const std::string& stamp,
       return false;
     }
   }
-  if (!Fs().RenameFolder(backup, init_folder)) {
+  if (!Fs().RenameFolder(backup, init_folder).ok()) {
     if (!had_folder) {
       *error = "cannot rename " + backup + " to " + init_folder +
                ": nothing changed";
-    } else if (Fs().RenameFolder(aside, init_folder)) {
+    } else if (Fs().RenameFolder(aside, init_folder).ok()) {
       *error = "cannot rename " + backup + " to " + init_folder +
                ": nothing changed";
     } else {

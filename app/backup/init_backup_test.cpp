@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -25,8 +24,7 @@ std::map<std::string, std::string> Tree(const fs::path& root) {
       tree[rel] = "/";
     } else {
       std::string data;
-      int error = 0;
-      platform::HostFileSystem().ReadFile(entry.path().string(), &data, &error);
+      platform::HostFileSystem().ReadFile(entry.path().string(), &data);
       tree[rel] = data;
     }
   }
@@ -39,20 +37,18 @@ class FailingRenames : public platform::FileSystemWrapper {
   FailingRenames() : FileSystemWrapper(platform::HostFileSystem()) {}
   std::string from_fragment;
   std::string to_fragment;
-  bool RenameFolder(const std::string& from, const std::string& to) override {
+  platform::Error RenameFolder(const std::string& from,
+                               const std::string& to) override {
     if ((!from_fragment.empty() && from.find(from_fragment) != std::string::npos) ||
         (!to_fragment.empty() && to.ends_with(to_fragment))) {
-      return false;
+      return platform::Error(platform::Error::kAccessDenied, from);
     }
     return target_.RenameFolder(from, to);
   }
-  bool CopyFile(const std::string& from, const std::string& to,
-                int* error) override {
-    if (fail_copies) {
-      *error = EIO;
-      return false;
-    }
-    return target_.CopyFile(from, to, error);
+  platform::Error CopyFile(const std::string& from,
+                           const std::string& to) override {
+    if (fail_copies) return platform::Error(platform::Error::kHardIo, to);
+    return target_.CopyFile(from, to);
   }
   bool fail_copies = false;
 };

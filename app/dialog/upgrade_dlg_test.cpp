@@ -72,10 +72,12 @@ class FakeWindow : public DialogControls,
 class OpenRecorder : public platform::FileSystemWrapper {
  public:
   OpenRecorder() : FileSystemWrapper(platform::HostFileSystem()) {}
-  std::FILE* OpenExclusive(const std::string& path, platform::OpenMode mode,
-                           int* /*error*/) override {
+  platform::Error OpenExclusive(const std::string& path,
+                                platform::OpenMode mode,
+                                std::FILE** stream) override {
     opens.push_back({path, mode});
-    return platform::testing::ScratchStream();
+    *stream = platform::testing::ScratchStream();
+    return platform::Error();
   }
   std::vector<std::pair<std::string, platform::OpenMode>> opens;
 };

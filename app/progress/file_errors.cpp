@@ -34,14 +34,54 @@ constexpr std::array<std::string_view, 15> kTexts = {
     "zuzugreifen.",
 };
 
-constexpr int kGenericCause = 1;
 constexpr std::string_view kUnnamedFile = "eine unbenannte Datei";
 
 }  // namespace
 
+int FileErrorCause(const platform::Error& error) {
+  using platform::Error;
+  switch (error.cause()) {
+    case Error::kNone:
+      return file_cause::kNone;
+    case Error::kNotFound:
+      return file_cause::kFileNotFound;
+    case Error::kPathNotFound:  // a folder on the way: the path is bad
+    case Error::kBadPath:
+      return file_cause::kBadPath;
+    case Error::kTooManyOpenFiles:
+      return file_cause::kTooManyOpenFiles;
+    case Error::kAccessDenied:
+      return file_cause::kAccessDenied;
+    case Error::kInvalidHandle:
+      return file_cause::kInvalidFile;
+    case Error::kCurrentFolder:
+      return file_cause::kRemoveCurrentDir;
+    case Error::kFolderFull:
+      return file_cause::kDirectoryFull;
+    case Error::kBadSeek:
+      return file_cause::kBadSeek;
+    case Error::kHardIo:
+      return file_cause::kHardIo;
+    case Error::kSharingViolation:
+      return file_cause::kSharingViolation;
+    case Error::kLockViolation:
+      return file_cause::kLockViolation;
+    case Error::kDiskFull:
+      return file_cause::kDiskFull;
+    case Error::kEndOfFile:
+      return file_cause::kEndOfFile;
+    case Error::kNotRegularFile:
+    case Error::kSameFile:
+    case Error::kAlreadyExists:
+    case Error::kOther:
+      break;
+  }
+  return file_cause::kGeneric;
+}
+
 std::string FileErrorText(int cause, const std::string& path) {
   if (cause < 0 || cause >= static_cast<int>(kTexts.size())) {
-    cause = kGenericCause;
+    cause = file_cause::kGeneric;
   }
   const std::string pattern =
       platform::HostText(kTexts[static_cast<std::size_t>(cause)]);

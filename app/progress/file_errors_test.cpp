@@ -43,6 +43,39 @@ TEST(FileErrors, TextsNameTheFile) {
   }
 }
 
+TEST(FileErrors, CauseNumberOfEachCause) {
+  using platform::Error;
+  struct Case {
+    Error::Cause cause;
+    int number;
+  } cases[] = {
+      {Error::kNone, file_cause::kNone},
+      {Error::kNotFound, file_cause::kFileNotFound},
+      {Error::kPathNotFound, file_cause::kBadPath},
+      {Error::kBadPath, file_cause::kBadPath},
+      {Error::kTooManyOpenFiles, file_cause::kTooManyOpenFiles},
+      {Error::kAccessDenied, file_cause::kAccessDenied},
+      {Error::kInvalidHandle, file_cause::kInvalidFile},
+      {Error::kCurrentFolder, file_cause::kRemoveCurrentDir},
+      {Error::kFolderFull, file_cause::kDirectoryFull},
+      {Error::kBadSeek, file_cause::kBadSeek},
+      {Error::kHardIo, file_cause::kHardIo},
+      {Error::kSharingViolation, file_cause::kSharingViolation},
+      {Error::kLockViolation, file_cause::kLockViolation},
+      {Error::kDiskFull, file_cause::kDiskFull},
+      {Error::kEndOfFile, file_cause::kEndOfFile},
+      {Error::kNotRegularFile, file_cause::kGeneric},
+      {Error::kSameFile, file_cause::kGeneric},
+      {Error::kAlreadyExists, file_cause::kGeneric},
+      {Error::kOther, file_cause::kGeneric},
+  };
+  for (const Case& c : cases) {
+    const Error error =
+        c.cause == Error::kNone ? Error() : Error(c.cause, "C:\\A.INI");
+    EXPECT_EQ(FileErrorCause(error), c.number) << int{c.cause};
+  }
+}
+
 TEST(FileErrors, EmptyNameIsAnUnnamedFile) {
   EXPECT_EQ(FileErrorText(5, ""),
             "Zugriff auf eine unbenannte Datei wurde verwehrt.");

@@ -21,11 +21,10 @@ void SetMessageBoxes(MessageBoxes* boxes) { g_message_boxes = boxes; }
 const std::vector<std::string>& ReportedTexts() { return Reported(); }
 
 CFileReporter::CFileReporter(const std::string& file) {
-  int error = 0;
   // Locked before it is emptied: a run log held by another run is never
   // wiped, and while this one is held the conversion cannot open it.
-  m_pFile = platform::Fs().OpenExclusive(
-      file, platform::OpenMode::kCreateOrEmpty, &error);
+  platform::Fs().OpenExclusive(file, platform::OpenMode::kCreateOrEmpty,
+                               &m_pFile);
 }
 
 CFileReporter::~CFileReporter() {

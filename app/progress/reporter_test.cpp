@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/progress/file_errors.h"
 #include "app/progress/named_paths.h"
 #include "platform/file_system.h"
 #include "platform/testing/temp_dir.h"
@@ -35,27 +36,31 @@ TEST_F(Reporter, FileReporterEmptiesHoldsAndWritesTextsAsTheyAre) {
   reporter->Report("second.");
 
   // Held without sharing, also under the other spelling of its name.
-  int error = 0;
-  std::FILE* other = platform::Fs().OpenExclusive(
-      dir_ / "log/run.log", platform::OpenMode::kCreateOrEmpty, &error);
+  std::FILE* other = nullptr;
+  const platform::Error error = platform::Fs().OpenExclusive(
+      dir_ / "log/run.log", platform::OpenMode::kCreateOrEmpty, &other);
   EXPECT_EQ(other, nullptr);
   if (other != nullptr) std::fclose(other);
-  EXPECT_EQ(platform::FileErrorCause(error), 11);
+  EXPECT_EQ(FileErrorCause(error), file_cause::kSharingViolation);
 
   DeleteReporter();
   EXPECT_EQ(g_pReporter, nullptr);
   EXPECT_EQ(HostFileContents(dir_ / "LOG/RUN.LOG"), "first.second.");
-  other = platform::Fs().OpenExclusive(dir_ / "log/run.log",
-                                       platform::OpenMode::kRead, &error);
+  EXPECT_TRUE(platform::Fs()
+                  .OpenExclusive(dir_ / "log/run.log",
+                                 platform::OpenMode::kRead, &other)
+                  .ok());
   EXPECT_NE(other, nullptr);  // released
   if (other != nullptr) std::fclose(other);
 }
 
 TEST_F(Reporter, FileHeldElsewhereIsNeitherWipedNorWritten) {
   dir_.Write("run.log", "held by another run");
-  int error = 0;
-  std::FILE* held = platform::Fs().OpenExclusive(
-      dir_ / "run.log", platform::OpenMode::kRead, &error);
+  std::FILE* held = nullptr;
+  ASSERT_TRUE(platform::Fs()
+                  .OpenExclusive(dir_ / "run.log", platform::OpenMode::kRead,
+                                 &held)
+                  .ok());
   ASSERT_NE(held, nullptr);
   SetReporterFile(dir_ / "run.log");
   GetReporter()->Report("dropped");

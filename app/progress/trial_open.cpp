@@ -18,10 +18,11 @@ using HeldFile = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens `path` without sharing; on failure reports the file-error text.
 HeldFile OpenOrReport(const std::string& path, platform::OpenMode mode) {
-  int error = 0;
-  HeldFile file(platform::Fs().OpenExclusive(path, mode, &error));
-  if (!file) {
-    GetReporter()->Report(FileErrorText(platform::FileErrorCause(error), path));
+  std::FILE* opened = nullptr;
+  platform::Error error = platform::Fs().OpenExclusive(path, mode, &opened);
+  HeldFile file(opened);
+  if (!error.ok()) {
+    GetReporter()->Report(FileErrorText(FileErrorCause(error), path));
   }
   return file;
 }
@@ -42,8 +43,8 @@ bool CanOpenFiles(const std::string& old_progress,
 }
 
 bool CanOpenForReading(const std::string& path) {
-  int error = 0;
-  HeldFile file(
-      platform::Fs().OpenExclusive(path, platform::OpenMode::kRead, &error));
+  std::FILE* opened = nullptr;
+  platform::Fs().OpenExclusive(path, platform::OpenMode::kRead, &opened);
+  HeldFile file(opened);
   return file != nullptr;
 }

@@ -30,8 +30,7 @@ bool IsIniName(std::string_view name) {
 
 // The file as it is now; false when it cannot be read.
 bool ReadNow(const std::string& path, std::string* bytes) {
-  int error = 0;
-  return platform::Fs().ReadFile(path, bytes, &error);
+  return platform::Fs().ReadFile(path, bytes).ok();
 }
 
 bool SameBytes(const FileState& before, const std::string& now) {
@@ -84,10 +83,10 @@ class Comparisons {
            std::shared_ptr<const FileState> before) {
     auto entry = std::make_shared<ReportEntry>();
     ReportForm form = writer_.form();
-    auto job = workers_.Add([=](int*) {
+    auto job = workers_.Add([=] {
       *entry = ReportWriter::Render(
           form, Compare(path_text, relative, before.get()));
-      return true;
+      return platform::Error();
     });
     pending_.push_back({std::move(job), std::move(entry)});
     while (!pending_.empty() &&
@@ -118,7 +117,7 @@ void Walk(const std::string& folder, const std::string& relative,
           std::map<std::string, WrittenFile>* written,
           Comparisons* comparisons) {
   std::vector<platform::DirEntry> entries;
-  if (!platform::Fs().ListFolder(folder, &entries)) return;
+  if (!platform::Fs().ListFolder(folder, &entries).ok()) return;
   for (const platform::DirEntry& entry : entries) {
     std::string path = folder + "\\" + entry.name;
     std::string rel = relative.empty() ? entry.name : relative + "/" + entry.name;

@@ -101,19 +101,21 @@ TEST(ChangeReport, EachFileAgainstItsStateBeforeItsFirstWrite) {
     std::string target = init + "/" + c.name;
     for (const Write& w : c.writes) {
       SCOPED_TRACE(c.what);
-      int error = 0;
       if (w.how == 'c') {
         std::string source = tmp / ("old/" + std::to_string(++step));
         tmp.Write("old/" + std::to_string(step), w.bytes);
-        ASSERT_TRUE(recorder.ClearReadOnlyAndCopy(source, target, &error));
+        ASSERT_TRUE(recorder.ClearReadOnlyAndCopy(source, target).ok());
       } else if (w.how == 'w') {
-        ASSERT_TRUE(recorder.WriteFileAtomic(target, w.bytes));
+        ASSERT_TRUE(recorder.WriteFileAtomic(target, w.bytes).ok());
       } else {
-        std::FILE* stream = recorder.OpenExclusive(
-            target, platform::OpenMode::kCreateOrEmpty, &error);
-        ASSERT_NE(stream, nullptr);
+        std::FILE* stream = nullptr;
+        ASSERT_TRUE(recorder
+                        .OpenExclusive(target,
+                                       platform::OpenMode::kCreateOrEmpty,
+                                       &stream)
+                        .ok());
         std::fputs(w.bytes, stream);
-        ASSERT_EQ(recorder.CloseExclusive(stream), 0);
+        ASSERT_TRUE(recorder.CloseExclusive(stream).ok());
       }
     }
   }

@@ -106,12 +106,13 @@ bool WriteReport(platform::FileSystem& host, const std::string& file,
     bool ok = run->files->Finish(run->report, to(stdout));
     return std::fflush(stdout) == 0 && ok;
   }
-  int error = 0;
-  std::FILE* out =
-      host.OpenExclusive(file, platform::OpenMode::kCreateOrEmpty, &error);
-  if (out == nullptr) return false;
+  std::FILE* out = nullptr;
+  if (!host.OpenExclusive(file, platform::OpenMode::kCreateOrEmpty, &out)
+           .ok()) {
+    return false;
+  }
   bool ok = run->files->Finish(run->report, to(out));
-  ok = host.CloseExclusive(out) == 0 && ok;
+  ok = host.CloseExclusive(out).ok() && ok;
   if (!ok) host.RemoveFile(file);  // no half a report
   return ok;
 }
@@ -159,8 +160,7 @@ int RunProgram(const ProgramOptions& options, const std::string& app_name,
     profile::FlushAll();
     run.run_log_path = RunLogPath();
     if (options.preview) {
-      int error = 0;
-      platform::Fs().ReadFile(run.run_log_path, &run.run_log, &error);
+      platform::Fs().ReadFile(run.run_log_path, &run.run_log);
     }
     std::map<std::string, platform::WrittenFile> written =
         recorder.TakeWritten();

@@ -7,11 +7,13 @@
 //
 // A call fails when its path text contains one of the fragments given for
 // that call, compared without regard to ASCII case (path texts are
-// Windows-style, so "\sub\" matches only backslash texts). Calls may come
-// from several threads, as copies do; set the faults up before.
+// Windows-style, so "\sub\" matches only backslash texts). A failed copy or
+// read reports a device failure (Error::kHardIo), a failed open access
+// denied, the others their call's plain refusal (Error::kAccessDenied).
+// Calls may come from several threads, as copies do; set the faults up
+// before.
 #pragma once
 
-#include <cerrno>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -40,37 +42,33 @@ class FaultFileSystem : public FileSystemWrapper {
   // the calls are over.
   const std::vector<std::string>& failed() const { return failed_; }
 
-  bool CopyFile(const std::string& from, const std::string& to,
-                int* error) override {
-    if (Hit(copy_to_, to)) {
-      *error = EIO;
-      return false;
-    }
-    return target_.CopyFile(from, to, error);
+  Error CopyFile(const std::string& from, const std::string& to) override {
+    if (Hit(copy_to_, to)) return Error(Error::kHardIo, to);
+    return target_.CopyFile(from, to);
   }
-  bool CreateFolder(const std::string& path) override {
-    if (Hit(create_folder_, path)) return false;
+  Error CreateFolder(const std::string& path) override {
+    if (Hit(create_folder_, path)) return Error(Error::kAccessDenied, path);
     return target_.CreateFolder(path);
   }
-  bool WriteFileAtomic(const std::string& path, std::string_view data) override {
-    if (Hit(write_, path)) return false;
+  Error WriteFileAtomic(const std::string& path,
+                        std::string_view data) override {
+    if (Hit(write_, path)) return Error(Error::kAccessDenied, path);
     return target_.WriteFileAtomic(path, data);
   }
-  bool ReadFile(const std::string& path, std::string* data, int* error) override {
+  Error ReadFile(const std::string& path, std::string* data) override {
     if (Hit(read_, path)) {
       data->clear();
-      *error = EIO;
-      return false;
+      return Error(Error::kHardIo, path);
     }
-    return target_.ReadFile(path, data, error);
+    return target_.ReadFile(path, data);
   }
-  std::FILE* OpenExclusive(const std::string& path, OpenMode mode,
-                           int* error) override {
+  Error OpenExclusive(const std::string& path, OpenMode mode,
+                      std::FILE** stream) override {
     if (Hit(open_, path)) {
-      *error = EACCES;
-      return nullptr;
+      *stream = nullptr;
+      return Error(Error::kAccessDenied, path);
     }
-    return target_.OpenExclusive(path, mode, error);
+    return target_.OpenExclusive(path, mode, stream);
   }
 
  private:

@@ -126,25 +126,25 @@ MemoryFileSystem::MemoryFileSystem() { root_ = NewFolder(""); }
 MemoryFileSystem::~MemoryFileSystem() = default;
 
 MemoryFileSystem::Node* MemoryFileSystem::Find(const std::string& path,
-                                               int* error) const {
-  int ignored = 0;
-  if (error == nullptr) error = &ignored;
+                                               Cause* cause) const {
+  Cause ignored = Error::kNone;
+  if (cause == nullptr) cause = &ignored;
   // Nodes are never removed, so a text once found keeps naming its node.
   if (auto it = found_.find(path); it != found_.end()) return it->second;
   std::vector<std::string> parts;
   if (!SplitPath(path, &parts)) {
-    *error = ENOENT;
+    *cause = Error::kNotFound;
     return nullptr;
   }
   Node* node = root_.get();
   for (const std::string& part : parts) {
     if (!node->is_directory) {
-      *error = ENOTDIR;
+      *cause = Error::kPathNotFound;
       return nullptr;
     }
     auto it = node->children.find(part);
     if (it == node->children.end()) {
-      *error = ENOENT;
+      *cause = Error::kNotFound;
       return nullptr;
     }
     node = it->second.get();
@@ -155,7 +155,7 @@ MemoryFileSystem::Node* MemoryFileSystem::Find(const std::string& path,
 
 MemoryFileSystem::Node* MemoryFileSystem::Parent(const std::string& path,
                                                  std::string* name,
-                                                 int* error) const {
+                                                 Cause* cause) const {
   // A folder, once there, stays: a text whose folder was found keeps it.
   if (auto it = parents_.find(path); it != parents_.end()) {
     *name = it->second.name;
@@ -163,7 +163,7 @@ MemoryFileSystem::Node* MemoryFileSystem::Parent(const std::string& path,
   }
   std::vector<std::string> parts;
   if (!SplitPath(path, &parts) || parts.empty()) {
-    *error = ENOENT;
+    *cause = Error::kNotFound;
     return nullptr;
   }
   *name = parts.back();
@@ -171,12 +171,12 @@ MemoryFileSystem::Node* MemoryFileSystem::Parent(const std::string& path,
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     auto it = node->children.find(parts[i]);
     if (it == node->children.end()) {
-      *error = ENOENT;
+      *cause = Error::kNotFound;
       return nullptr;
     }
     node = it->second.get();
     if (!node->is_directory) {
-      *error = ENOTDIR;
+      *cause = Error::kPathNotFound;
       return nullptr;
     }
   }
@@ -185,10 +185,10 @@ MemoryFileSystem::Node* MemoryFileSystem::Parent(const std::string& path,
 }
 
 MemoryFileSystem::Node* MemoryFileSystem::WritableParent(
-    const std::string& path, std::string* name, int* error) const {
-  Node* parent = Parent(path, name, error);
+    const std::string& path, std::string* name, Cause* cause) const {
+  Node* parent = Parent(path, name, cause);
   if (parent != nullptr && parent->read_only) {
-    *error = EACCES;
+    *cause = Error::kAccessDenied;
     return nullptr;
   }
   return parent;
@@ -242,8 +242,8 @@ bool MemoryFileSystem::AddFile(const std::string& path, std::string_view data) {
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) folder += parts[i] + "/";
   if (!AddFolder(folder)) return false;
   std::string name;
-  int error = 0;
-  Node* parent = Parent(path, &name, &error);
+  Cause cause = Error::kNone;
+  Node* parent = Parent(path, &name, &cause);
   if (parent == nullptr) return false;
   auto it = parent->children.find(name);
   Node* node = it != parent->children.end() ? it->second.get()
@@ -293,30 +293,34 @@ std::unique_ptr<FolderHold> MemoryFileSystem::HoldFolder(const std::string&) {
   return nullptr;
 }
 
-bool MemoryFileSystem::ListFolder(const std::string& dir,
-                                  std::vector<DirEntry>* entries) {
+Error MemoryFileSystem::ListFolder(const std::string& dir,
+                                   std::vector<DirEntry>* entries) {
   std::lock_guard lock(mutex_);
   entries->clear();
-  const Node* node = Find(dir);
-  if (node == nullptr || !node->is_directory) return false;
+  Cause cause = Error::kNone;
+  const Node* node = Find(dir, &cause);
+  if (node == nullptr) return Error(cause, dir);
+  if (!node->is_directory) return Error(Error::kPathNotFound, dir);
   for (const auto& [key, child] : node->children) {
     entries->push_back({child->name, child->is_directory});
   }
-  return true;
+  return Error();
 }
 
-bool MemoryFileSystem::GetFolderId(const std::string& dir, NodeId* id) {
+Error MemoryFileSystem::GetFolderId(const std::string& dir, NodeId* id) {
   std::lock_guard lock(mutex_);
-  const Node* node = Find(dir);
-  if (node == nullptr || !node->is_directory) return false;
+  Cause cause = Error::kNone;
+  const Node* node = Find(dir, &cause);
+  if (node == nullptr) return Error(cause, dir);
+  if (!node->is_directory) return Error(Error::kPathNotFound, dir);
   *id = {1, node->folder_id};
-  return true;
+  return Error();
 }
 
-bool MemoryFileSystem::RealPath(const std::string& path, std::string* real) {
+Error MemoryFileSystem::RealPath(const std::string& path, std::string* real) {
   std::lock_guard lock(mutex_);
   std::vector<std::string> parts;
-  if (!SplitPath(path, &parts)) return false;
+  if (!SplitPath(path, &parts)) return Error(Error::kBadPath, path);
   real->assign("/");
   const Node* node = root_.get();
   for (const std::string& part : parts) {
@@ -326,12 +330,13 @@ bool MemoryFileSystem::RealPath(const std::string& path, std::string* real) {
       auto it = node->children.find(part);
       if (it != node->children.end()) child = it->second.get();
     } else if (node != nullptr) {
-      return false;  // a file where a folder must be
+      // A file where a folder must be.
+      return Error(Error::kPathNotFound, path);
     }
     real->append(child != nullptr ? child->name : part);
     node = child;
   }
-  return true;
+  return Error();
 }
 
 std::uint32_t MemoryFileSystem::GetAttributes(const std::string& path) {
@@ -342,100 +347,84 @@ std::uint32_t MemoryFileSystem::GetAttributes(const std::string& path) {
   return node->file->read_only ? kAttrReadOnly : kAttrNormal;
 }
 
-bool MemoryFileSystem::SetAttributes(const std::string& path,
-                                     std::uint32_t attributes) {
+Error MemoryFileSystem::SetAttributes(const std::string& path,
+                                      std::uint32_t attributes) {
   std::lock_guard lock(mutex_);
-  if (attributes == kInvalidAttributes) return false;
-  Node* node = Find(path);
-  if (node == nullptr) return false;
+  if (attributes == kInvalidAttributes) return Error(Error::kOther, path);
+  Cause cause = Error::kNone;
+  Node* node = Find(path, &cause);
+  if (node == nullptr) return Error(cause, path);
   bool read_only = (attributes & kAttrReadOnly) != 0;
   if (node->is_directory) {
     node->read_only = read_only;
   } else {
     node->file->read_only = read_only;
   }
-  return true;
+  return Error();
 }
 
-bool MemoryFileSystem::CreateFolder(const std::string& path) {
+Error MemoryFileSystem::CreateFolder(const std::string& path) {
   std::lock_guard lock(mutex_);
   std::string name;
-  int error = 0;
-  Node* parent = WritableParent(path, &name, &error);
-  if (parent == nullptr) return false;
+  Cause cause = Error::kNone;
+  Node* parent = WritableParent(path, &name, &cause);
+  if (parent == nullptr) return Error(cause, path);
   std::unique_ptr<Node>& child = parent->children[name];
-  if (child) return false;
+  if (child) return Error(Error::kAlreadyExists, path);
   child = NewFolder(name);
-  return true;
+  return Error();
 }
 
-bool MemoryFileSystem::CopyFile(const std::string& from, const std::string& to,
-                                int* error) {
+Error MemoryFileSystem::CopyFile(const std::string& from,
+                                 const std::string& to) {
   std::lock_guard lock(mutex_);
-  const Node* source = Find(from, error);
-  if (source == nullptr) return false;
-  if (source->is_directory) {
-    *error = EISDIR;
-    return false;
-  }
+  Cause cause = Error::kNone;
+  const Node* source = Find(from, &cause);
+  if (source == nullptr) return Error(cause, from);
+  if (source->is_directory) return Error(Error::kAccessDenied, from);
   std::string name;
-  Node* parent = Parent(to, &name, error);
-  if (parent == nullptr) return false;
+  Node* parent = Parent(to, &name, &cause);
+  if (parent == nullptr) return Error(cause, to);
   auto it = parent->children.find(name);
   Node* target = nullptr;
   if (it != parent->children.end()) {
     target = it->second.get();
-    if (target->is_directory) {
-      *error = EISDIR;
-      return false;
-    }
-    if (target->file == source->file) {
-      *error = kErrorSameFile;
-      return false;
-    }
-    if (target->file->read_only) {
-      *error = EACCES;
-      return false;
-    }
+    if (target->is_directory) return Error(Error::kAccessDenied, to);
+    if (target->file == source->file) return Error(Error::kSameFile, to);
+    if (target->file->read_only) return Error(Error::kAccessDenied, to);
   } else {
-    if (parent->read_only) {
-      *error = EACCES;
-      return false;
-    }
+    if (parent->read_only) return Error(Error::kAccessDenied, to);
     target = NewFile(parent, name);
   }
   FileData& out = *target->file;
   out.bytes = source->file->bytes;
   out.read_only = source->file->read_only;
   out.mtime_ns = source->file->mtime_ns;
-  return true;
+  return Error();
 }
 
-bool MemoryFileSystem::ReadFile(const std::string& path, std::string* data,
-                                int* error) {
+Error MemoryFileSystem::ReadFile(const std::string& path, std::string* data) {
   std::lock_guard lock(mutex_);
   data->clear();
-  const Node* node = Find(path, error);
-  if (node == nullptr) return false;
-  if (node->is_directory) {
-    *error = EISDIR;
-    return false;
-  }
+  Cause cause = Error::kNone;
+  const Node* node = Find(path, &cause);
+  if (node == nullptr) return Error(cause, path);
+  if (node->is_directory) return Error(Error::kAccessDenied, path);
   *data = node->file->bytes;
-  return true;
+  return Error();
 }
 
-bool MemoryFileSystem::WriteFileAtomic(const std::string& path,
-                                       std::string_view data) {
+Error MemoryFileSystem::WriteFileAtomic(const std::string& path,
+                                        std::string_view data) {
   std::lock_guard lock(mutex_);
-  if (!CanWrite(path)) return false;
+  if (Error refused = MayWrite(path); !refused.ok()) return refused;
   std::string name;
-  int error = 0;
-  Node* parent = Parent(path, &name, &error);
+  Cause cause = Error::kNone;
+  Node* parent = Parent(path, &name, &cause);
   auto it = parent->children.find(name);
   if (it == parent->children.end()) {
     NewFile(parent, name)->file->bytes.assign(data);
-    return true;
+    return Error();
   }
   // A new file renamed over the old one: a new inode, and a stream still
   // open on the old file keeps the old bytes. With no stream open on it the
@@ -450,19 +439,26 @@ bool MemoryFileSystem::WriteFileAtomic(const std::string& path,
   }
   file->inode = NextInode();
   file->mtime_ns = Tick();
-  return true;
+  return Error();
+}
+
+Error MemoryFileSystem::MayWrite(const std::string& path) const {
+  std::string name;
+  Cause cause = Error::kNone;
+  Node* parent = WritableParent(path, &name, &cause);
+  if (parent == nullptr) return Error(cause, path);
+  auto it = parent->children.find(name);
+  if (it == parent->children.end()) return Error();
+  const Node& node = *it->second;
+  if (node.is_directory || node.file->read_only) {
+    return Error(Error::kAccessDenied, path);
+  }
+  return Error();
 }
 
 bool MemoryFileSystem::CanWrite(const std::string& path) {
   std::lock_guard lock(mutex_);
-  std::string name;
-  int error = 0;
-  Node* parent = WritableParent(path, &name, &error);
-  if (parent == nullptr) return false;
-  auto it = parent->children.find(name);
-  if (it == parent->children.end()) return true;
-  const Node& node = *it->second;
-  return !node.is_directory && !node.file->read_only;
+  return MayWrite(path).ok();
 }
 
 FileIdentity MemoryFileSystem::Identify(const std::string& path) {
@@ -477,52 +473,53 @@ FileIdentity MemoryFileSystem::Identify(const std::string& path) {
   return identity;
 }
 
-std::FILE* MemoryFileSystem::OpenExclusive(const std::string& path,
-                                           OpenMode mode, int* error) {
+Error MemoryFileSystem::OpenExclusive(const std::string& path, OpenMode mode,
+                                      std::FILE** stream) {
   std::lock_guard lock(mutex_);
-  Node* node = Find(path, error);
+  *stream = nullptr;
+  Cause cause = Error::kNone;
+  Node* node = Find(path, &cause);
   bool created = false;
-  if (node == nullptr && *error == ENOENT && mode == OpenMode::kCreateOrEmpty) {
+  if (node == nullptr && cause == Error::kNotFound &&
+      mode == OpenMode::kCreateOrEmpty) {
     std::string name;
-    Node* parent = WritableParent(path, &name, error);
-    if (parent == nullptr) return nullptr;
+    Node* parent = WritableParent(path, &name, &cause);
+    if (parent == nullptr) return Error(cause, path);
     node = NewFile(parent, name);
     created = true;
   }
-  if (node == nullptr) return nullptr;
-  if (node->is_directory) {
-    *error = EISDIR;
-    return nullptr;
-  }
+  if (node == nullptr) return Error(cause, path);
+  if (node->is_directory) return Error(Error::kAccessDenied, path);
   FileData& file = *node->file;
   if (mode != OpenMode::kRead && !created && file.read_only) {
-    *error = EACCES;
-    return nullptr;
+    return Error(Error::kAccessDenied, path);
   }
-  if (file.held) {
-    *error = EWOULDBLOCK;
-    return nullptr;
-  }
+  if (file.held) return Error(Error::kSharingViolation, path);
   cookie_io_functions_t io{StreamRead, StreamWrite, StreamSeek, StreamClose};
-  auto* stream = new Stream{node->file, &clock_ns_};
-  std::FILE* out = fopencookie(stream, mode == OpenMode::kRead ? "r" : "r+", io);
+  auto* cookie = new Stream{node->file, &clock_ns_};
+  std::FILE* out = fopencookie(cookie, mode == OpenMode::kRead ? "r" : "r+", io);
   if (out == nullptr) {
-    *error = errno;
-    delete stream;
-    return nullptr;
+    delete cookie;
+    return Error(Error::kOther, path);
   }
   file.held = true;
   if (mode == OpenMode::kCreateOrEmpty && !created && !file.bytes.empty()) {
     file.bytes.clear();
     file.mtime_ns = Tick();
   }
-  return out;
+  *stream = out;
+  return Error();
 }
 
-bool MemoryFileSystem::RenameFolder(const std::string&, const std::string&) {
-  return false;
+Error MemoryFileSystem::RenameFolder(const std::string& from,
+                                     const std::string&) {
+  return Error(Error::kAccessDenied, from);
 }
-bool MemoryFileSystem::RemoveFile(const std::string&) { return false; }
-bool MemoryFileSystem::RemoveFolder(const std::string&) { return false; }
+Error MemoryFileSystem::RemoveFile(const std::string& path) {
+  return Error(Error::kAccessDenied, path);
+}
+Error MemoryFileSystem::RemoveFolder(const std::string& path) {
+  return Error(Error::kAccessDenied, path);
+}
 
 }  // namespace platform::testing

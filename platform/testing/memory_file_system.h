@@ -18,9 +18,8 @@
 //   changes on every write; a copy over an existing file writes in place.
 // - Read-only files refuse CopyFile over them, WriteFileAtomic and the
 //   write modes of OpenExclusive; a read-only folder takes no new entries.
-// - Error codes are POSIX errno values, or the host layer's own kError*
-//   values where it has one (a copy onto its source). There are no links and
-//   no special files.
+// - Errors have a cause and no system code. There are no links and no
+//   special files.
 // - FileKey is the text resolved as above and upper-cased; HoldFolder holds
 //   nothing. No call looks at the host's disk.
 // - Calls may come from several threads (copies run on workers): each takes
@@ -59,45 +58,47 @@ class MemoryFileSystem : public FileSystem {
 
   std::string FileKey(const std::string& path) override;
   std::unique_ptr<FolderHold> HoldFolder(const std::string& path) override;
-  bool ListFolder(const std::string& dir,
-                  std::vector<DirEntry>* entries) override;
-  bool GetFolderId(const std::string& dir, NodeId* id) override;
+  Error ListFolder(const std::string& dir,
+                   std::vector<DirEntry>* entries) override;
+  Error GetFolderId(const std::string& dir, NodeId* id) override;
   // "/" and the components from the root, spelled as stored.
-  bool RealPath(const std::string& path, std::string* real) override;
+  Error RealPath(const std::string& path, std::string* real) override;
   std::uint32_t GetAttributes(const std::string& path) override;
-  bool SetAttributes(const std::string& path,
-                     std::uint32_t attributes) override;
-  bool CreateFolder(const std::string& path) override;
-  bool CopyFile(const std::string& from, const std::string& to,
-                int* error) override;
-  bool ReadFile(const std::string& path, std::string* data,
-                int* error) override;
-  bool WriteFileAtomic(const std::string& path,
-                       std::string_view data) override;
+  Error SetAttributes(const std::string& path,
+                      std::uint32_t attributes) override;
+  Error CreateFolder(const std::string& path) override;
+  Error CopyFile(const std::string& from, const std::string& to) override;
+  Error ReadFile(const std::string& path, std::string* data) override;
+  Error WriteFileAtomic(const std::string& path,
+                        std::string_view data) override;
   bool CanWrite(const std::string& path) override;
   FileIdentity Identify(const std::string& path) override;
-  std::FILE* OpenExclusive(const std::string& path, OpenMode mode,
-                           int* error) override;
+  Error OpenExclusive(const std::string& path, OpenMode mode,
+                      std::FILE** stream) override;
   // Backup and undo are tested on the disk: nodes are never removed or
-  // moved here, so these are refused.
-  bool RenameFolder(const std::string& from, const std::string& to) override;
-  bool RemoveFile(const std::string& path) override;
-  bool RemoveFolder(const std::string& path) override;
+  // moved here, so these are refused (access denied).
+  Error RenameFolder(const std::string& from, const std::string& to) override;
+  Error RemoveFile(const std::string& path) override;
+  Error RemoveFolder(const std::string& path) override;
 
   struct FileData;  // one file's bytes and identity; shared with open streams
 
  private:
   struct Node;
 
-  // The node `path` names, or nullptr; *error tells why (ENOENT, ENOTDIR).
-  Node* Find(const std::string& path, int* error = nullptr) const;
-  // The folder that holds `path` and the name in it; nullptr with *error set
-  // when that folder is missing, or `path` names the root or nothing.
-  Node* Parent(const std::string& path, std::string* name, int* error) const;
+  using Cause = Error::Cause;
+  // The node `path` names, or nullptr; *cause tells why (not found, or
+  // path not found where a file stands for a folder).
+  Node* Find(const std::string& path, Cause* cause = nullptr) const;
+  // The folder that holds `path` and the name in it; nullptr with *cause
+  // set when that folder is missing, or `path` names the root or nothing.
+  Node* Parent(const std::string& path, std::string* name, Cause* cause) const;
   // A parent that takes a new entry `name` (exists, is a folder, is not
-  // read-only); nullptr with *error set otherwise.
+  // read-only); nullptr with *cause set otherwise.
   Node* WritableParent(const std::string& path, std::string* name,
-                       int* error) const;
+                       Cause* cause) const;
+  // Ok when WriteFileAtomic on `path` may write (see CanWrite).
+  Error MayWrite(const std::string& path) const;
   Node* NewFile(Node* parent, const std::string& name);
   std::unique_ptr<Node> NewFolder(const std::string& name);
   std::int64_t Tick() { return ++clock_ns_; }

@@ -1,0 +1,57 @@
+// Internal to the POSIX host's file system: the file copy, the hot path of
+// the carry-over (one call per file), and the helpers it shares with the
+// rest of that file system.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <string>
+
+#include "platform/error.h"
+
+namespace platform::posix_fs {
+
+// CopyFile of path texts `from` and `to`, each mapped to a host path once;
+// with `clear_read_only`, ClearReadOnlyAndCopy. A failure names the target,
+// or the source where that cannot be read.
+Error CopyMapped(const std::string& from, const std::string& to,
+                 bool clear_read_only);
+
+// Folder part of a host path ("." for a bare name).
+std::string FolderOf(const std::string& path);
+
+inline bool OwnerMayWrite(const struct stat& st) {
+  return (st.st_mode & S_IWUSR) != 0;
+}
+
+// Closes `fd` keeping errno.
+inline void CloseQuietly(int fd) {
+  int saved = errno;
+  close(fd);
+  errno = saved;
+}
+
+// Writes all of `data` to `fd`. On failure returns false with errno set.
+bool WriteAll(int fd, const char* data, std::size_t size);
+
+// Opens the regular file at host path `path` for reading without blocking
+// on a FIFO or a device. On success returns the descriptor and *st is what
+// fstat() saw of it; on failure returns -1 and sets *error.
+int OpenForReading(const std::string& path, struct stat* st, Error* error);
+
+// Creates a uniquely named empty file in `folder`, mode 0600; *temp_path
+// gets its path. Returns the descriptor, or -1 with errno set.
+int MakeTempFile(const std::string& folder, std::string* temp_path);
+
+// The file a replacement of host path `path` must put in place: a symbolic
+// link is followed, so that replacing a linked file keeps the link.
+std::string ReplacementTarget(const std::string& path);
+
+// Gives the new file `fd` the owner of the file at `replaced` (best
+// effort: only root may give a file away).
+void KeepOwner(int fd, const std::string& replaced);
+
+}  // namespace platform::posix_fs
