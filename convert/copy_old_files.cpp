@@ -9,6 +9,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/file_system.h"
+#include "platform/folder_walk.h"
 #include "platform/path_map.h"
 #include "platform/work_pool.h"
 
@@ -228,86 +229,120 @@ platform::Error copy_over(const std::string& from, const std::string& to) {
   return platform::Fs().ClearReadOnlyAndCopy(from, to);
 }
 
-int walk_folder(const std::string& source, const std::string& dest,
-                unsigned char v1, Walk& walk) {
-  platform::FileSystem& fs = platform::Fs();
-  const std::string source_dir = with_one_trailing_backslash(source);
-  const std::string dest_dir = with_one_trailing_backslash(dest);
+// The copy's say in the walk: what to do with each entry of the old
+// folder, in the walk's order. The walk lists and recurses; this creates
+// the new folders and queues the copies and lines.
+class CopyVisitor : public platform::FolderVisitor {
+ public:
+  CopyVisitor(const std::string& dest, unsigned char v1, Walk& walk)
+      : fs_(platform::Fs()), v1_(v1), walk_(walk), next_dest_(dest) {}
 
-  int result = 1;
-  std::vector<platform::DirEntry> entries;
-  if (!fs.ListFolder(source_dir, &entries).ok()) return result;
-  // Every file of this step lies in these two folders: map each once. The
-  // pins last until the step's last copy has run.
-  const auto pins = std::make_shared<const StepPins>(source_dir, dest_dir);
+  // 0 when a folder could not be made, else 1.
+  int result() const { return result_; }
 
-  const platform::DirEntry* previous = nullptr;
-  for (const platform::DirEntry& entry : entries) {
-    if (entry.name == "." || entry.name == "..") continue;
-    std::string path = source_dir + entry.name;
-
-    // Entries come sorted by upper-cased name, so names that differ only in
-    // case (possible on Linux) follow each other. Their copies would be one
-    // file or folder of the new init folder: the first is kept whole.
-    if (previous != nullptr &&
-        platform::SameNameIgnoringCase(previous->name, entry.name)) {
-      warn(walk, quoted(path) + " not copied: its name differs only in case from " +
-                     quoted(source_dir + previous->name));
-      continue;
-    }
-    previous = &entry;
-
-    if (entry.is_directory) {
-      while (!path.empty() && path.back() == '\\') path.pop_back();
-      std::size_t last = path.rfind('\\');
-      if (last == std::string::npos) {
-        log_line(walk, "COPY_OLD_FILES: Error creating '%s' (1)!\n", path,
-                 Told::kError);
-        result = 0;
-        continue;
-      }
-      // A link (or mount) that leads back to a folder of this walk would
-      // copy it again inside itself, without end.
-      platform::NodeId id;
-      if (fs.GetFolderId(path, &id).ok() && !walk.enter(id)) {
-        warn(walk, quoted(path) +
-                       " leads back into the folders being copied, not followed");
-        continue;
-      }
-      std::string dest_sub = dest_dir + path.substr(last + 1);
-      if (fs.GetAttributes(dest_sub) == platform::kInvalidAttributes) {
-        if (!fs.CreateFolder(dest_sub).ok()) {
-          log_line(walk, "COPY_OLD_FILES: Error creating '%s' (2)!\n",
-                   dest_sub, Told::kError);
-          result = 0;
-          continue;
-        }
-        log_line(walk, "COPY_OLD_FILES: Directory created '%s'\n", dest_sub);
-      }
-      if (walk_folder(path + '\\', dest_sub + '\\', v1, walk) == 0) {
-        result = 0;
-      }
-      continue;
-    }
-
-    if (is_excluded(entry.name)) {
-      if (v1 == 1 && platform::SameNameIgnoringCase(entry.name, "iosys.ini")) {
-        log_line(walk, "COPY_OLD_FILES: copy %s because of VOZAD-OPTION\n",
-                 entry.name);
-      } else {
-        log_line(walk, "COPY_OLD_FILES: %s not copied!\n", entry.name);
-        continue;
-      }
-    }
-    PendingLine line;
-    line.copy = walk.workers.Add(
-        [from = path, to = dest_dir + entry.name, pins] {
-          return copy_over(from, to);
-        });
-    line.copied_path = std::move(path);
-    walk.add(std::move(line));
+  platform::WalkStep FolderListed(
+      const std::string& source_dir,
+      const std::vector<platform::DirEntry>&) override {
+    std::string dest_dir = with_one_trailing_backslash(std::move(next_dest_));
+    // Every file of this step lies in these two folders: map each once. The
+    // pins last until the step's last copy has run.
+    auto pins = std::make_shared<const StepPins>(source_dir, dest_dir);
+    steps_.push_back({std::move(dest_dir), std::move(pins), nullptr});
+    return platform::WalkStep::kEnter;
   }
-  return result;
+
+  platform::WalkStep FolderDone(const std::string&) override {
+    steps_.pop_back();
+    return platform::WalkStep::kEnter;
+  }
+
+  platform::WalkStep Visit(const platform::WalkEntry& visited) override;
+
+ private:
+  // The folder being walked on each level.
+  struct Step {
+    std::string dest_dir;
+    std::shared_ptr<const StepPins> pins;
+    // The last entry kept, for the next one's name to be compared with.
+    const platform::DirEntry* previous;
+  };
+
+  platform::FileSystem& fs_;
+  const unsigned char v1_;
+  Walk& walk_;
+  std::string next_dest_;  // of the folder the walk enters next
+  std::vector<Step> steps_;
+  int result_ = 1;
+};
+
+platform::WalkStep CopyVisitor::Visit(const platform::WalkEntry& visited) {
+  constexpr platform::WalkStep kGoOn = platform::WalkStep::kSkip;
+  const platform::DirEntry& entry = visited.entry;
+  const std::string& source_dir = visited.folder;
+  Step& step = steps_.back();
+  if (entry.name == "." || entry.name == "..") return kGoOn;
+  std::string path = visited.path;
+
+  // Entries come sorted by upper-cased name, so names that differ only in
+  // case (possible on Linux) follow each other. Their copies would be one
+  // file or folder of the new init folder: the first is kept whole.
+  if (step.previous != nullptr &&
+      platform::SameNameIgnoringCase(step.previous->name, entry.name)) {
+    warn(walk_, quoted(path) + " not copied: its name differs only in case from " +
+                    quoted(source_dir + step.previous->name));
+    return kGoOn;
+  }
+  step.previous = &entry;
+
+  if (entry.is_directory) {
+    while (!path.empty() && path.back() == '\\') path.pop_back();
+    std::size_t last = path.rfind('\\');
+    if (last == std::string::npos) {
+      log_line(walk_, "COPY_OLD_FILES: Error creating '%s' (1)!\n", path,
+               Told::kError);
+      result_ = 0;
+      return kGoOn;
+    }
+    // A link (or mount) that leads back to a folder of this walk would
+    // copy it again inside itself, without end.
+    platform::NodeId id;
+    if (fs_.GetFolderId(path, &id).ok() && !walk_.enter(id)) {
+      warn(walk_, quoted(path) +
+                      " leads back into the folders being copied, not followed");
+      return kGoOn;
+    }
+    std::string dest_sub = step.dest_dir + path.substr(last + 1);
+    if (fs_.GetAttributes(dest_sub) == platform::kInvalidAttributes) {
+      if (!fs_.CreateFolder(dest_sub).ok()) {
+        log_line(walk_, "COPY_OLD_FILES: Error creating '%s' (2)!\n",
+                 dest_sub, Told::kError);
+        result_ = 0;
+        return kGoOn;
+      }
+      log_line(walk_, "COPY_OLD_FILES: Directory created '%s'\n", dest_sub);
+    }
+    // The walk lists it as path + "\\".
+    next_dest_ = std::move(dest_sub) + '\\';
+    return platform::WalkStep::kEnter;
+  }
+
+  if (is_excluded(entry.name)) {
+    if (v1_ == 1 && platform::SameNameIgnoringCase(entry.name, "iosys.ini")) {
+      log_line(walk_, "COPY_OLD_FILES: copy %s because of VOZAD-OPTION\n",
+               entry.name);
+    } else {
+      log_line(walk_, "COPY_OLD_FILES: %s not copied!\n", entry.name);
+      return kGoOn;
+    }
+  }
+  PendingLine line;
+  line.copy = walk_.workers.Add(
+      [from = path, to = step.dest_dir + entry.name, pins = step.pins] {
+        return copy_over(from, to);
+      });
+  line.copied_path = std::move(path);
+  walk_.add(std::move(line));
+  return kGoOn;
 }
 
 // A walk that starts at `source` and never enters `source` again, nor the
@@ -320,7 +355,10 @@ int walk_from(const std::string& source, const std::string& dest,
     platform::NodeId id;
     if (fs.GetFolderId(*root, &id).ok()) walk.enter(id);
   }
-  int result = walk_folder(source, dest, v1, walk);
+  CopyVisitor visitor(dest, v1, walk);
+  platform::WalkFolder(fs, source, platform::WalkSpelling::kTrailingBackslash,
+                       visitor);
+  int result = visitor.result();
   walk.write_all();
   return walk.copy_failed ? 0 : result;
 }

@@ -44,9 +44,9 @@ constexpr bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Where `a` and `b` differ upper-cased: below zero when `a` sorts first,
-// above zero when `b` does. Bytes compare unsigned, a prefix sorts first.
-constexpr int CompareIgnoringCase(std::string_view a, std::string_view b) {
+// Names compared upper-cased byte by byte (unsigned, a prefix first): <0,
+// 0 (the same name) or >0.
+constexpr int CompareNamesIgnoringCase(std::string_view a, std::string_view b) {
   const std::size_t common = a.size() < b.size() ? a.size() : b.size();
   for (std::size_t i = 0; i < common; ++i) {
     const auto x = static_cast<unsigned char>(AsciiUpper(a[i]));
@@ -61,7 +61,7 @@ constexpr int CompareIgnoringCase(std::string_view a, std::string_view b) {
 // compared upper-cased, then, for names that differ only in case (possible
 // on POSIX hosts), by plain bytes.
 constexpr bool NtfsNameLess(std::string_view a, std::string_view b) {
-  const int by_upper = CompareIgnoringCase(a, b);
+  const int by_upper = CompareNamesIgnoringCase(a, b);
   return by_upper != 0 ? by_upper < 0 : a < b;
 }
 
@@ -85,11 +85,13 @@ struct CaseBlindEqual {
     return SameNameIgnoringCase(a, b);
   }
 };
-// Names that differ only in case are one key; the order is NTFS order.
-struct CaseBlindLess {
+// NTFS order for the entries of one folder where, as on the target system,
+// names that differ only in case are one name: an ordered map with it keeps
+// a folder's entries as listed and finds them by any spelling.
+struct NtfsFolderOrder {
   using is_transparent = void;
   bool operator()(std::string_view a, std::string_view b) const {
-    return CompareIgnoringCase(a, b) < 0;
+    return CompareNamesIgnoringCase(a, b) < 0;
   }
 };
 

@@ -101,9 +101,9 @@ TEST(NameCaseTest, NtfsOrderComparesUpperCasedThenBytes) {
             (std::vector<std::string>{"a", "ABC", "Abc", "abc", "b", "_x"}));
 }
 
-TEST(NameCaseTest, CaseBlindLessKeysOneNameInListingOrder) {
+TEST(NameCaseTest, NtfsFolderOrderKeysOneNameInListingOrder) {
   // One key for both spellings, kept as first given.
-  std::map<std::string, int, CaseBlindLess> ordered;
+  std::map<std::string, int, NtfsFolderOrder> ordered;
   for (const char* name : {"b", "_x", "A", "a", "Z"}) ++ordered[name];
   std::vector<std::string> keys;
   for (const auto& [name, count] : ordered) keys.push_back(name);

@@ -5,8 +5,10 @@
 #include <functional>
 #include <utility>
 
+#include "platform/ascii_case.h"
 #include "platform/path_key.h"
 #include "platform/path_map.h"
+#include "platform/path_text.h"
 #include "platform/temp_stream.h"
 
 namespace platform {
@@ -16,37 +18,12 @@ namespace {
 // the base file it replaces.
 constexpr std::uint64_t kOverlayInode = std::uint64_t{1} << 62;
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-
-// `host` without trailing separators, with one "/" between components.
-std::string Normalised(const std::string& host) {
-  std::string out;
-  out.reserve(host.size());
-  for (char c : host) {
-    if (IsSeparator(c)) {
-      if (out.empty() || out.back() != '/') out += '/';
-    } else {
-      out += c;
-    }
-  }
-  while (out.size() > 1 && out.back() == '/') out.pop_back();
-  return out;
-}
+using internal::IsSeparator;
+using internal::LastName;
+using internal::NormalisedPath;
+using internal::ParentPath;
 
 std::string Key(const std::string& host) { return PathKey(host); }
-
-std::string ParentOf(const std::string& host) {
-  std::string path = Normalised(host);
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& host) {
-  std::string path = Normalised(host);
-  std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool EndsInSeparator(const std::string& text) {
   return !text.empty() && IsSeparator(text.back());
@@ -73,7 +50,7 @@ void OverlayFileSystem::Find(std::unique_lock<std::mutex>& lock,
   bool ask = false;
   for (Probe* p : probes) {
     p->ask_base = nodes_.count(p->key) == 0;
-    std::string parent_key = Key(ParentOf(p->host));
+    std::string parent_key = Key(ParentPath(p->host));
     p->ask_parent = p->ask_base && p->creates &&
                     nodes_.count(parent_key) == 0 &&
                     base_folder_takes_new_.count(parent_key) == 0;
@@ -84,7 +61,7 @@ void OverlayFileSystem::Find(std::unique_lock<std::mutex>& lock,
     for (Probe* p : probes) {
       if (p->ask_base) p->base_attributes = base_.GetAttributes(p->host);
       if (p->ask_parent) {
-        std::uint32_t parent = base_.GetAttributes(ParentOf(p->host));
+        std::uint32_t parent = base_.GetAttributes(ParentPath(p->host));
         // The base's own test for a new file there (its folder must take
         // new entries, as on the disk).
         p->parent_takes_new = parent != kInvalidAttributes &&
@@ -111,7 +88,7 @@ void OverlayFileSystem::Find(std::unique_lock<std::mutex>& lock,
       entry.read_only = (p->base_attributes & kAttrReadOnly) != 0;
     }
     if (!p->creates) continue;
-    std::string parent_key = Key(ParentOf(p->host));
+    std::string parent_key = Key(ParentPath(p->host));
     auto parent = nodes_.find(parent_key);
     if (parent != nodes_.end()) {
       p->may_create = parent->second.is_folder;
@@ -135,8 +112,8 @@ OverlayFileSystem::Node& OverlayFileSystem::Put(const std::string& key,
                                                 const std::string& host) {
   auto [it, added] = nodes_.try_emplace(key);
   if (added) {
-    it->second.host = Normalised(host);
-    children_[Key(ParentOf(host))].insert(key);
+    it->second.host = NormalisedPath(host);
+    children_[Key(ParentPath(host))].insert(key);
   }
   it->second.version = ++versions_;
   return it->second;
@@ -160,12 +137,12 @@ Error OverlayFileSystem::ListFolder(const std::string& dir,
   }
   auto children = children_.find(folder.key);
   if (children == children_.end()) return Error();
-  std::set<std::string> listed;
-  for (const DirEntry& e : *entries) listed.insert(Key(e.name));
+  std::set<std::string, NtfsFolderOrder> listed;
+  for (const DirEntry& e : *entries) listed.insert(e.name);
   for (const std::string& child : children->second) {
     const Node& node = nodes_.at(child);
-    std::string name = NameOf(node.host);
-    if (listed.insert(Key(name)).second) {
+    std::string name = LastName(node.host);
+    if (listed.insert(name).second) {
       entries->push_back({name, node.is_folder});
     }
   }
@@ -231,7 +208,7 @@ Error OverlayFileSystem::SetAttributes(const std::string& path,
 
 Error OverlayFileSystem::NoNewEntry(std::unique_lock<std::mutex>& lock,
                                    const Probe& probe) {
-  Probe parent(ParentOf(probe.host), false);
+  Probe parent(ParentPath(probe.host), false);
   Find(lock, {&parent});
   return Error(parent.entry.kind == Kind::kFolder ? Error::kAccessDenied
                                                   : Error::kNotFound,
@@ -362,7 +339,7 @@ bool OverlayFileSystem::CanWrite(const std::string& path) {
   const Entry& entry = probe.entry;
   if (entry.kind == Kind::kFolder || entry.read_only) return false;
   if (entry.node == nullptr) return probe.may_create;
-  Probe parent(ParentOf(probe.host), false);
+  Probe parent(ParentPath(probe.host), false);
   Find(lock, {&parent});
   return parent.entry.kind == Kind::kFolder;
 }

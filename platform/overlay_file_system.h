@@ -8,6 +8,15 @@
 // several threads; the base is asked with no lock held (nothing below
 // changes while the overlay is in use), so the copy workers do not queue
 // behind one another's system calls.
+//
+// Tests do not run on this but on testing::MemoryFileSystem, a disk of its
+// own. The two stay apart because they promise different things: these
+// streams are host temporary files (text mode on Windows, so a preview
+// writes the bytes a real run writes) that land at CloseExclusive, while
+// the double's write through at once; and names, RealPath, attributes and
+// identities here are the base's, with only what the overlay holds on top.
+// What they share (splitting and keying names, NTFS order) is in
+// path_text.h and path_key.h.
 #pragma once
 
 #include <cstdint>

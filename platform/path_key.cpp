@@ -1,20 +1,13 @@
 #include "platform/path_key.h"
 
 #include "platform/ascii_case.h"
+#include "platform/path_text.h"
 
 namespace platform {
 
 std::string PathKey(std::string_view host_path) {
-  std::string key;
-  key.reserve(host_path.size());
-  for (char c : host_path) {
-    if (c == '/' || c == '\\') {
-      if (key.empty() || key.back() != '/') key += '/';
-    } else {
-      key += AsciiUpper(c);
-    }
-  }
-  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  std::string key = internal::NormalisedPath(host_path);
+  for (char& c : key) c = AsciiUpper(c);
   return key;
 }
 

@@ -46,4 +46,32 @@ PathText SplitPathText(std::string_view text) {
   return p;
 }
 
+std::string NormalisedPath(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (char c : path) {
+    if (!IsSeparator(c)) {
+      out += c;
+    } else if (out.empty() || out.back() != '/') {
+      out += '/';
+    }
+  }
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
+std::string ParentPath(std::string_view path) {
+  std::string out = NormalisedPath(path);
+  std::size_t slash = out.rfind('/');
+  if (slash == std::string::npos) return ".";
+  out.resize(slash == 0 ? 1 : slash);
+  return out;
+}
+
+std::string LastName(std::string_view path) {
+  std::string out = NormalisedPath(path);
+  std::size_t slash = out.rfind('/');
+  return slash == std::string::npos ? out : out.substr(slash + 1);
+}
+
 }  // namespace platform::internal

@@ -48,6 +48,15 @@ inline bool SplitLeaf(std::string_view text, std::string_view* folder,
   return true;
 }
 
+// `path` (a host path, or a text that names folders by "/" and "\\") with one
+// "/" between components and no trailing separator, except the root "/".
+std::string NormalisedPath(std::string_view path);
+
+// The folder that holds `path` and its last name, of NormalisedPath(path):
+// "/" for a name in the root, "." for a bare name.
+std::string ParentPath(std::string_view path);
+std::string LastName(std::string_view path);
+
 // A host path without trailing "/", except the root "/" itself.
 inline std::string WithoutTrailingSlashes(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();

@@ -8,6 +8,7 @@
 #include "convert/command_fields.h"
 #include "platform/ascii_case.h"
 #include "platform/file_system.h"
+#include "platform/folder_walk.h"
 
 namespace {
 
@@ -55,85 +56,175 @@ bool IsFolder(const std::string& path) {
          (attributes & platform::kAttrDirectory) != 0;
 }
 
+// The walks below take the texts of the original as Join makes them; the
+// copy's texts are joined level by level the same way.
+using platform::WalkEntry;
+using platform::WalkStep;
+
+// Copies the tree below `from` into the folder `to`; stops at the first
+// failure.
+class TreeCopy : public platform::FolderVisitor {
+ public:
+  TreeCopy(const std::string& to, std::string* error)
+      : next_to_(to), error_(error) {}
+
+  WalkStep FolderListed(const std::string&,
+                        const std::vector<DirEntry>&) override {
+    to_.push_back(std::move(next_to_));
+    return WalkStep::kEnter;
+  }
+  WalkStep FolderDone(const std::string&) override {
+    to_.pop_back();
+    return WalkStep::kEnter;
+  }
+  WalkStep ListFailed(const std::string& folder,
+                      const platform::Error&) override {
+    *error_ = "cannot list " + folder;
+    return WalkStep::kStop;
+  }
+  WalkStep Visit(const WalkEntry& visited) override {
+    const std::string& source = visited.path;
+    std::string target = Join(to_.back(), visited.entry.name);
+    if (visited.entry.is_directory) {
+      if (!Fs().CreateFolder(target).ok()) {
+        *error_ = "cannot create " + target;
+        return WalkStep::kStop;
+      }
+      next_to_ = std::move(target);
+      return WalkStep::kEnter;
+    }
+    if (platform::Error copy_error = Fs().CopyFile(source, target);
+        !copy_error.ok()) {
+      *error_ = "cannot copy " + source + " to " + target + " (" +
+                copy_error.Reason() + ")";
+      return WalkStep::kStop;
+    }
+    return WalkStep::kSkip;
+  }
+
+ private:
+  std::string next_to_;         // the folder the walk enters next
+  std::vector<std::string> to_;  // the target of each folder being walked
+  std::string* error_;
+};
+
 bool CopyTree(const std::string& from, const std::string& to,
               std::string* error) {
-  std::vector<DirEntry> entries;
-  if (!Fs().ListFolder(from, &entries).ok()) {
-    *error = "cannot list " + from;
-    return false;
-  }
-  for (const DirEntry& entry : entries) {
-    std::string source = Join(from, entry.name);
-    std::string target = Join(to, entry.name);
-    if (entry.is_directory) {
-      if (!Fs().CreateFolder(target).ok()) {
-        *error = "cannot create " + target;
-        return false;
-      }
-      if (!CopyTree(source, target, error)) return false;
-    } else if (platform::Error copy_error = Fs().CopyFile(source, target);
-               !copy_error.ok()) {
-      *error = "cannot copy " + source + " to " + target + " (" +
-               copy_error.Reason() + ")";
-      return false;
-    }
-  }
-  return true;
+  TreeCopy copy(to, error);
+  return platform::WalkFolder(Fs(), from, platform::WalkSpelling::kFolderSeparator,
+                              copy);
 }
 
-// Whether `copy` holds what `original` holds: the same names, kinds, bytes
-// and read-only bits.
-bool SameTree(const std::string& original, const std::string& copy,
-              std::string* error) {
-  std::vector<DirEntry> a;
-  std::vector<DirEntry> b;
-  if (!Fs().ListFolder(original, &a).ok() || !Fs().ListFolder(copy, &b).ok() ||
-      a.size() != b.size()) {
-    *error = "the copy of " + original + " is not complete";
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    std::string source = Join(original, a[i].name);
-    std::string target = Join(copy, b[i].name);
-    if (a[i].name != b[i].name || a[i].is_directory != b[i].is_directory) {
-      *error = "the copy of " + original + " is not complete";
-      return false;
+// Walks the original and holds each of its folders against the copy's: the
+// same names, kinds, bytes and read-only bits. Stops at the first
+// difference.
+class TreeCheck : public platform::FolderVisitor {
+ public:
+  TreeCheck(const std::string& copy, std::string* error)
+      : next_copy_(copy), error_(error) {}
+
+  WalkStep FolderListed(const std::string& original,
+                        const std::vector<DirEntry>& entries) override {
+    Folder folder{std::move(next_copy_), {}, 0};
+    if (!Fs().ListFolder(folder.text, &folder.entries).ok() ||
+        entries.size() != folder.entries.size()) {
+      return Incomplete(original);
     }
-    if (a[i].is_directory) {
-      if (!SameTree(source, target, error)) return false;
-      continue;
+    copies_.push_back(std::move(folder));
+    return WalkStep::kEnter;
+  }
+  WalkStep FolderDone(const std::string&) override {
+    copies_.pop_back();
+    return WalkStep::kEnter;
+  }
+  WalkStep ListFailed(const std::string& original,
+                      const platform::Error&) override {
+    return Incomplete(original);
+  }
+  WalkStep Visit(const WalkEntry& visited) override {
+    Folder& copy = copies_.back();
+    const DirEntry& a = visited.entry;
+    const DirEntry& b = copy.entries[copy.next++];
+    const std::string& source = visited.path;
+    std::string target = Join(copy.text, b.name);
+    if (a.name != b.name || a.is_directory != b.is_directory) {
+      return Incomplete(visited.folder);
+    }
+    if (a.is_directory) {
+      next_copy_ = std::move(target);
+      return WalkStep::kEnter;
     }
     std::string x;
     std::string y;
     if (!Fs().ReadFile(source, &x).ok() || !Fs().ReadFile(target, &y).ok() ||
         x != y ||
         Fs().GetAttributes(source) != Fs().GetAttributes(target)) {
-      *error = "the copy of " + source + " differs from it";
-      return false;
+      *error_ = "the copy of " + source + " differs from it";
+      return WalkStep::kStop;
     }
+    return WalkStep::kSkip;
   }
-  return true;
+
+ private:
+  // A folder of the copy being held against the original's.
+  struct Folder {
+    std::string text;
+    std::vector<DirEntry> entries;
+    std::size_t next;  // the entry the original's next one must match
+  };
+
+  WalkStep Incomplete(const std::string& original) {
+    *error_ = "the copy of " + original + " is not complete";
+    return WalkStep::kStop;
+  }
+
+  std::string next_copy_;  // the copy's folder the walk enters next
+  std::vector<Folder> copies_;
+  std::string* error_;
+};
+
+bool SameTree(const std::string& original, const std::string& copy,
+              std::string* error) {
+  TreeCheck check(copy, error);
+  return platform::WalkFolder(Fs(), original,
+                              platform::WalkSpelling::kFolderSeparator, check);
 }
 
-// Removes `folder` and everything in it. Returns false when anything stays.
-bool RemoveTree(const std::string& folder) {
-  std::vector<DirEntry> entries;
-  if (!Fs().ListFolder(folder, &entries).ok()) return false;
-  bool ok = true;
-  for (const DirEntry& entry : entries) {
-    std::string path = Join(folder, entry.name);
-    if (entry.is_directory) {
-      ok = RemoveTree(path) && ok;
-      continue;
-    }
+// Removes every file on the way and each folder once it is empty.
+class TreeRemoval : public platform::FolderVisitor {
+ public:
+  bool removed_all() const { return removed_all_; }
+
+  WalkStep FolderDone(const std::string& folder) override {
+    removed_all_ = Fs().RemoveFolder(folder).ok() && removed_all_;
+    return WalkStep::kEnter;
+  }
+  WalkStep ListFailed(const std::string&, const platform::Error&) override {
+    removed_all_ = false;
+    return WalkStep::kSkip;
+  }
+  WalkStep Visit(const WalkEntry& visited) override {
+    if (visited.entry.is_directory) return WalkStep::kEnter;
+    const std::string& path = visited.path;
     std::uint32_t attributes = Fs().GetAttributes(path);
     if (attributes != platform::kInvalidAttributes &&
         (attributes & platform::kAttrReadOnly) != 0) {
       Fs().SetAttributes(path, platform::kAttrNormal);
     }
-    ok = Fs().RemoveFile(path).ok() && ok;
+    removed_all_ = Fs().RemoveFile(path).ok() && removed_all_;
+    return WalkStep::kSkip;
   }
-  return Fs().RemoveFolder(folder).ok() && ok;
+
+ private:
+  bool removed_all_ = true;
+};
+
+// Removes `folder` and everything in it. Returns false when anything stays.
+bool RemoveTree(const std::string& folder) {
+  TreeRemoval removal;
+  platform::WalkFolder(Fs(), folder, platform::WalkSpelling::kFolderSeparator,
+                       removal);
+  return removal.removed_all();
 }
 
 // The stamp and suffix of a backup's name after `prefix` (upper-cased), or

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/path_map.h"
@@ -104,6 +105,90 @@ TEST_F(InitBackupTest, FailedBackupLeavesNothingBehind) {
   EXPECT_FALSE(fs::exists(tmp_ / "new/INIT.before-inilifter-20261213-011500"));
   EXPECT_FALSE(BackUpInitFolder(tmp_ / "new/NONE", "20261213-011500", &backup, &error));
   EXPECT_EQ(Tree(Init()), original_);
+}
+
+// Fails the listings and reads of chosen path texts, and the copies when
+// asked to.
+class BackupFaults : public platform::FileSystemWrapper {
+ public:
+  BackupFaults() : FileSystemWrapper(platform::HostFileSystem()) {}
+  std::string list_end;  // fails listing texts that end in it
+  std::string read_end;  // fails reading texts that end in it
+  bool fail_copies = false;
+
+  platform::Error ListFolder(const std::string& dir,
+                             std::vector<platform::DirEntry>* entries) override {
+    if (!list_end.empty() && dir.ends_with(list_end)) {
+      entries->clear();
+      return platform::Error(platform::Error::kAccessDenied, dir);
+    }
+    return target_.ListFolder(dir, entries);
+  }
+  platform::Error ReadFile(const std::string& path, std::string* data) override {
+    if (!read_end.empty() && path.ends_with(read_end)) {
+      data->clear();
+      return platform::Error(platform::Error::kHardIo, path);
+    }
+    return target_.ReadFile(path, data);
+  }
+  platform::Error CopyFile(const std::string& from,
+                           const std::string& to) override {
+    if (fail_copies) return platform::Error(platform::Error::kHardIo, to);
+    return target_.CopyFile(from, to);
+  }
+};
+
+// The copy is made and then read back against the original; each failure
+// on the way is told in its own words, and the partial copy removed where
+// it can be.
+TEST_F(InitBackupTest, FailedBackupSaysWhatFailed) {
+  const std::string stamp = "20261213-011500";
+  const std::string backup = Init() + ".before-inilifter-" + stamp;
+  const std::string hard_io =
+      platform::Error(platform::Error::kHardIo, "").Reason();
+  struct Case {
+    std::string list_end;
+    std::string read_end;
+    bool fail_copies;
+    std::string error;
+    bool backup_stays;
+  };
+  const Case cases[] = {
+      {"INIT/user", "", false, "cannot list " + Init() + "/user", false},
+      {"", "", true,
+       "cannot copy " + Init() + "/hw_inf.ini to " + backup + "/hw_inf.ini (" +
+           hard_io + ")",
+       false},
+      // Only the check lists the copy; then the removal cannot list it
+      // either.
+      {stamp + "/user", "", false,
+       "the copy of " + Init() + "/user is not complete (the partial copy " +
+           backup + " stays)",
+       true},
+      {stamp, "", false,
+       "the copy of " + Init() + " is not complete (the partial copy " +
+           backup + " stays)",
+       true},
+      {"", stamp + "/user/tools.ini", false,
+       "the copy of " + Init() + "/user/tools.ini differs from it", false},
+  };
+  for (const Case& c : cases) {
+    BackupFaults faults;
+    faults.list_end = c.list_end;
+    faults.read_end = c.read_end;
+    faults.fail_copies = c.fail_copies;
+    std::string made;
+    std::string error;
+    {
+      platform::ScopedFileSystem scope(faults);
+      EXPECT_FALSE(BackUpInitFolder(Init(), stamp, &made, &error));
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(made, "");
+    EXPECT_EQ(fs::exists(backup), c.backup_stays) << c.error;
+    fs::remove_all(backup);
+    EXPECT_EQ(Tree(Init()), original_);
+  }
 }
 
 TEST_F(InitBackupTest, UndoPutsTheNewestBackupInPlace) {

@@ -9,6 +9,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/file_system.h"
+#include "platform/folder_walk.h"
 #include "platform/path_key.h"
 #include "platform/path_map.h"
 #include "platform/temp_stream.h"
@@ -113,22 +114,24 @@ class Comparisons {
   platform::WorkPool workers_;  // last: its threads end before the rest
 };
 
-void Walk(const std::string& folder, const std::string& relative,
-          std::map<std::string, WrittenFile>* written,
-          Comparisons* comparisons) {
-  std::vector<platform::DirEntry> entries;
-  if (!platform::Fs().ListFolder(folder, &entries).ok()) return;
-  for (const platform::DirEntry& entry : entries) {
-    std::string path = folder + "\\" + entry.name;
-    std::string rel = relative.empty() ? entry.name : relative + "/" + entry.name;
-    if (entry.is_directory) {
-      Walk(path, rel, written, comparisons);
-    } else {
-      auto before = TakeBefore(path, written);
-      comparisons->Add(std::move(path), std::move(rel), std::move(before));
-    }
+// Compares each file below the folder, in the walk's order.
+class ReportWalk : public platform::FolderVisitor {
+ public:
+  ReportWalk(std::map<std::string, WrittenFile>* written,
+             Comparisons* comparisons)
+      : written_(written), comparisons_(comparisons) {}
+
+  platform::WalkStep Visit(const platform::WalkEntry& visited) override {
+    if (visited.entry.is_directory) return platform::WalkStep::kEnter;
+    auto before = TakeBefore(visited.path, written_);
+    comparisons_->Add(visited.path, visited.relative, std::move(before));
+    return platform::WalkStep::kSkip;
   }
-}
+
+ private:
+  std::map<std::string, WrittenFile>* written_;
+  Comparisons* comparisons_;
+};
 
 // Appends JSON text of strings to one string, as the JSON library escapes
 // them: bytes that are not UTF-8 (old INI files are often Latin-1) become
@@ -416,7 +419,9 @@ void CompareInitFolder(const std::string& init_folder,
                        std::map<std::string, WrittenFile>* written,
                        ReportWriter* writer) {
   Comparisons comparisons(writer);
-  Walk(init_folder, "", written, &comparisons);
+  ReportWalk walk(written, &comparisons);
+  platform::WalkFolder(platform::Fs(), init_folder,
+                       platform::WalkSpelling::kBackslash, walk);
 }
 
 int SettingsRewritten(const std::map<std::string, WrittenFile>& written) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/ascii_case.h"
+#include "platform/path_text.h"
 
 namespace platform::testing {
 
@@ -25,45 +26,23 @@ struct MemoryFileSystem::Node {
   bool is_directory = false;
   bool read_only = false;  // folders; a file's bit is in its FileData
   std::uint64_t folder_id = 0;  // folders; a file's is its inode
-  // Name -> entry, names that differ only in case being one: the map's
-  // order is NTFS order.
-  std::map<std::string, std::unique_ptr<Node>, CaseBlindLess> children;
+  // Name as created -> entry, found by any spelling, in NTFS order.
+  std::map<std::string, std::unique_ptr<Node>, NtfsFolderOrder> children;
   std::shared_ptr<FileData> file;
 };
 
 namespace {
 
-// Where the component that starts at `pos` ends: the next separator, or the
-// end of the text.
-std::size_t ComponentEnd(const std::string& text, std::size_t pos) {
-  while (pos < text.size() && text[pos] != '\\' && text[pos] != '/') ++pos;
-  return pos;
-}
-
-bool IsDrive(std::string_view part) {
-  return part.size() == 2 && part[1] == ':' && IsAsciiLetter(part[0]);
-}
-
-// The components of a path text from the root; false for a text holding a
-// NUL.
+// The components of a path text from the one root, as the host's mapping
+// splits it (path_text.h), a drive as the folder "C:"; ".." never climbs
+// above the root. False for a text holding a NUL.
 bool SplitPath(const std::string& text, std::vector<std::string>* parts) {
   parts->clear();
   if (text.find('\0') != std::string::npos) return false;
-  std::size_t pos = 0;
-  while (pos <= text.size()) {
-    std::size_t end = ComponentEnd(text, pos);
-    std::string part = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      // A drive is the top: "C:\.." stays at "C:".
-      if (!parts->empty() && !(parts->size() == 1 && IsDrive(parts->front()))) {
-        parts->pop_back();
-      }
-      continue;
-    }
-    if (parts->empty() && IsDrive(part)) part = UpperCased(part);
-    parts->push_back(std::move(part));
+  internal::PathText split = internal::SplitPathText(text);
+  if (split.drive != '\0') parts->push_back({AsciiUpper(split.drive), ':'});
+  for (std::string_view part : split.parts) {
+    if (part != "..") parts->emplace_back(part);  // only a leading one is left
   }
   return true;
 }
@@ -262,26 +241,15 @@ std::optional<std::string> MemoryFileSystem::Contents(
   return node->file->bytes;
 }
 
-// SplitPath's rules, built in one string: every profile call asks for this.
+// SplitPath's components, upper-cased, each after a "/".
 std::string MemoryFileSystem::FileKey(const std::string& path) {
   if (path.find('\0') != std::string::npos) return {};
+  internal::PathText split = internal::SplitPathText(path);
   std::string key;
-  key.reserve(path.size() + 1);
-  std::size_t pos = 0;
-  while (pos <= path.size()) {
-    std::size_t end = ComponentEnd(path, pos);
-    std::string_view part(path.data() + pos, end - pos);
-    pos = end + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      std::size_t last = key.rfind('/');
-      // A drive is the top: "C:\.." stays at "C:".
-      if (last != std::string::npos &&
-          !(last == 0 && IsDrive(std::string_view(key).substr(1)))) {
-        key.resize(last);
-      }
-      continue;
-    }
+  key.reserve(path.size() + 2);
+  if (split.drive != '\0') key += {'/', AsciiUpper(split.drive), ':'};
+  for (std::string_view part : split.parts) {
+    if (part == "..") continue;
     key += '/';
     for (char c : part) key += AsciiUpper(c);
   }

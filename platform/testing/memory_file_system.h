@@ -24,6 +24,13 @@
 //   nothing. No call looks at the host's disk.
 // - Calls may come from several threads (copies run on workers): each takes
 //   the whole file system for its time.
+//
+// Not the preview's OverlayFileSystem over an empty disk: that defers names,
+// RealPath and error causes to its base and writes streams to host files
+// only at CloseExclusive, so it would break the promises above (read-only
+// folders, a copy in place, a stream seen at fflush and kept on a replaced
+// file), and it ran the profile fuzz target about 30% slower. Splitting and
+// keying names and NTFS order are shared with it (path_text.h, path_key.h).
 #pragma once
 
 #include <cstdint>

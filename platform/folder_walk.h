@@ -1,0 +1,72 @@
+// The one walk through a folder tree: the carry-over's copy, the backup's
+// copy, check and removal, and the change report all walk with it, each
+// deciding in its visitor what to do with an entry.
+//
+// The walk is depth first: a folder the visitor enters is walked whole
+// before the next entry of its parent, and each folder's entries come in
+// the order ListFolder gives them (NTFS order).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/file_system.h"
+
+namespace platform {
+
+// How a walk spells the path texts it makes. Each caller keeps the spelling
+// it always had: the texts show in run logs, reports and error messages.
+enum class WalkSpelling {
+  // "folder" + separator + name, the separator being the last one the
+  // folder's text holds ("\" where it holds none), none added after a text
+  // ending in one; "" + name is the name. A folder is listed by its text.
+  kFolderSeparator,
+  // "folder\name", whatever the folder's text ends in. A folder is listed by
+  // its text.
+  kBackslash,
+  // Every folder is listed by its text with exactly one "\" at its end (the
+  // root's own trailing "\" taken off first), and "folder\" + name names an
+  // entry.
+  kTrailingBackslash,
+};
+
+// What a visitor answers: for a folder's entry, whether the walk goes into
+// it. For a file's entry and for the calls about a whole folder, kEnter and
+// kSkip both let the walk go on.
+enum class WalkStep { kEnter, kSkip, kStop };
+
+// One entry of a listed folder, as a visitor is told of it. The references
+// hold for the visit only; `entry` (which lies in the folder's listing) holds
+// until the folder's walk ends.
+struct WalkEntry {
+  const std::string& folder;    // the folder's text, as it was listed
+  const DirEntry& entry;        // name and kind
+  const std::string& path;      // the entry's full path text
+  const std::string& relative;  // names from the root on, joined by "/"
+};
+
+class FolderVisitor {
+ public:
+  virtual ~FolderVisitor() = default;
+
+  // `folder` (the root first) was listed as `entries`; they follow, each
+  // entered folder walked before the next.
+  virtual WalkStep FolderListed(const std::string& folder,
+                                const std::vector<DirEntry>& entries);
+  // One entry of the folder listed last and not yet done.
+  virtual WalkStep Visit(const WalkEntry& entry) = 0;
+  // Every entry of `folder` was visited: the place for work that must come
+  // after the folder's contents, as removing it.
+  virtual WalkStep FolderDone(const std::string& folder);
+  // `folder` could not be listed: none of its entries is visited, nor is it
+  // done.
+  virtual WalkStep ListFailed(const std::string& folder, const Error& error);
+};
+
+// Walks the tree below `root` on `fs`, telling `visitor` of each folder and
+// entry. False when the visitor stopped the walk.
+bool WalkFolder(FileSystem& fs, const std::string& root, WalkSpelling spelling,
+                FolderVisitor& visitor);
+
+}  // namespace platform
