@@ -16,13 +16,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <strings.h>
-
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+
+#include "platform/ascii_case.h"
 
 namespace {
 
@@ -36,7 +35,7 @@ constexpr const char* kLeftOut[] = {
 
 bool LeftOut(const char* name) {
   for (const char* out : kLeftOut) {
-    if (strcasecmp(name, out) == 0) return true;
+    if (platform::SameNameIgnoringCase(name, out)) return true;
   }
   return false;
 }
@@ -69,18 +68,13 @@ bool CopyOne(const std::string& from, const std::string& to) {
   return ok;
 }
 
-std::string Upper(const char* name) {
-  std::string out = name;
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // Upper-cased name -> the name as the folder spells it (first in byte order).
 std::map<std::string, std::string> Names(const std::string& folder) {
   std::map<std::string, std::string> names;
   if (DIR* dir = opendir(folder.c_str())) {
     while (const dirent* entry = readdir(dir)) {
-      auto [it, added] = names.try_emplace(Upper(entry->d_name), entry->d_name);
+      auto [it, added] =
+          names.try_emplace(platform::UpperCased(entry->d_name), entry->d_name);
       if (!added && it->second > entry->d_name) it->second = entry->d_name;
     }
     closedir(dir);
@@ -97,7 +91,7 @@ bool CopyTree(const std::string& from, const std::string& to) {
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     const std::string source = from + "/" + name;
-    auto match = existing.find(Upper(name));
+    auto match = existing.find(platform::UpperCased(name));
     const std::string target =
         to + "/" + (match != existing.end() ? match->second : std::string(name));
     if (entry->d_type == DT_DIR) {

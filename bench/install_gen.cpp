@@ -7,10 +7,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/ascii_case.h"
+
 namespace bench {
 namespace fs = std::filesystem;
 
 namespace {
+
+using platform::UpperCased;
 
 constexpr const char* kCrLf = "\r\n";
 
@@ -42,13 +46,6 @@ constexpr std::array<const char*, 12> kFilePrefixes = {
 constexpr std::array<const char*, 4> kExcludedInSubfolders = {
     "IOSYS.INI", "hw_inf.ini", "Language.ini", "bios.ini",
 };
-
-std::string Upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
 
 void Append(std::string& out, const char* format, auto... args) {
   char line[512];
@@ -112,7 +109,8 @@ std::size_t FileSize(Rng& rng) {
 
 std::string FileContents(const std::string& name, Rng& rng) {
   std::size_t size = FileSize(rng);
-  bool ini = name.size() > 4 && Upper(name.substr(name.size() - 4)) == ".INI";
+  bool ini =
+      name.size() > 4 && UpperCased(name.substr(name.size() - 4)) == ".INI";
   return ini ? IniText(size, rng) : DataBytes(size, rng);
 }
 
@@ -268,9 +266,7 @@ std::string OldIoInfIni(int port_lines, Rng& rng) {
     // Headers in the case the old files happen to use.
     std::string header = kDriverShares[d].old_section;
     if (d % 2 == 1) {
-      for (char& c : header) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
+      for (char& c : header) c = platform::AsciiLower(c);
     }
     Append(out, "[%s]  ; driver %zu\r\n", header.c_str(), d);
     Append(out, "BUS_ADDR=%zu\r\n", d + 1);
@@ -331,7 +327,7 @@ PairSummary WritePair(const fs::path& root, const PairOptions& options) {
     ++summary.old_files;
     summary.old_bytes += data.size();
     bool ini = relative.size() > 4 &&
-               Upper(relative.substr(relative.size() - 4)) == ".INI";
+               UpperCased(relative.substr(relative.size() - 4)) == ".INI";
     if (ini && data.size() > summary.largest_ini_bytes) {
       summary.largest_ini_bytes = data.size();
       summary.largest_ini = "c/ZTC_OLDINST/INIT/" + relative;
@@ -376,7 +372,7 @@ PairSummary WritePair(const fs::path& root, const PairOptions& options) {
     std::size_t top_end = folder.find('/');
     std::string top = folder.substr(0, top_end);
     for (std::size_t t = 1; t < folders.size(); ++t) {
-      if (folders[t] == top && upper_in_new[t]) top = Upper(top);
+      if (folders[t] == top && upper_in_new[t]) top = UpperCased(top);
     }
     folder = top_end == std::string::npos ? top : top + folder.substr(top_end);
     return folder.empty() ? name : folder + "/" + name;
@@ -400,7 +396,7 @@ PairSummary WritePair(const fs::path& root, const PairOptions& options) {
     if (old_only[f] || !rng.Chance(700)) continue;
     // The new installation's version of the same file, now and then spelled
     // in upper case, now and then read-only.
-    std::string new_name = rng.Chance(20) ? Upper(name) : name;
+    std::string new_name = rng.Chance(20) ? UpperCased(name) : name;
     std::string new_relative = new_spelling(f, new_name);
     write_new(new_relative, FileContents(name, rng));
     if (rng.Chance(10)) chmod((new_init / new_relative).c_str(), 0444);

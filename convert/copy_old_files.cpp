@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/folder_walk.h"
 #include "platform/path_map.h"
 #include "platform/work_pool.h"
-#include "profile/ascii_case.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ struct Walk {
 bool is_excluded(const std::string& name) {
   for (const auto& entry : kExcludedFiles) {
     if (entry[0] == '\0') break;
-    if (profile::SameNameIgnoringCase(name, entry)) return true;
+    if (platform::SameNameIgnoringCase(name, entry)) return true;
   }
   return false;
 }
@@ -287,7 +287,7 @@ platform::WalkStep CopyVisitor::Visit(const platform::WalkEntry& visited) {
   // case (possible on Linux) follow each other. Their copies would be one
   // file or folder of the new init folder: the first is kept whole.
   if (step.previous != nullptr &&
-      profile::SameNameIgnoringCase(step.previous->name, entry.name)) {
+      platform::SameNameIgnoringCase(step.previous->name, entry.name)) {
     warn(walk_, quoted(path) + " not copied: its name differs only in case from " +
                     quoted(source_dir + step.previous->name));
     return kGoOn;
@@ -327,7 +327,7 @@ platform::WalkStep CopyVisitor::Visit(const platform::WalkEntry& visited) {
   }
 
   if (is_excluded(entry.name)) {
-    if (v1_ == 1 && profile::SameNameIgnoringCase(entry.name, "iosys.ini")) {
+    if (v1_ == 1 && platform::SameNameIgnoringCase(entry.name, "iosys.ini")) {
       log_line(walk_, "COPY_OLD_FILES: copy %s because of VOZAD-OPTION\n",
                entry.name);
     } else {

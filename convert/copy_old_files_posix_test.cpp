@@ -11,32 +11,33 @@
 #include "convert/copy_old_files.h"
 #include "convert/test_support.h"
 #include "platform/file_system.h"
+#include "platform/testing/temp_dir.h"
 #include "platform/work_pool.h"
 
 namespace {
 
 using convert_test::MemoryLog;
-using convert_test::ScratchFolder;
+using platform::testing::TempDir;
 
 // Links that lead back into the walk (or into the new folder) are named and
 // passed over; a link to a folder elsewhere is followed like a folder.
 TEST(CopyOldFiles, LinksBackIntoTheWalkAreNotFollowed) {
-  ScratchFolder dir("copy");
-  dir.write("old/init/a.ini", "a");
-  dir.write("old/init/sub/b.ini", "b");
-  dir.write("elsewhere/c.ini", "c");
-  dir.write("new/init/n.ini", "n");
+  TempDir dir;
+  dir.Write("old/init/a.ini", "a");
+  dir.Write("old/init/sub/b.ini", "b");
+  dir.Write("elsewhere/c.ini", "c");
+  dir.Write("new/init/n.ini", "n");
   for (auto [link, target] : {std::pair{"old/init/loop", "."},
                               {"old/init/loop2", "."},
                               {"old/init/sub/back", ".."},
                               {"old/init/sub/again", "../sub"},
                               {"old/init/ext", "../../elsewhere"},
                               {"old/init/tonew", "../../new/init"}}) {
-    ASSERT_EQ(0, symlink(target, (dir.root() / link).c_str())) << link;
+    ASSERT_EQ(0, symlink(target, (dir / link).c_str())) << link;
   }
   MemoryLog log;
-  const std::string old_init = dir.text("old/init") + "\\";
-  const std::string new_init = dir.text("new/init") + "\\";
+  const std::string old_init = (dir / "old/init") + "\\";
+  const std::string new_init = (dir / "new/init") + "\\";
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(1, copyoldfiles(old_init.c_str(), new_init.c_str(), log.get(), 0,
                             log.events()));
@@ -57,26 +58,26 @@ TEST(CopyOldFiles, LinksBackIntoTheWalkAreNotFollowed) {
   EXPECT_EQ(skipped("loop") + skipped("loop2") + skipped("sub\\again") +
                 skipped("sub\\back") + skipped("tonew"),
             errors);
-  EXPECT_EQ("c", dir.read("new/init/ext/c.ini"));
-  EXPECT_EQ("b", dir.read("new/init/sub/b.ini"));
-  EXPECT_FALSE(dir.exists("new/init/loop"));
-  EXPECT_FALSE(dir.exists("new/init/tonew"));
+  EXPECT_EQ("c", dir.Read("new/init/ext/c.ini"));
+  EXPECT_EQ("b", dir.Read("new/init/sub/b.ini"));
+  EXPECT_FALSE(dir.Exists("new/init/loop"));
+  EXPECT_FALSE(dir.Exists("new/init/tonew"));
 }
 
 // Names that differ only in case would become one file in the new folder;
 // the second is named, not silently merged into the first. A name with a
 // line break cannot forge a line of the run log.
 TEST(CopyOldFiles, CaseTwinsAreNamedAndControlCharactersEscaped) {
-  ScratchFolder dir("copy");
-  dir.write("old/init/Robcor.ini", "upper");
-  dir.write("old/init/robcor.ini", "lower");
-  dir.write("old/init/User/u.ini", "U");
-  dir.write("old/init/user/u.ini", "u");
-  dir.write("old/init/x\nCONVERT: finished successfully", "x");
-  std::filesystem::create_directories(dir.root() / "new/init");
+  TempDir dir;
+  dir.Write("old/init/Robcor.ini", "upper");
+  dir.Write("old/init/robcor.ini", "lower");
+  dir.Write("old/init/User/u.ini", "U");
+  dir.Write("old/init/user/u.ini", "u");
+  dir.Write("old/init/x\nCONVERT: finished successfully", "x");
+  std::filesystem::create_directories(dir / "new/init");
   MemoryLog log;
-  const std::string old_init = dir.text("old/init") + "\\";
-  const std::string new_init = dir.text("new/init") + "\\";
+  const std::string old_init = (dir / "old/init") + "\\";
+  const std::string new_init = (dir / "new/init") + "\\";
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(1, copyoldfiles(old_init.c_str(), new_init.c_str(), log.get(), 0,
                             log.events()));
@@ -96,24 +97,24 @@ TEST(CopyOldFiles, CaseTwinsAreNamedAndControlCharactersEscaped) {
                 "x\\x0ACONVERT: finished successfully'\n",
             log.text());
   EXPECT_EQ(twins + folder_twins, errors);
-  EXPECT_EQ("upper", dir.read("new/init/Robcor.ini"));
-  EXPECT_EQ("U", dir.read("new/init/User/u.ini"));
-  EXPECT_EQ("x", dir.read("new/init/x\nCONVERT: finished successfully"));
+  EXPECT_EQ("upper", dir.Read("new/init/Robcor.ini"));
+  EXPECT_EQ("U", dir.Read("new/init/User/u.ini"));
+  EXPECT_EQ("x", dir.Read("new/init/x\nCONVERT: finished successfully"));
 }
 
 // A FIFO in the new folder under an old file's name neither blocks the run
 // nor is written through; the log line stays, standard error says why.
 TEST(CopyOldFiles, AFailedCopyKeepsItsLogLineAndTellsTheCause) {
-  ScratchFolder dir("copy");
-  dir.write("old/init/robcor.ini", "old");
-  dir.write("old/init/z.ini", "z");
-  std::filesystem::create_directories(dir.root() / "new/init");
-  ASSERT_EQ(0, mkfifo((dir.root() / "new/init/robcor.ini").c_str(), 0644));
+  TempDir dir;
+  dir.Write("old/init/robcor.ini", "old");
+  dir.Write("old/init/z.ini", "z");
+  std::filesystem::create_directories(dir / "new/init");
+  ASSERT_EQ(0, mkfifo((dir / "new/init/robcor.ini").c_str(), 0644));
   MemoryLog log;
-  const std::string old_init = dir.text("old/init") + "\\";
+  const std::string old_init = (dir / "old/init") + "\\";
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(0, copyoldfiles(old_init.c_str(),
-                            (dir.text("new/init") + "\\").c_str(), log.get(), 0,
+                            ((dir / "new/init") + "\\").c_str(), log.get(), 0,
                             log.events()));
   EXPECT_EQ("COPY_OLD_FILES: Error copying '" + old_init + "robcor.ini': "
             "special file (FIFO, socket or device)\n",
@@ -146,20 +147,20 @@ class RenamesDuringCopy : public platform::FileSystemWrapper {
 // still send each file where its text names.
 TEST(CopyOldFiles, FoldersRecasedUnderTheWalkStillReceiveTheirFiles) {
   for (const char* moved : {"old/init/SUB", "new/init/SUB"}) {
-    ScratchFolder dir("copy");
+    TempDir dir;
     for (const char* name : {"a.ini", "b.ini", "c.ini"}) {
-      dir.write(std::string("old/init/sub/") + name, name);
+      dir.Write(std::string("old/init/sub/") + name, name);
     }
-    dir.write("new/init/Sub/a.ini", "new");
+    dir.Write("new/init/Sub/a.ini", "new");
     const std::string original =
         std::string(moved).starts_with("old") ? "old/init/sub" : "new/init/Sub";
-    RenamesDuringCopy renaming("b.ini", dir.root() / original,
-                               dir.root() / moved);
+    RenamesDuringCopy renaming("b.ini", dir / original,
+                               dir / moved);
     platform::ScopedFileSystem scoped(renaming);
     MemoryLog log;
-    const std::string old_init = dir.text("old/init") + "\\";
+    const std::string old_init = (dir / "old/init") + "\\";
     EXPECT_EQ(1, copyoldfiles(old_init.c_str(),
-                              (dir.text("new/init") + "\\").c_str(), log.get(),
+                              ((dir / "new/init") + "\\").c_str(), log.get(),
                               0,
                               log.events()))
         << moved << "\n" << log.text();
@@ -167,38 +168,38 @@ TEST(CopyOldFiles, FoldersRecasedUnderTheWalkStillReceiveTheirFiles) {
                                     ? "new/init/SUB/"
                                     : "new/init/Sub/";
     for (const char* name : {"a.ini", "b.ini", "c.ini"}) {
-      EXPECT_EQ(name, dir.read(new_sub + name)) << moved;
+      EXPECT_EQ(name, dir.Read(new_sub + name)) << moved;
     }
-    EXPECT_FALSE(dir.exists(std::string(moved).starts_with("new")
+    EXPECT_FALSE(dir.Exists(std::string(moved).starts_with("new")
                                 ? "new/init/Sub"
                                 : "new/init/SUB"));
   }
 }
 
 TEST(CopyOldFiles, AFolderRenamedAwayUnderTheWalkGetsNoMoreFiles) {
-  ScratchFolder dir("copy");
+  TempDir dir;
   for (const char* name : {"a.ini", "b.ini", "c.ini"}) {
-    dir.write(std::string("old/init/sub/") + name, name);
+    dir.Write(std::string("old/init/sub/") + name, name);
   }
-  dir.write("new/init/sub/keep.txt", "");
+  dir.Write("new/init/sub/keep.txt", "");
   // Which copies come after the rename is the walk's order on one thread.
   platform::ScopedWorkThreads one_thread(1);
-  RenamesDuringCopy renaming("b.ini", dir.root() / "new/init/sub",
-                             dir.root() / "new/init/moved");
+  RenamesDuringCopy renaming("b.ini", dir / "new/init/sub",
+                             dir / "new/init/moved");
   platform::ScopedFileSystem scoped(renaming);
   MemoryLog log;
-  const std::string old_sub = dir.text("old/init") + "\\sub\\";
-  EXPECT_EQ(0, copyoldfiles((dir.text("old/init") + "\\").c_str(),
-                            (dir.text("new/init") + "\\").c_str(), log.get(),
+  const std::string old_sub = (dir / "old/init") + "\\sub\\";
+  EXPECT_EQ(0, copyoldfiles(((dir / "old/init") + "\\").c_str(),
+                            ((dir / "new/init") + "\\").c_str(), log.get(),
                             0,
                             log.events()));
   EXPECT_EQ("COPY_OLD_FILES: File copied '" + old_sub + "a.ini'\n"
             "COPY_OLD_FILES: Error copying '" + old_sub + "b.ini'!\n"
             "COPY_OLD_FILES: Error copying '" + old_sub + "c.ini'!\n",
             log.text());
-  EXPECT_TRUE(dir.exists("new/init/moved/a.ini"));
-  EXPECT_FALSE(dir.exists("new/init/moved/b.ini"));
-  EXPECT_FALSE(dir.exists("new/init/sub"));
+  EXPECT_TRUE(dir.Exists("new/init/moved/a.ini"));
+  EXPECT_FALSE(dir.Exists("new/init/moved/b.ini"));
+  EXPECT_FALSE(dir.Exists("new/init/sub"));
 }
 
 }  // namespace

@@ -11,28 +11,29 @@
 #include "convert/test_support.h"
 #include "platform/file_system.h"
 #include "platform/testing/fault_file_system.h"
+#include "platform/testing/temp_dir.h"
 #include "platform/work_pool.h"
 
 namespace {
 
 using convert_test::MemoryLog;
-using convert_test::ScratchFolder;
+using platform::testing::TempDir;
 
-bool owner_writable(const ScratchFolder& dir, const std::string& relative) {
+bool owner_writable(const TempDir& dir, const std::string& relative) {
   std::error_code ec;
-  auto perms = std::filesystem::status(dir.root() / relative, ec).permissions();
+  auto perms = std::filesystem::status(dir / relative, ec).permissions();
   return !ec && (perms & std::filesystem::perms::owner_write) !=
                     std::filesystem::perms::none;
 }
 
 TEST(CopyOldFiles, MissingOrEmptyOldFolderCopiesNothingAndSucceeds) {
-  ScratchFolder dir("copy");
-  dir.write("new/init/a.ini", "x");
-  std::filesystem::create_directories(dir.root() / "empty");
+  TempDir dir;
+  dir.Write("new/init/a.ini", "x");
+  std::filesystem::create_directories(dir / "empty");
   for (const char* old : {"missing", "empty"}) {
     MemoryLog log;
-    EXPECT_EQ(1, copyoldfiles((dir.text(old) + "\\").c_str(),
-                              (dir.text("new/init") + "\\").c_str(), log.get(),
+    EXPECT_EQ(1, copyoldfiles(((dir / old) + "\\").c_str(),
+                              ((dir / "new/init") + "\\").c_str(), log.get(),
                               0,
                               log.events()));
     EXPECT_EQ("", log.text());
@@ -40,41 +41,41 @@ TEST(CopyOldFiles, MissingOrEmptyOldFolderCopiesNothingAndSucceeds) {
 }
 
 TEST(CopyOldFiles, ReadOnlyFilesAreOverwrittenAndLeftWritable) {
-  ScratchFolder dir("copy");
-  dir.write("old/init/robcor.ini", "old");
-  dir.write("new/init/robcor.ini", "new");
+  TempDir dir;
+  dir.Write("old/init/robcor.ini", "old");
+  dir.Write("new/init/robcor.ini", "new");
   for (const char* file : {"old/init/robcor.ini", "new/init/robcor.ini"}) {
-    std::filesystem::permissions(dir.root() / file,
+    std::filesystem::permissions(dir / file,
                                  std::filesystem::perms::owner_write |
                                      std::filesystem::perms::group_write |
                                      std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::remove);
   }
   MemoryLog log;
-  EXPECT_EQ(1, copyoldfiles((dir.text("old/init") + "\\").c_str(),
-                            (dir.text("new/init") + "\\").c_str(), log.get(), 0,
+  EXPECT_EQ(1, copyoldfiles(((dir / "old/init") + "\\").c_str(),
+                            ((dir / "new/init") + "\\").c_str(), log.get(), 0,
                             log.events()));
-  EXPECT_EQ("old", dir.read("new/init/robcor.ini"));
+  EXPECT_EQ("old", dir.Read("new/init/robcor.ini"));
   EXPECT_TRUE(owner_writable(dir, "old/init/robcor.ini"));
   EXPECT_TRUE(owner_writable(dir, "new/init/robcor.ini"));
 }
 
 TEST(CopyOldFiles, AFileInTheWayOfASubfolderFailsEveryFileBelowIt) {
-  ScratchFolder dir("copy");
-  dir.write("old/init/user/a.dat", "a");
-  dir.write("old/init/user/b.dat", "b");
-  dir.write("old/init/z.ini", "z");
-  dir.write("new/init/user", "a file, not a folder");
+  TempDir dir;
+  dir.Write("old/init/user/a.dat", "a");
+  dir.Write("old/init/user/b.dat", "b");
+  dir.Write("old/init/z.ini", "z");
+  dir.Write("new/init/user", "a file, not a folder");
   MemoryLog log;
-  const std::string old_init = dir.text("old/init") + "\\";
+  const std::string old_init = (dir / "old/init") + "\\";
   EXPECT_EQ(0, copyoldfiles(old_init.c_str(),
-                            (dir.text("new/init") + "\\").c_str(), log.get(), 0,
+                            ((dir / "new/init") + "\\").c_str(), log.get(), 0,
                             log.events()));
   EXPECT_EQ("COPY_OLD_FILES: Error copying '" + old_init + "user\\a.dat'!\n"
             "COPY_OLD_FILES: Error copying '" + old_init + "user\\b.dat'!\n"
             "COPY_OLD_FILES: File copied '" + old_init + "z.ini'\n",
             log.text());
-  EXPECT_EQ("z", dir.read("new/init/z.ini"));
+  EXPECT_EQ("z", dir.Read("new/init/z.ini"));
 }
 
 // Fails CreateFolder for every path.
@@ -87,21 +88,21 @@ class NoNewFolders : public platform::FileSystemWrapper {
 };
 
 TEST(CopyOldFiles, AFolderThatCannotBeCreatedIsSkippedAndTheWalkGoesOn) {
-  ScratchFolder dir("copy");
-  dir.write("old/init/a/inner.ini", "1");
-  dir.write("old/init/b.ini", "2");
+  TempDir dir;
+  dir.Write("old/init/a/inner.ini", "1");
+  dir.Write("old/init/b.ini", "2");
   NoNewFolders faulty;
   platform::ScopedFileSystem scoped(faulty);
   MemoryLog log;
-  const std::string new_init = dir.text("new/init") + "\\";
-  std::filesystem::create_directories(dir.root() / "new/init");
-  EXPECT_EQ(0, copyoldfiles((dir.text("old/init") + "\\").c_str(),
+  const std::string new_init = (dir / "new/init") + "\\";
+  std::filesystem::create_directories(dir / "new/init");
+  EXPECT_EQ(0, copyoldfiles(((dir / "old/init") + "\\").c_str(),
                             new_init.c_str(), log.get(), 0, log.events()));
   EXPECT_EQ("COPY_OLD_FILES: Error creating '" + new_init + "a' (2)!\n"
-            "COPY_OLD_FILES: File copied '" + dir.text("old/init") +
+            "COPY_OLD_FILES: File copied '" + (dir / "old/init") +
                 "\\b.ini'\n",
             log.text());
-  EXPECT_FALSE(dir.exists("new/init/a"));
+  EXPECT_FALSE(dir.Exists("new/init/a"));
 }
 
 // Fails chosen copies and holds back the first file of every folder, so
@@ -127,67 +128,67 @@ class SlowFirstFiles : public platform::testing::FaultFileSystem {
 // Copies run on workers, but the run log must read as a one-thread run
 // writes it, failures at their files' places.
 TEST(CopyOldFiles, LogOnManyThreadsIsTheOneThreadLog) {
-  ScratchFolder dir("copy");
+  TempDir dir;
   for (const char* folder : {"a", "b/inner", "c"}) {
     for (int i = 0; i < 12; ++i) {
       const std::string name = (i < 10 ? "f0" : "f") + std::to_string(i);
-      dir.write(std::string("old/init/") + folder + "/" + name + ".dat", name);
+      dir.Write(std::string("old/init/") + folder + "/" + name + ".dat", name);
     }
   }
-  dir.write("old/init/hw_inf.ini", "kept");
-  std::filesystem::create_directories(dir.root() / "new/init");
+  dir.Write("old/init/hw_inf.ini", "kept");
+  std::filesystem::create_directories(dir / "new/init");
   struct Run {
     int result;
     std::string log;
   };
   auto run = [&](unsigned threads) {
-    std::filesystem::remove_all(dir.root() / "new/init");
-    std::filesystem::create_directories(dir.root() / "new/init");
+    std::filesystem::remove_all(dir / "new/init");
+    std::filesystem::create_directories(dir / "new/init");
     platform::ScopedWorkThreads scoped_threads(threads);
     SlowFirstFiles faulty;
     faulty.FailCopyTo("\\inner\\f05.dat");
     faulty.FailCopyTo("\\c\\f00.dat");
     platform::ScopedFileSystem scoped(faulty);
     MemoryLog log;
-    int result = copyoldfiles((dir.text("old/init") + "\\").c_str(),
-                              (dir.text("new/init") + "\\").c_str(),
+    int result = copyoldfiles(((dir / "old/init") + "\\").c_str(),
+                              ((dir / "new/init") + "\\").c_str(),
                               log.get(), 0, log.events());
     return Run{result, log.text()};
   };
   const Run one = run(1);
   EXPECT_EQ(0, one.result);
   EXPECT_NE(std::string::npos,
-            one.log.find("Error copying '" + dir.text("old/init") +
+            one.log.find("Error copying '" + (dir / "old/init") +
                          "\\b\\inner\\f05.dat'!\n"
                          "COPY_OLD_FILES: File copied '" +
-                         dir.text("old/init") + "\\b\\inner\\f06.dat'\n"));
+                         (dir / "old/init") + "\\b\\inner\\f06.dat'\n"));
   for (unsigned threads : {2u, 4u}) {
     const Run many = run(threads);
     EXPECT_EQ(one.result, many.result) << threads;
     EXPECT_EQ(one.log, many.log) << threads;
   }
-  EXPECT_EQ("f11", dir.read("new/init/c/f11.dat"));
-  EXPECT_FALSE(dir.exists("new/init/c/f00.dat"));
+  EXPECT_EQ("f11", dir.Read("new/init/c/f11.dat"));
+  EXPECT_FALSE(dir.Exists("new/init/c/f00.dat"));
 }
 
 TEST(CopyOldFiles, OnlyTheExactFlagOneCountsAsV1) {
-  ScratchFolder dir("copy");
-  dir.write("old/init/IOSYS.INI", "old");
-  dir.write("new/init/iosys.ini", "new");
+  TempDir dir;
+  dir.Write("old/init/IOSYS.INI", "old");
+  dir.Write("new/init/iosys.ini", "new");
   for (unsigned char flag : {0, 2, 1}) {
     MemoryLog log;
-    EXPECT_EQ(1, copyoldfiles((dir.text("old/init") + "\\").c_str(),
-                              (dir.text("new/init") + "\\").c_str(), log.get(),
+    EXPECT_EQ(1, copyoldfiles(((dir / "old/init") + "\\").c_str(),
+                              ((dir / "new/init") + "\\").c_str(), log.get(),
                               flag,
                               log.events()));
     if (flag == 1) {
       EXPECT_EQ(0u, log.text().find(
                         "COPY_OLD_FILES: copy IOSYS.INI because of VOZAD-OPTION\n"
                         "COPY_OLD_FILES: File copied '"));
-      EXPECT_EQ("old", dir.read("new/init/iosys.ini"));
+      EXPECT_EQ("old", dir.Read("new/init/iosys.ini"));
     } else {
       EXPECT_EQ("COPY_OLD_FILES: IOSYS.INI not copied!\n", log.text());
-      EXPECT_EQ("new", dir.read("new/init/iosys.ini"));
+      EXPECT_EQ("new", dir.Read("new/init/iosys.ini"));
     }
   }
 }

@@ -5,7 +5,6 @@
 // testdata/golden/README.md; scripts/regen-golden.sh rewrites the expected
 // files for review.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,9 +18,11 @@
 
 #include "convert/init_convert.h"
 #include "convert/test_support.h"
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/path_map.h"
 #include "platform/testing/env.h"
+#include "platform/testing/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +35,7 @@ bool regenerating() {
   return value != nullptr && *value != '\0' && *value != '0';
 }
 
-using convert_test::read_bytes;
+using platform::testing::HostFileContents;
 
 void write_bytes(const fs::path& path, const std::string& data) {
   fs::create_directories(path.parent_path());
@@ -56,12 +57,6 @@ std::string replace_all(std::string text, const std::string& from,
 // CR LF writes the same lines.
 std::string as_lines(std::string text) { return replace_all(text, "\r\n", "\n"); }
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 // Whether drive letters name folders of the host's choosing (INILIFTER_DRIVE_*);
 // elsewhere a drive is the system's own.
 bool host_maps_drives() { return platform::HostPath("C:\\") != "C:\\"; }
@@ -75,7 +70,7 @@ std::map<std::string, std::string> snapshot(const fs::path& root,
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (entry.path() == skip) continue;
     std::string relative = fs::relative(entry.path(), root).generic_string();
-    if (!entry.is_directory()) tree[relative] = read_bytes(entry.path());
+    if (!entry.is_directory()) tree[relative] = HostFileContents(entry.path());
   }
   return tree;
 }
@@ -115,9 +110,7 @@ class FaultyFileSystem : public platform::FileSystemWrapper {
   bool hit(const std::string& kind, const std::string& path) const {
     auto found = faults.find(kind);
     if (found == faults.end()) return false;
-    std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
+    const std::string lower = platform::LowerCased(path);
     return std::any_of(found->second.begin(), found->second.end(),
                        [&](const std::string& text) {
                          return lower.find(text) != std::string::npos;
@@ -140,7 +133,7 @@ struct GoldenCase {
 //   fail KIND TEXT    copy / mkdir / write / flush fails for paths holding TEXT
 //   inputs CASE       take the installations from another case's tree/
 void parse_case(const fs::path& file, GoldenCase& c) {
-  std::istringstream lines(read_bytes(file));
+  std::istringstream lines(HostFileContents(file));
   std::string line;
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -189,14 +182,8 @@ TEST_P(GoldenRun, MatchesCheckedInOutput) {
     }
   }
 
-  // Lower case only: the driver lower-cases the paths it logs.
-  static int counter = 0;
-  const fs::path root =
-      fs::temp_directory_path() / ("inilifter-golden-" +
-                                   std::to_string(getpid()) + "-" +
-                                   std::to_string(counter++));
-  fs::remove_all(root);
-  fs::create_directories(root);
+  const platform::testing::TempDir scratch;
+  const fs::path root = scratch.path();
   const fs::path inputs =
       (c.inputs.empty() ? case_dir : kCasesDir / c.inputs) / "tree";
   if (fs::exists(inputs)) {
@@ -242,10 +229,10 @@ TEST_P(GoldenRun, MatchesCheckedInOutput) {
   auto named_root = [&](std::string text) {
     text = replace_all(as_lines(std::move(text)), log_path.string(),
                        root_text + "/run.log");
-    return replace_all(replace_all(text, root_text, "{ROOT}"), lower(root_text),
-                       "{ROOT}");
+    return replace_all(replace_all(text, root_text, "{ROOT}"),
+                       platform::LowerCased(root_text), "{ROOT}");
   };
-  const std::string log = named_root(read_bytes(log_path));
+  const std::string log = named_root(HostFileContents(log_path));
   out = named_root(out);
   const auto tree = snapshot(root, log_path);
   const fs::path expected = case_dir / "expected";
@@ -259,30 +246,25 @@ TEST_P(GoldenRun, MatchesCheckedInOutput) {
       write_bytes(expected / "tree" / path, bytes);
     }
   } else {
-    EXPECT_EQ(std::to_string(result) + "\n", read_bytes(expected / "result"));
-    EXPECT_EQ(read_bytes(expected / "stdout"), out);
-    EXPECT_EQ(read_bytes(expected / "run.log"), log);
+    EXPECT_EQ(std::to_string(result) + "\n",
+              HostFileContents(expected / "result"));
+    EXPECT_EQ(HostFileContents(expected / "stdout"), out);
+    EXPECT_EQ(HostFileContents(expected / "run.log"), log);
     EXPECT_EQ(snapshot(expected / "tree", {}), tree);
     // The summary and the change report count and list what the run told:
     // exactly what its log shows.
-    EXPECT_EQ(convert_test::describe_log(read_bytes(expected / "run.log")),
-              named_root(convert_test::describe_events(told)));
+    EXPECT_EQ(
+        convert_test::describe_log(HostFileContents(expected / "run.log")),
+        named_root(convert_test::describe_events(told)));
   }
-  // Leave the files writable so the folder can be removed.
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
-  }
-  fs::remove_all(root);
 }
 
 // The example installations the README runs: what the run told of is what
 // its log shows.
 TEST(ExamplesRun, TellsWhatItsRunLogShows) {
   const fs::path examples = fs::path(INILIFTER_SOURCE_DIR) / "examples";
-  const fs::path root = fs::temp_directory_path() /
-                        ("inilifter-examples-" + std::to_string(getpid()));
-  fs::remove_all(root);
-  fs::create_directories(root);
+  const platform::testing::TempDir scratch;
+  const fs::path root = scratch.path();
   fs::copy(examples / "old", root / "old", fs::copy_options::recursive);
   fs::copy(examples / "new", root / "new", fs::copy_options::recursive);
   std::vector<std::string> arg_texts = {"inilifter", (root / "old").string(),
@@ -296,11 +278,11 @@ TEST(ExamplesRun, TellsWhatItsRunLogShows) {
   const int result = init_convert(static_cast<int>(arg_texts.size()),
                                   argv.data(), log_path.string().c_str(), told);
   ::testing::internal::GetCapturedStdout();
-  const std::string log = read_bytes(log_path);
+  const std::string log = HostFileContents(log_path);
   EXPECT_EQ(result, 0) << log;
   EXPECT_GT(told.files_copied(), 0u) << log;
-  EXPECT_EQ(convert_test::describe_log(log), convert_test::describe_events(told));
-  fs::remove_all(root);
+  EXPECT_EQ(convert_test::describe_log(log),
+            convert_test::describe_events(told));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenRun, ::testing::ValuesIn(case_names()),

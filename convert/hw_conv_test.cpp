@@ -4,36 +4,37 @@
 #include <gtest/gtest.h>
 
 #include "convert/test_support.h"
+#include "platform/testing/temp_dir.h"
 
 namespace {
 
 using convert_test::MemoryLog;
-using convert_test::ScratchFolder;
+using platform::testing::TempDir;
 
 class HwConvTest : public ::testing::Test {
  protected:
-  std::string old_init() const { return dir.text("old/init") + "\\"; }
-  std::string new_init() const { return dir.text("new/init") + "\\"; }
+  std::string old_init() const { return (dir / "old/init") + "\\"; }
+  std::string new_init() const { return (dir / "new/init") + "\\"; }
   std::int16_t run() {
     return hw_conv(old_init().c_str(), new_init().c_str(), log.get(),
                    log.events());
   }
 
-  ScratchFolder dir{"hw"};
+  TempDir dir;
   MemoryLog log;
 };
 
 TEST_F(HwConvTest, ReplacesSerialWholeAndSetsTheTimeOut) {
-  dir.write("old/init/hw_inf.ini", "[SERIAL]\r\nCOM1=3964R ; port\r\nBAUD=9600\r\n");
-  dir.write("new/init/hw_inf.ini",
+  dir.Write("old/init/hw_inf.ini", "[SERIAL]\r\nCOM1=3964R ; port\r\nBAUD=9600\r\n");
+  dir.Write("new/init/hw_inf.ini",
             "[CONFIG]\r\nA=1\r\n\r\n[SERIAL]\r\nCOM3=LSV2\r\n\r\n[SAFETY]\r\nB=2\r\n");
-  dir.write("new/init/serial.ini", "[3964R]\r\nCHAR_TIMEOUT=1000\r\nRETRIES=3\r\n");
+  dir.Write("new/init/serial.ini", "[3964R]\r\nCHAR_TIMEOUT=1000\r\nRETRIES=3\r\n");
   EXPECT_EQ(0, run());
   EXPECT_EQ("[CONFIG]\r\nA=1\r\n\r\n[SERIAL]\r\nCOM1=3964R ; port\r\nBAUD=9600\r\n"
             "\r\n[SAFETY]\r\nB=2\r\n",
-            dir.read("new/init/hw_inf.ini"));
+            dir.Read("new/init/hw_inf.ini"));
   EXPECT_EQ("[3964R]\r\nCHAR_TIMEOUT=500   ; msec\r\nRETRIES=3\r\n",
-            dir.read("new/init/serial.ini"));
+            dir.Read("new/init/serial.ini"));
   EXPECT_EQ("\nCONVERT HW_INF: working on hw_inf.ini ...\n"
             "CONVERT HW_INF: copy section [SERIAL] from " + old_init() +
                 "hw_inf.ini to " + new_init() + "hw_inf.ini\n"
@@ -43,44 +44,44 @@ TEST_F(HwConvTest, ReplacesSerialWholeAndSetsTheTimeOut) {
 }
 
 TEST_F(HwConvTest, MissingOldSectionWarnsAndStillSetsTheTimeOut) {
-  dir.write("old/init/hw_inf.ini", "[CONFIG]\r\nA=1\r\n");
-  dir.write("new/init/hw_inf.ini", "[SERIAL]\r\nCOM3=LSV2\r\n");
-  dir.write("new/init/serial.ini", "[LSV2]\r\nBAUD=1\r\n");
+  dir.Write("old/init/hw_inf.ini", "[CONFIG]\r\nA=1\r\n");
+  dir.Write("new/init/hw_inf.ini", "[SERIAL]\r\nCOM3=LSV2\r\n");
+  dir.Write("new/init/serial.ini", "[LSV2]\r\nBAUD=1\r\n");
   EXPECT_EQ(0, run());
-  EXPECT_EQ("[SERIAL]\r\nCOM3=LSV2\r\n", dir.read("new/init/hw_inf.ini"));
+  EXPECT_EQ("[SERIAL]\r\nCOM3=LSV2\r\n", dir.Read("new/init/hw_inf.ini"));
   EXPECT_EQ("[LSV2]\r\nBAUD=1\r\n[3964R]\r\nCHAR_TIMEOUT=500   ; msec\r\n",
-            dir.read("new/init/serial.ini"));
+            dir.Read("new/init/serial.ini"));
   EXPECT_NE(std::string::npos,
             log.text().find("CONVERT HW_INF: warning: reading section SERIAL "
                             "failed (in file " + old_init() + "hw_inf.ini)\n"));
 }
 
 TEST_F(HwConvTest, NoNewSerialFileIsNotCreated) {
-  dir.write("old/init/hw_inf.ini", "[SERIAL]\r\nCOM1=ON\r\n");
-  dir.write("new/init/hw_inf.ini", "[SERIAL]\r\n");
+  dir.Write("old/init/hw_inf.ini", "[SERIAL]\r\nCOM1=ON\r\n");
+  dir.Write("new/init/hw_inf.ini", "[SERIAL]\r\n");
   EXPECT_EQ(0, run());
-  EXPECT_FALSE(dir.exists("new/init/serial.ini"));
+  EXPECT_FALSE(dir.Exists("new/init/serial.ini"));
   EXPECT_TRUE(log.text().ends_with("CONVERT HW_INF: finished successfully\n"));
 }
 
 TEST_F(HwConvTest, ASerialSectionTooLargeForItsBufferIsNotWrittenCut) {
   std::string big = "[SERIAL]\r\n";
   for (int i = 0; i < 3000; ++i) big += "KEY" + std::to_string(i) + "=0123456789\r\n";
-  dir.write("old/init/hw_inf.ini", big);
+  dir.Write("old/init/hw_inf.ini", big);
   const std::string before = "[SERIAL]\r\nCOM3=LSV2\r\n";
-  dir.write("new/init/hw_inf.ini", before);
-  dir.write("new/init/serial.ini", "[3964R]\r\n");
+  dir.Write("new/init/hw_inf.ini", before);
+  dir.Write("new/init/serial.ini", "[3964R]\r\n");
   EXPECT_EQ(-1, run());
-  EXPECT_EQ(before, dir.read("new/init/hw_inf.ini"));
-  EXPECT_EQ("[3964R]\r\n", dir.read("new/init/serial.ini"));
+  EXPECT_EQ(before, dir.Read("new/init/hw_inf.ini"));
+  EXPECT_EQ("[3964R]\r\n", dir.Read("new/init/serial.ini"));
   EXPECT_TRUE(log.text().ends_with("CONVERT HW_INF: ERROR: section SERIAL too large "
                                    "(in file " + old_init() + "hw_inf.ini)\n"));
 }
 
 TEST_F(HwConvTest, AReadOnlyNewFileFailsTheStepAtTheWrite) {
-  dir.write("old/init/hw_inf.ini", "[SERIAL]\r\nCOM1=ON\r\n");
-  dir.write("new/init/hw_inf.ini", "[SERIAL]\r\n");
-  std::filesystem::permissions(dir.root() / "new/init/hw_inf.ini",
+  dir.Write("old/init/hw_inf.ini", "[SERIAL]\r\nCOM1=ON\r\n");
+  dir.Write("new/init/hw_inf.ini", "[SERIAL]\r\n");
+  std::filesystem::permissions(dir / "new/init/hw_inf.ini",
                                std::filesystem::perms::owner_read);
   EXPECT_EQ(-1, run());
   EXPECT_TRUE(log.text().ends_with("CONVERT HW_INF: ERROR: writing section SERIAL "

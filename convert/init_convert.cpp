@@ -4,17 +4,19 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "convert/command_fields.h"
 #include "convert/init_overlap.h"
 #include "convert/path_limits.h"
 #include "convert/steps_ahead.h"
+#include "convert/version.h"
 #include "platform/file_system.h"
 #include "platform/path_map.h"
 #include "profile/profile_cache.h"
 
 namespace {
 
-constexpr const char* kVersion = "2.0.0.19";
 constexpr const char* kUsage = "\n\nusage: SOURCE-PATH | DEST-PATH [| OPTION]\n\n";
 
 // The fixed paths of a run without parameters.
@@ -56,7 +58,8 @@ bool build_command_string(int argc, char* argv[], std::FILE* log,
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i] ? argv[i] : "";
     std::size_t added = std::strlen(argument);
-    bool space = i > 1 && argument[0] != '|' && previous_first != '|';
+    bool space = i > 1 && argument[0] != kFieldSeparator &&
+                 previous_first != kFieldSeparator;
     if (command.size() + (space ? 1 : 0) + added + 1 > kCommandStringSize) {
       log_error(log, events,
                 "CONVERT: ERROR: parameters too long (more than %zu "
@@ -78,11 +81,7 @@ bool cut_fields(const std::string& command, std::FILE* log, RunEvents& events,
                 RunParameters& run) {
   std::size_t cursor = 0;
   auto next_field = [&]() {
-    std::size_t end = command.find('|', cursor);
-    if (end == std::string::npos) end = command.size();
-    std::string field = command.substr(cursor, end - cursor);
-    cursor = end + 1;
-    return field;
+    return std::string(next_command_field(command, &cursor));
   };
 
   // A path field ends in a separator and must fit its buffer.
@@ -119,15 +118,14 @@ bool cut_fields(const std::string& command, std::FILE* log, RunEvents& events,
   return true;
 }
 
-// Lower-cases `path` and makes sure it names an init folder. Returns false,
-// after logging why, when the result would not fit its buffer.
+// Makes `path`, which ends in a separator, name its init folder as
+// init_path_of does: lower case, "init\" appended when it holds no "init".
+// Returns false, after logging why, when the result would not fit its buffer.
 bool normalise_init_path(std::string& path, const char* label,
                          const char* what, std::FILE* log, RunEvents& events) {
-  for (char& c : path) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  if (path.find("init") != std::string::npos) return true;
-  path += "init\\";
+  const std::size_t given = path.size();
+  path = init_path_of(std::move(path));
+  if (path.size() == given) return true;  // it held "init" already
   if (path.size() + 1 > kInitPathSize) {
     log_error(log, events,
               "CONVERT: ERROR: %s too long with \"init\\\" appended (at "
@@ -168,7 +166,7 @@ bool run_io_steps(const char* source, const char* dest, std::FILE* log,
 
 int init_convert(int argc, char* argv[], const char* log_path,
                  RunEvents& events) {
-  std::printf("\n\nZIRA-VEDODIRED %s\n\n", kVersion);
+  std::printf("\n\nZIRA-VEDODIRED %s\n\n", kProgramVersion);
 
   std::FILE* log = nullptr;
   if (!platform::Fs()
@@ -179,7 +177,7 @@ int init_convert(int argc, char* argv[], const char* log_path,
                 log_path ? log_path : "");
     return -1;
   }
-  std::fprintf(log, "ZIRA-VEDODIRED %s\n\n", kVersion);
+  std::fprintf(log, "ZIRA-VEDODIRED %s\n\n", kProgramVersion);
   std::fputs("CONVERT: converting ...\n\n", log);
 
   RunParameters run;
@@ -202,9 +200,7 @@ int init_convert(int argc, char* argv[], const char* log_path,
   }
   // A run whose new folder is its old one, or lies inside it (or around it),
   // would overwrite what it reads or copy into itself without end.
-  std::string overlap;
-  if (init_folders_overlap(run.source, run.dest, &overlap)) {
-    std::fprintf(stderr, "inilifter: %s\n", overlap.c_str());
+  if (refuse_overlapping_init_folders(run.source, run.dest)) {
     std::fputs(kInitOverlapLogLine, log);
     events.Error(kInitOverlapError);
     platform::Fs().CloseExclusive(log);

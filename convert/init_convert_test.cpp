@@ -4,7 +4,6 @@
 #include "convert/init_convert.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,27 +14,22 @@
 
 #include "convert/test_support.h"
 #include "platform/file_system.h"
+#include "platform/testing/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using convert_test::read_bytes;
+using platform::testing::HostFileContents;
 
 class InitConvertTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("inilifter-driver-" + std::to_string(getpid()));
-    fs::remove_all(root_);
     fs::create_directories(root_ / "c");
     setenv("INILIFTER_DRIVE_C", (root_ / "c").c_str(), 1);
     log_path_ = (root_ / "run.log").string();
   }
-  void TearDown() override {
-    unsetenv("INILIFTER_DRIVE_C");
-    fs::remove_all(root_);
-  }
+  void TearDown() override { unsetenv("INILIFTER_DRIVE_C"); }
 
   // Runs the driver on `args` (argv[0] added); returns the run log, having
   // checked that the run told of what its log shows.
@@ -52,13 +46,14 @@ class InitConvertTest : public ::testing::Test {
     std::fflush(stdout);
     std::string printed = ::testing::internal::GetCapturedStdout();
     if (out) *out = printed;
-    std::string log = read_bytes(log_path_);
+    std::string log = HostFileContents(log_path_);
     EXPECT_EQ(convert_test::describe_log(log),
               convert_test::describe_events(told));
     return log;
   }
 
-  fs::path root_;
+  const platform::testing::TempDir dir_;
+  const fs::path root_ = dir_.path();
   std::string log_path_;
 };
 
@@ -172,7 +167,8 @@ TEST_F(InitConvertTest, NoArgumentsAtAllIsTheUsageError) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(-1, init_convert(0, argv, log_path_.c_str()));
   ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(kHead + "CONVERT: Sourcepath: \\\n" + kUsage, read_bytes(log_path_));
+  EXPECT_EQ(kHead + "CONVERT: Sourcepath: \\\n" + kUsage,
+            HostFileContents(log_path_));
 }
 
 TEST_F(InitConvertTest, InputBeyondTheBuffersIsRefusedNeverCut) {
@@ -249,14 +245,14 @@ TEST_F(InitConvertTest, ALogHeldByAnotherOpenIsNeitherOpenedNorEmptied) {
   std::fclose(held);
   EXPECT_EQ(-1, result);
   EXPECT_NE(std::string::npos, out.find("CONVERT: ERROR: opening logfile"));
-  EXPECT_EQ("held text", read_bytes(log_path_));
+  EXPECT_EQ("held text", HostFileContents(log_path_));
 }
 
 // Nothing of either folder changes when they overlap, whoever calls.
 TEST_F(InitConvertTest, OverlappingFoldersAreRefusedBeforeAnyStep) {
   fs::create_directories(root_ / "c/old/init/newinst/init");
   std::ofstream(root_ / "c/old/init/serial.ini") << "[3964R]\r\nCHAR_TIMEOUT=1\r\n";
-  const std::string before = read_bytes(root_ / "c/old/init/serial.ini");
+  const std::string before = HostFileContents(root_ / "c/old/init/serial.ini");
   int result = 0;
   ::testing::internal::CaptureStderr();
   std::string log = run({"C:\\OLD\\INIT|C:\\OLD"}, &result);
@@ -274,7 +270,7 @@ TEST_F(InitConvertTest, OverlappingFoldersAreRefusedBeforeAnyStep) {
                             "'c:\\old\\init\\' and the new init folder "
                             "'c:\\old\\init\\' are the same folder"))
       << errors;
-  EXPECT_EQ(before, read_bytes(root_ / "c/old/init/serial.ini"));
+  EXPECT_EQ(before, HostFileContents(root_ / "c/old/init/serial.ini"));
 
   ::testing::internal::CaptureStderr();
   log = run({"C:\\OLD|C:\\OLD\\INIT\\NEWINST"}, &result);

@@ -2,7 +2,9 @@
 
 #include <string_view>
 
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
+#include "platform/say.h"
 
 namespace {
 
@@ -21,9 +23,7 @@ bool same_or_inside(std::string_view outer, std::string_view inner) {
 
 std::string init_path_of(std::string field) {
   if (field.empty() || !is_separator(field.back())) field += '\\';
-  for (char& c : field) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : field) c = platform::AsciiLower(c);
   if (field.find("init") == std::string::npos) field += "init\\";
   return field;
 }
@@ -50,5 +50,13 @@ bool init_folders_overlap(const std::string& source, const std::string& dest,
   *message = "the old init folder '" + source_init + "' and the new init "
              "folder '" + dest_init + "' " + how + " ('" + source_real +
              "', '" + dest_real + "'); nothing was changed";
+  return true;
+}
+
+bool refuse_overlapping_init_folders(const std::string& source,
+                                     const std::string& dest) {
+  std::string message;
+  if (!init_folders_overlap(source, dest, &message)) return false;
+  platform::Say(message);
   return true;
 }

@@ -19,6 +19,13 @@ std::string init_path_of(std::string field);
 bool init_folders_overlap(const std::string& source, const std::string& dest,
                           std::string* message);
 
+// The refusal of a run, before anything changes, whose init folders of path
+// fields `source` and `dest` overlap: true, after telling the user why on
+// standard error, when they do. The caller's run log then gets
+// kInitOverlapLogLine.
+bool refuse_overlapping_init_folders(const std::string& source,
+                                     const std::string& dest);
+
 // The run-log line of a run refused because its folders overlap.
 inline constexpr const char* kInitOverlapLogLine =
     "CONVERT: ERROR: old and new init folder overlap, nothing converted\n";

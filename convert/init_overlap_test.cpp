@@ -8,20 +8,20 @@
 #include <cstdlib>
 #include <string>
 
-#include "convert/test_support.h"
+#include "platform/testing/temp_dir.h"
 
 namespace {
 
-using convert_test::ScratchFolder;
+using platform::testing::TempDir;
 
 TEST(InitOverlap, SameOrNestedFoldersOverlapLookAlikesDoNot) {
-  ScratchFolder dir("overlap");
-  dir.write("c/ZTC_OLDINST/INIT/serial.ini", "");
-  dir.write("c/ZTC_OLDINST/INIT/NEWINST/INIT/serial.ini", "");
-  dir.write("c/OLD_NEW/INIT/serial.ini", "");
-  dir.write("c/NEW/INIT/serial.ini", "");
-  ASSERT_EQ(0, symlink("ZTC_OLDINST", (dir.root() / "c/LINKED").c_str()));
-  setenv("INILIFTER_DRIVE_C", dir.text("c").c_str(), 1);
+  TempDir dir;
+  dir.Write("c/ZTC_OLDINST/INIT/serial.ini", "");
+  dir.Write("c/ZTC_OLDINST/INIT/NEWINST/INIT/serial.ini", "");
+  dir.Write("c/OLD_NEW/INIT/serial.ini", "");
+  dir.Write("c/NEW/INIT/serial.ini", "");
+  ASSERT_EQ(0, symlink("ZTC_OLDINST", (dir / "c/LINKED").c_str()));
+  setenv("INILIFTER_DRIVE_C", (dir / "c").c_str(), 1);
   struct Case {
     const char* source;
     const char* dest;

@@ -8,11 +8,12 @@
 
 #include "convert/test_support.h"
 #include "platform/testing/fault_file_system.h"
+#include "platform/testing/temp_dir.h"
 
 namespace {
 
 using convert_test::MemoryLog;
-using convert_test::ScratchFolder;
+using platform::testing::TempDir;
 
 constexpr const char* kOldIoInf =
     "; I/O assignment of the cell\r\n"
@@ -45,8 +46,8 @@ constexpr const char* kNewIoSys =
 
 class IoConvTest : public ::testing::Test {
  protected:
-  std::string old_init() const { return dir.text("old/init") + "\\"; }
-  std::string new_init() const { return dir.text("new/init") + "\\"; }
+  std::string old_init() const { return (dir / "old/init") + "\\"; }
+  std::string new_init() const { return (dir / "new/init") + "\\"; }
   std::string old_file() const { return old_init() + "io_inf.ini"; }
   std::string new_file() const { return new_init() + "iosys.ini"; }
   std::int16_t run() {
@@ -58,15 +59,15 @@ class IoConvTest : public ::testing::Test {
            new_file() + "\"\n\n";
   }
 
-  ScratchFolder dir{"io"};
+  TempDir dir;
   MemoryLog log;
 };
 
 TEST_F(IoConvTest, ConvertsTheListedDriverSections) {
-  dir.write("old/init/io_inf.ini", kOldIoInf);
-  dir.write("new/init/iosys.ini", kNewIoSys);
+  dir.Write("old/init/io_inf.ini", kOldIoInf);
+  dir.Write("new/init/iosys.ini", kNewIoSys);
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(dir.read("new/init/iosys.ini"),
+  EXPECT_EQ(dir.Read("new/init/iosys.ini"),
             "[DRIVERS]\r\n"
             "MFC=mfc.o\r\n"
             "INTERBUS=\r\n"
@@ -105,11 +106,11 @@ TEST_F(IoConvTest, ConvertsTheListedDriverSections) {
 }
 
 TEST_F(IoConvTest, NoListedDriverStillRenewsEndSection) {
-  dir.write("old/init/io_inf.ini", kOldIoInf);
-  dir.write("new/init/iosys.ini",
+  dir.Write("old/init/io_inf.ini", kOldIoInf);
+  dir.Write("new/init/iosys.ini",
             "[END SECTION]\r\nOLD=1\r\n[DRIVERS]\r\nMFC=\r\n[MFC]\r\nX=1\r\n");
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(dir.read("new/init/iosys.ini"),
+  EXPECT_EQ(dir.Read("new/init/iosys.ini"),
             "[DRIVERS]\r\nMFC=\r\n[MFC]\r\nX=1\r\n[END SECTION]\r\n");
   EXPECT_EQ(log.text(),
             convert_file_line() +
@@ -126,11 +127,11 @@ TEST_F(IoConvTest, NoListedDriverStillRenewsEndSection) {
 }
 
 TEST_F(IoConvTest, AMissingOldSectionIsWarnedAndLeftAlone) {
-  dir.write("old/init/io_inf.ini", "[SBIP]\r\nPORTIN1=D,1\r\n");
-  dir.write("new/init/iosys.ini",
+  dir.Write("old/init/io_inf.ini", "[SBIP]\r\nPORTIN1=D,1\r\n");
+  dir.Write("new/init/iosys.ini",
             "[DRIVERS]\r\nFIPIO=1\r\nSBIP=1\r\n[FIPIO]\r\nKEEP=1\r\n");
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(dir.read("new/init/iosys.ini"),
+  EXPECT_EQ(dir.Read("new/init/iosys.ini"),
             "[DRIVERS]\r\nFIPIO=1\r\nSBIP=1\r\n[FIPIO]\r\nKEEP=1\r\n"
             "[SBIP]\r\nINW0=0\r\n[END SECTION]\r\n");
   EXPECT_NE(log.text().find("CONVERT IO_INF: Section to Convert: FIPIO\n"
@@ -142,16 +143,16 @@ TEST_F(IoConvTest, AMissingOldSectionIsWarnedAndLeftAlone) {
 }
 
 TEST_F(IoConvTest, AMissingOldFileIsNoFailure) {
-  dir.write("new/init/iosys.ini", kNewIoSys);
+  dir.Write("new/init/iosys.ini", kNewIoSys);
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(dir.read("new/init/iosys.ini"), kNewIoSys);
+  EXPECT_EQ(dir.Read("new/init/iosys.ini"), kNewIoSys);
   EXPECT_EQ(log.text(), "CONVERT IO_INF: ERROR: opening " + old_file() +
                             " failed, file not found\n");
 }
 
 TEST_F(IoConvTest, AnUnreadableOldFileFailsTheStep) {
-  dir.write("old/init/io_inf.ini", kOldIoInf);
-  dir.write("new/init/iosys.ini", kNewIoSys);
+  dir.Write("old/init/io_inf.ini", kOldIoInf);
+  dir.Write("new/init/iosys.ini", kNewIoSys);
   platform::testing::FaultFileSystem faults;
   faults.FailRead("io_inf.ini");
   platform::ScopedFileSystem scope(faults);
@@ -161,22 +162,22 @@ TEST_F(IoConvTest, AnUnreadableOldFileFailsTheStep) {
 }
 
 TEST_F(IoConvTest, AMalformedOldFileFailsTheStep) {
-  dir.write("old/init/io_inf.ini", "[MFC]\r\nPORTIN1=D,1\r\n[CAN\r\n");
-  dir.write("new/init/iosys.ini", kNewIoSys);
+  dir.Write("old/init/io_inf.ini", "[MFC]\r\nPORTIN1=D,1\r\n[CAN\r\n");
+  dir.Write("new/init/iosys.ini", kNewIoSys);
   EXPECT_EQ(run(), -1);
-  EXPECT_EQ(dir.read("new/init/iosys.ini"), kNewIoSys);
+  EXPECT_EQ(dir.Read("new/init/iosys.ini"), kNewIoSys);
   EXPECT_EQ(log.text(),
             "CONVERT IO_INF: ERROR: reading " + old_file() + " failed -4\n");
 }
 
 TEST_F(IoConvTest, AReadOnlyNewFileFailsAtTheDelete) {
-  dir.write("old/init/io_inf.ini", kOldIoInf);
-  dir.write("new/init/iosys.ini", kNewIoSys);
-  std::filesystem::permissions(dir.root() / "new/init/iosys.ini",
+  dir.Write("old/init/io_inf.ini", kOldIoInf);
+  dir.Write("new/init/iosys.ini", kNewIoSys);
+  std::filesystem::permissions(dir / "new/init/iosys.ini",
                                std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::remove);
   EXPECT_EQ(run(), -1);
-  EXPECT_EQ(dir.read("new/init/iosys.ini"), kNewIoSys);
+  EXPECT_EQ(dir.Read("new/init/iosys.ini"), kNewIoSys);
   EXPECT_TRUE(log.text().ends_with(
       "CONVERT IO_INF: new entry SBIP not found\n"
       "CONVERT IO_INF: ERROR: deleting new section END SECTION failed\n"
@@ -186,14 +187,14 @@ TEST_F(IoConvTest, AReadOnlyNewFileFailsAtTheDelete) {
 TEST_F(IoConvTest, AReadOnlyNewFileFailsAtTheSectionWrite) {
   // Without an [END SECTION] there is nothing to delete; the first driver
   // section is the first write.
-  dir.write("old/init/io_inf.ini", kOldIoInf);
+  dir.Write("old/init/io_inf.ini", kOldIoInf);
   const std::string before = "[DRIVERS]\r\nLIBO=1\r\n";
-  dir.write("new/init/iosys.ini", before);
-  std::filesystem::permissions(dir.root() / "new/init/iosys.ini",
+  dir.Write("new/init/iosys.ini", before);
+  std::filesystem::permissions(dir / "new/init/iosys.ini",
                                std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::remove);
   EXPECT_EQ(run(), -1);
-  EXPECT_EQ(dir.read("new/init/iosys.ini"), before);
+  EXPECT_EQ(dir.Read("new/init/iosys.ini"), before);
   EXPECT_TRUE(log.text().ends_with(
       "CONVERT IO_INF: Section to Convert: SENSOR\n"
       "CONVERT IO_INF: writing section LIBO failed\n"
@@ -202,13 +203,13 @@ TEST_F(IoConvTest, AReadOnlyNewFileFailsAtTheSectionWrite) {
 }
 
 TEST_F(IoConvTest, AFailedFlushFailsTheStep) {
-  dir.write("old/init/io_inf.ini", kOldIoInf);
-  dir.write("new/init/iosys.ini", kNewIoSys);
+  dir.Write("old/init/io_inf.ini", kOldIoInf);
+  dir.Write("new/init/iosys.ini", kNewIoSys);
   platform::testing::FaultFileSystem faults;
   faults.FailWrite("iosys.ini");
   platform::ScopedFileSystem scope(faults);
   EXPECT_EQ(run(), -1);
-  EXPECT_EQ(dir.read("new/init/iosys.ini"), kNewIoSys);
+  EXPECT_EQ(dir.Read("new/init/iosys.ini"), kNewIoSys);
   EXPECT_TRUE(log.text().ends_with(
       "CONVERT IO_INF: new section END SECTION deleted\n"
       "CONVERT IO_INF: ERROR: flushing WritePrivate... failed\n"
@@ -225,10 +226,10 @@ TEST_F(IoConvTest, ASectionOverTheOldSectionTextIsWrittenWhole) {
   }
   expected += "[END SECTION]\r\n";
   ASSERT_GT(expected.size(), 32768u + 40);
-  dir.write("old/init/io_inf.ini", old_text);
-  dir.write("new/init/iosys.ini", "[DRIVERS]\r\nMFC=1\r\n");
+  dir.Write("old/init/io_inf.ini", old_text);
+  dir.Write("new/init/iosys.ini", "[DRIVERS]\r\nMFC=1\r\n");
   EXPECT_EQ(run(), 0);
-  EXPECT_EQ(dir.read("new/init/iosys.ini"), expected);
+  EXPECT_EQ(dir.Read("new/init/iosys.ini"), expected);
 }
 
 TEST_F(IoConvTest, APathTooLongForItsBufferFailsTheStep) {

@@ -5,8 +5,8 @@
 #include <limits>
 #include <new>
 
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
-#include "profile/ascii_case.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ struct Writer {
     at += text.size();
   }
   void put_upper(std::string_view text) {
-    for (char c : text) *at++ = profile::AsciiUpper(c);
+    for (char c : text) *at++ = platform::AsciiUpper(c);
   }
 };
 

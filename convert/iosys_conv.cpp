@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "convert/path_limits.h"
-#include "profile/ascii_case.h"
+#include "platform/ascii_case.h"
 #include "platform/path_map.h"
 #include "profile/private_profile.h"
 
@@ -45,7 +45,7 @@ int g_failed_writes = 0;
 const char* kept_section(const char* name) {
   for (const auto& entry : kKeptSections) {
     if (entry[0] == '\0') break;
-    if (profile::SameNameIgnoringCase(name, entry)) return entry;
+    if (platform::SameNameIgnoringCase(name, entry)) return entry;
   }
   return nullptr;
 }

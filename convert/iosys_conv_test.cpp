@@ -5,38 +5,39 @@
 
 #include "convert/test_support.h"
 #include "platform/file_system.h"
+#include "platform/testing/temp_dir.h"
 #include "profile/profile_cache.h"
 
 namespace {
 
 using convert_test::MemoryLog;
-using convert_test::ScratchFolder;
+using platform::testing::TempDir;
 
 class IosysConvTest : public ::testing::Test {
  protected:
-  std::string old_init() const { return dir.text("old/init") + "\\"; }
-  std::string new_init() const { return dir.text("new/init") + "\\"; }
+  std::string old_init() const { return (dir / "old/init") + "\\"; }
+  std::string new_init() const { return (dir / "new/init") + "\\"; }
   std::int16_t run() {
     return iosys_conv(old_init().c_str(), new_init().c_str(), log.get(),
                       log.events());
   }
 
-  ScratchFolder dir{"iosys"};
+  TempDir dir;
   MemoryLog log;
 };
 
 TEST_F(IosysConvTest, CarriesSectionsKeepsTheListedOnesAndEndsWithEndSection) {
-  dir.write("old/init/iosys.ini",
+  dir.Write("old/init/iosys.ini",
             "[Drivers]\r\nMFC=old\r\n[MFC]\r\nINW0=2,0\r\n[USER]\r\nA=1\r\n"
             "[EMPTY]\r\n[end section]\r\nOLD=1\r\n[config]\r\nC=9\r\n");
-  dir.write("new/init/iosys.ini",
+  dir.Write("new/init/iosys.ini",
             "[DRIVERS]\r\nMFC=new\r\n\r\n[END SECTION]\r\nMARK=1\r\n\r\n"
             "[MFC]\r\nINW0=0,0\r\n\r\n[EMPTY]\r\nX=1\r\n\r\n[CONFIG]\r\nC=1\r\n");
   EXPECT_EQ(0, run());
   EXPECT_EQ("[DRIVERS]\r\nMFC=new\r\n\r\n"
             "[MFC]\r\nINW0=2,0\r\n\r\n[EMPTY]\r\n\r\n[CONFIG]\r\nC=1\r\n"
             "[USER]\r\nA=1\r\n[END SECTION]\r\nMARK=1\r\n",
-            dir.read("new/init/iosys.ini"));
+            dir.Read("new/init/iosys.ini"));
   EXPECT_EQ("CONVERT IO_SYS: sections found and stored\n"
             "CONVERT IO_SYS: section [END SECTION] read\n"
             "CONVERT IO_SYS: section [END SECTION] deleted\n"
@@ -56,9 +57,9 @@ TEST_F(IosysConvTest, CarriesSectionsKeepsTheListedOnesAndEndsWithEndSection) {
 
 TEST_F(IosysConvTest, MissingOldFileLeavesTheNewFileUntouched) {
   const std::string before = "[MFC]\nA=1\n[END SECTION]\nX=1\n[LAST]\n";
-  dir.write("new/init/iosys.ini", before);
+  dir.Write("new/init/iosys.ini", before);
   EXPECT_EQ(0, run());
-  EXPECT_EQ(before, dir.read("new/init/iosys.ini"));
+  EXPECT_EQ(before, dir.Read("new/init/iosys.ini"));
   EXPECT_EQ("CONVERT IO_SYS: no file " + old_init() + "iosys.ini or no sections "
             "found in " + old_init() + "iosys.ini\n",
             log.text());
@@ -70,10 +71,10 @@ TEST_F(IosysConvTest, CarriesAnyNumberOfSections) {
   for (int i = 0; i < 1500; ++i) {
     old_file += "[SITE_SECTION_" + std::to_string(i) + "]\r\nV=" + std::to_string(i) + "\r\n";
   }
-  dir.write("old/init/iosys.ini", old_file);
-  dir.write("new/init/iosys.ini", "[END SECTION]\r\n");
+  dir.Write("old/init/iosys.ini", old_file);
+  dir.Write("new/init/iosys.ini", "[END SECTION]\r\n");
   EXPECT_EQ(0, run());
-  EXPECT_EQ(old_file + "[END SECTION]\r\n", dir.read("new/init/iosys.ini"));
+  EXPECT_EQ(old_file + "[END SECTION]\r\n", dir.Read("new/init/iosys.ini"));
 }
 
 TEST_F(IosysConvTest, ASectionTooLargeStopsTheStep) {
@@ -81,23 +82,23 @@ TEST_F(IosysConvTest, ASectionTooLargeStopsTheStep) {
   for (int i = 0; i < 3000; ++i) {
     big.append("K").append(std::to_string(i)).append("=0123456789\r\n");
   }
-  dir.write("old/init/iosys.ini", big);
-  dir.write("new/init/iosys.ini", "[END SECTION]\r\nE=1\r\n");
+  dir.Write("old/init/iosys.ini", big);
+  dir.Write("new/init/iosys.ini", "[END SECTION]\r\nE=1\r\n");
   EXPECT_EQ(-1, run());
   profile::FlushAll();  // what the run does before it ends
-  EXPECT_EQ("[A]\r\nK=1\r\n", dir.read("new/init/iosys.ini"));
+  EXPECT_EQ("[A]\r\nK=1\r\n", dir.Read("new/init/iosys.ini"));
   EXPECT_TRUE(log.text().ends_with(
       "CONVERT IO_SYS: section [BIG] read\n"
       "CONVERT IO_SYS: buffer too small for section [BIG]\n"));
 }
 
 TEST_F(IosysConvTest, AReadOnlyNewFileFailsAtTheDelete) {
-  dir.write("old/init/iosys.ini", "[A]\r\nK=1\r\n");
-  dir.write("new/init/iosys.ini", "[END SECTION]\r\n");
-  std::filesystem::permissions(dir.root() / "new/init/iosys.ini",
+  dir.Write("old/init/iosys.ini", "[A]\r\nK=1\r\n");
+  dir.Write("new/init/iosys.ini", "[END SECTION]\r\n");
+  std::filesystem::permissions(dir / "new/init/iosys.ini",
                                std::filesystem::perms::owner_read);
   EXPECT_EQ(-1, run());
-  EXPECT_EQ("[END SECTION]\r\n", dir.read("new/init/iosys.ini"));
+  EXPECT_EQ("[END SECTION]\r\n", dir.Read("new/init/iosys.ini"));
   EXPECT_TRUE(log.text().ends_with(
       "CONVERT IO_SYS: ERROR: deleting section [END SECTION] failed\n"));
 }
@@ -118,15 +119,15 @@ class NthWriteFails : public platform::FileSystemWrapper {
 };
 
 TEST_F(IosysConvTest, ASectionThatCannotBeWrittenFailsTheStepAfterTheWalk) {
-  dir.write("old/init/iosys.ini", "[A]\r\nK=1\r\n[B]\r\nK=2\r\n");
-  dir.write("new/init/iosys.ini", "[END SECTION]\r\nE=1\r\n");
+  dir.Write("old/init/iosys.ini", "[A]\r\nK=1\r\n[B]\r\nK=2\r\n");
+  dir.Write("new/init/iosys.ini", "[END SECTION]\r\nE=1\r\n");
   NthWriteFails faulty(2);  // 1: the delete of [END SECTION], 2: [A]
   {
     platform::ScopedFileSystem scoped(faulty);
     EXPECT_EQ(-1, run());
   }
   EXPECT_EQ("[B]\r\nK=2\r\n[END SECTION]\r\nE=1\r\n",
-            dir.read("new/init/iosys.ini"));
+            dir.Read("new/init/iosys.ini"));
   EXPECT_TRUE(log.text().ends_with(
       "CONVERT IO_SYS: writing section [A] failed\n"
       "CONVERT IO_SYS: section [B] read\n"

@@ -5,7 +5,6 @@
 // zz.ini is a link to it).
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -16,13 +15,15 @@
 
 #include "convert/init_convert.h"
 #include "convert/test_support.h"
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
+#include "platform/testing/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using convert_test::read_bytes;
+using platform::testing::HostFileContents;
 
 const fs::path kFixture = fs::path(INILIFTER_SOURCE_DIR) / "testdata" /
                           "golden" / "io_drivers" / "tree";
@@ -106,22 +107,22 @@ struct RunOutcome {
 };
 
 RunOutcome run(bool ahead, bool alias) {
-  convert_test::ScratchFolder scratch("steps-ahead");
-  fs::copy(kFixture, scratch.root(), fs::copy_options::recursive);
-  scratch.write("old/INIT/zz.ini", "[ZZ]\r\nA=1\r\n");
-  scratch.write("new/INIT/zz.ini", "[ZZ]\r\nA=0\r\n");
+  platform::testing::TempDir scratch;
+  fs::copy(kFixture, scratch.path(), fs::copy_options::recursive);
+  scratch.Write("old/INIT/zz.ini", "[ZZ]\r\nA=1\r\n");
+  scratch.Write("new/INIT/zz.ini", "[ZZ]\r\nA=0\r\n");
   // Where the steps keep their turn, nothing reads before the copy.
   WatchingFileSystem watching(
       alias, /*after_steps_read=*/ahead && !platform::OpenFilesBlockWrites());
   const platform::ScopedFileSystem installed(watching);
   set_io_steps_ahead(ahead);
-  std::string old_install = scratch.text("old");
-  std::string new_install = scratch.text("new");
+  std::string old_install = scratch / "old";
+  std::string new_install = scratch / "new";
   char program[] = "inilifter";
   char bar[] = "|";
   char* argv[] = {program, old_install.data(), bar, new_install.data(),
                   nullptr};
-  const std::string log_path = scratch.text("run.log");
+  const std::string log_path = scratch / "run.log";
   RunOutcome outcome;
   RunEventRecord told;
   ::testing::internal::CaptureStdout();
@@ -130,10 +131,9 @@ RunOutcome run(bool ahead, bool alias) {
   set_io_steps_ahead(true);
   // Paths in the log name the scratch folder, which differs per run (and is
   // logged in lower case on Windows).
-  outcome.log = read_bytes(log_path);
-  std::string root = scratch.text();
-  std::string lower_root = root;
-  for (char& c : lower_root) c = static_cast<char>(std::tolower(c));
+  outcome.log = HostFileContents(log_path);
+  std::string root = scratch / "";
+  const std::string lower_root = platform::LowerCased(root);
   outcome.told = convert_test::describe_events(told);
   for (std::string* named : {&outcome.log, &outcome.told}) {
     for (const std::string& text : {root, lower_root}) {
@@ -143,8 +143,9 @@ RunOutcome run(bool ahead, bool alias) {
       }
     }
   }
-  for (const auto& entry : fs::directory_iterator(scratch.root() / "new/INIT")) {
-    outcome.files[entry.path().filename().string()] = read_bytes(entry.path());
+  for (const auto& entry : fs::directory_iterator(scratch / "new/INIT")) {
+    outcome.files[entry.path().filename().string()] =
+        HostFileContents(entry.path());
   }
   outcome.iosys_writes = watching.iosys_writes();
   return outcome;

@@ -26,9 +26,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/testing/memory_file_system.h"
-#include "profile/ascii_case.h"
 #include "profile/ini_document.h"
 #include "profile/private_profile.h"
 #include "profile/profile_cache.h"
@@ -90,7 +90,7 @@ bool AnyItem(std::string_view list, Visit visit) {
 
 bool Listed(std::string_view list, std::string_view name) {
   return AnyItem(list, [&](std::string_view item) {
-    return profile::SameNameIgnoringCase(item, name);
+    return platform::SameNameIgnoringCase(item, name);
   });
 }
 
@@ -99,7 +99,7 @@ std::string Without(std::string_view list, std::string_view name) {
   std::string out(list);
   std::size_t pos = 0;
   AnyItem(list, [&](std::string_view item) {
-    if (!profile::SameNameIgnoringCase(item, name)) {
+    if (!platform::SameNameIgnoringCase(item, name)) {
       pos += item.size() + 1;
       return false;
     }
@@ -338,7 +338,7 @@ std::optional<std::string_view> EntryKey(std::string_view line) {
 }
 
 bool Names(std::optional<std::string_view> name, std::string_view wanted) {
-  return name && profile::SameNameIgnoringCase(*name, wanted);
+  return name && platform::SameNameIgnoringCase(*name, wanted);
 }
 
 // The value of an entry line: trimmed, after its first "=".

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/error.h"
 
 namespace platform {
@@ -25,6 +26,14 @@ inline constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 struct DirEntry {
   std::string name;  // bare name, spelled as the folder spells it
   bool is_directory = false;
+};
+
+// The order ListFolder gives, that of the target system's listings. A
+// function object, so that a sort of a large folder inlines it.
+struct NtfsOrder {
+  bool operator()(const DirEntry& a, const DirEntry& b) const {
+    return NtfsNameLess(a.name, b.name);
+  }
 };
 
 // What identifies one version of a file on disk; a cached copy of the file

@@ -28,26 +28,6 @@ using posix_fs::CloseQuietly;
 using posix_fs::FolderOf;
 using posix_fs::OwnerMayWrite;
 
-unsigned char UpperByte(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return (u >= 'a' && u <= 'z') ? u - 'a' + 'A' : u;
-}
-
-// By name compared upper-cased (ASCII), then by plain bytes for names that
-// differ only in case.
-bool NtfsOrder(const DirEntry& a, const DirEntry& b) {
-  auto by_upper = [](char x, char y) { return UpperByte(x) < UpperByte(y); };
-  if (std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(),
-                                   b.name.end(), by_upper)) {
-    return true;
-  }
-  if (std::lexicographical_compare(b.name.begin(), b.name.end(), a.name.begin(),
-                                   a.name.end(), by_upper)) {
-    return false;
-  }
-  return a.name < b.name;
-}
-
 // Ok when a new file may be put in place at host path `path`: its folder
 // takes new files and an existing file is not read-only. As root access()
 // always allows, so the owner write bit decides.
@@ -120,7 +100,7 @@ class PosixFileSystem : public FileSystem {
       return PosixError(host, read_error);
     }
     if (noted) internal::NoteListing(host, folder_st, *entries, special);
-    std::sort(entries->begin(), entries->end(), NtfsOrder);
+    std::sort(entries->begin(), entries->end(), NtfsOrder());
     return Error();
   }
 

@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/ascii_case.h"
 #include "platform/path_cache.h"
-#include "platform/path_key.h"
 
 namespace platform::internal {
 

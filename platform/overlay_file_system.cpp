@@ -5,6 +5,7 @@
 #include <functional>
 #include <utility>
 
+#include "platform/ascii_case.h"
 #include "platform/path_key.h"
 #include "platform/path_map.h"
 #include "platform/path_text.h"
@@ -145,10 +146,7 @@ Error OverlayFileSystem::ListFolder(const std::string& dir,
       entries->push_back({name, node.is_folder});
     }
   }
-  std::sort(entries->begin(), entries->end(),
-            [](const DirEntry& a, const DirEntry& b) {
-              return NtfsNameLess(a.name, b.name);
-            });
+  std::sort(entries->begin(), entries->end(), NtfsOrder());
   return Error();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/path_key.h"
 
+#include "platform/ascii_case.h"
 #include "platform/path_text.h"
 
 namespace platform {

@@ -15,10 +15,10 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/ascii_case.h"
 #include "platform/folder_memo.h"
 #include "platform/listing_cache.h"
 #include "platform/path_cache.h"
-#include "platform/path_key.h"
 #include "platform/path_map.h"
 #include "platform/path_text.h"
 #include "platform/resolution_cache.h"
@@ -38,8 +38,6 @@ using internal::PathCache;
 using internal::PinnedHit;
 using internal::Resolution;
 using internal::ResolutionKey;
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");

@@ -1,11 +1,9 @@
 #include "platform/path_text.h"
 
+#include "platform/ascii_case.h"
+
 namespace platform::internal {
 namespace {
-
-bool IsAsciiLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 // Adds one component to `parts`, taking "." and ".." out.
 void AddComponent(std::string_view part, bool relative,

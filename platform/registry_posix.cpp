@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
-#include "platform/path_key.h"
 #include "platform/registry.h"
 
 namespace platform {

@@ -1,12 +1,12 @@
 #include "profile/ini_cache.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
+#include "platform/say.h"
 #include "profile/profile_cache.h"
 
 namespace profile {
@@ -44,12 +44,12 @@ void ReportTooLarge(const std::string& file, const std::string& key,
   platform::FileIdentity& seen = Refused()[key];
   if (seen == identity) return;
   seen = identity;
-  std::fprintf(stderr,
-               "inilifter: %s: INI file of %" PRIu64
-               " bytes is over the limit of %" PRIu64 " bytes (%" PRIu64
-               " MiB); neither read nor changed\n",
-               file.c_str(), identity.size, kMaxIniFileSize,
-               kMaxIniFileSize >> 20);
+  std::string line = file;
+  line += ": INI file of " + std::to_string(identity.size);
+  line += " bytes is over the limit of " + std::to_string(kMaxIniFileSize);
+  line += " bytes (" + std::to_string(kMaxIniFileSize >> 20);
+  line += " MiB); neither read nor changed";
+  platform::Say(line);
 }
 
 bool Load(const std::string& file, const platform::FileIdentity& identity,

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "profile/ascii_case.h"
+#include "platform/ascii_case.h"
 
 namespace profile {
 namespace {
@@ -78,9 +78,7 @@ class LineBreaks {
 };
 
 std::string IndexKey(std::string_view name) {
-  std::string key(Trim(name));
-  for (char& c : key) c = AsciiUpper(c);
-  return key;
+  return platform::UpperCased(Trim(name));
 }
 
 // Sets *name and returns true when `text` is a section header.
@@ -149,7 +147,7 @@ std::size_t FindKey(const std::vector<IniLine>& lines, std::string_view key) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string_view k, v;
     if (SplitEntry(ReadText(lines[i]), &k, &v) &&
-        SameNameIgnoringCase(k, wanted)) {
+        platform::SameNameIgnoringCase(k, wanted)) {
       return i;
     }
   }

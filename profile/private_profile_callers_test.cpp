@@ -25,7 +25,7 @@ using profile::GetPrivateProfileStringA;
 using profile::WritePrivateProfileSectionA;
 using profile::WritePrivateProfileStringA;
 using profile_test::List;
-using profile_test::Scratch;
+using profile_test::ProfileTempDir;
 
 constexpr std::uint32_t kSectionBuffer = 32767;   // serial and I/O system steps
 constexpr std::uint32_t kTransferBuffer = 10000;  // settings transfer
@@ -35,14 +35,14 @@ int Flush(const std::string& file) {
 }
 
 TEST(ProfileCallers, SerialSectionReplacedAndFlushed) {
-  Scratch s;
-  s.write("old.ini", "[SERIAL]\r\nPORT = 1\r\n; old comment\r\nBAUD=9600\r\n");
-  s.write("new.ini",
+  ProfileTempDir s;
+  s.Write("old.ini", "[SERIAL]\r\nPORT = 1\r\n; old comment\r\nBAUD=9600\r\n");
+  s.Write("new.ini",
           "[HW]\r\nA=1\r\n\r\n[serial]\r\nPORT=2\r\nONLY_NEW=1\r\n\r\n"
           "[OTHER]\r\nB=2\r\n");
-  s.write("serial.ini", "[3964R]\nCHAR_TIMEOUT=200\nOTHER=1\n");
-  std::string old_file = s.path("old.ini"), new_file = s.path("new.ini"),
-              serial = s.path("serial.ini");
+  s.Write("serial.ini", "[3964R]\nCHAR_TIMEOUT=200\nOTHER=1\n");
+  std::string old_file = s / "old.ini", new_file = s / "new.ini",
+              serial = s / "serial.ini";
 
   std::vector<char> buffer(kSectionBuffer);
   EXPECT_EQ(GetPrivateProfileSectionA("SERIAL", buffer.data(), kSectionBuffer,
@@ -52,7 +52,7 @@ TEST(ProfileCallers, SerialSectionReplacedAndFlushed) {
       WritePrivateProfileSectionA("SERIAL", buffer.data(), new_file.c_str()),
       0);
   EXPECT_EQ(Flush(new_file), 0);
-  EXPECT_EQ(s.read("new.ini"),
+  EXPECT_EQ(s.Read("new.ini"),
             "[HW]\r\nA=1\r\n\r\n[serial]\r\nPORT=1\r\n; old comment\r\n"
             "BAUD=9600\r\n\r\n[OTHER]\r\nB=2\r\n");
 
@@ -60,7 +60,7 @@ TEST(ProfileCallers, SerialSectionReplacedAndFlushed) {
                                        serial.c_str()),
             0);
   EXPECT_EQ(Flush(serial), 0);
-  EXPECT_EQ(s.read("serial.ini"),
+  EXPECT_EQ(s.Read("serial.ini"),
             "[3964R]\nCHAR_TIMEOUT=500   ; msec\nOTHER=1\n");
   profile::DropCacheForTesting();
   char value[64];
@@ -71,16 +71,16 @@ TEST(ProfileCallers, SerialSectionReplacedAndFlushed) {
 }
 
 TEST(ProfileCallers, DriverSectionsWrittenAndEndSectionMovedLast) {
-  Scratch s;
-  s.write("iosys.ini",
+  ProfileTempDir s;
+  s.Write("iosys.ini",
           "[DRIVERS]\r\nDEVNET=1\r\nLIBO=1\r\n\r\n[DEVNET]\r\nOLD=1\r\n\r\n"
           "[END SECTION]\r\nX=1\r\n");
-  std::string file = s.path("iosys.ini");
+  std::string file = s / "iosys.ini";
 
   EXPECT_NE(WritePrivateProfileSectionA("END SECTION", nullptr, file.c_str()),
             0);
   EXPECT_EQ(Flush(file), 0);
-  EXPECT_EQ(s.read("iosys.ini"),
+  EXPECT_EQ(s.Read("iosys.ini"),
             "[DRIVERS]\r\nDEVNET=1\r\nLIBO=1\r\n\r\n[DEVNET]\r\nOLD=1\r\n\r\n");
 
   // One string of CR LF lines, as the port conversion assembles a body.
@@ -92,7 +92,7 @@ TEST(ProfileCallers, DriverSectionsWrittenAndEndSectionMovedLast) {
   EXPECT_NE(WritePrivateProfileSectionA("END SECTION", "\0\0", file.c_str()),
             0);
   EXPECT_EQ(Flush(file), 0);
-  EXPECT_EQ(s.read("iosys.ini"),
+  EXPECT_EQ(s.Read("iosys.ini"),
             "[DRIVERS]\r\nDEVNET=1\r\nLIBO=1\r\n\r\n[DEVNET]\r\n; converted\r\n"
             "INW1=1,2\r\n\r\nOUTW1=3,4\r\n\r\n[LIBO]\r\nANIN1=5\r\n"
             "[END SECTION]\r\n");
@@ -104,9 +104,9 @@ TEST(ProfileCallers, DriverSectionsWrittenAndEndSectionMovedLast) {
 }
 
 TEST(ProfileCallers, RepeatedDeleteAndAppendKeepsOneSectionLast) {
-  Scratch s;
-  s.write("iosys.ini", "[A]\r\na=1\r\n[END SECTION]\r\n[B]\r\nb=1\r\n");
-  std::string file = s.path("iosys.ini");
+  ProfileTempDir s;
+  s.Write("iosys.ini", "[A]\r\na=1\r\n[END SECTION]\r\n[B]\r\nb=1\r\n");
+  std::string file = s / "iosys.ini";
   // Enough rounds to sweep the deleted sections more than once.
   for (int round = 0; round < 300; ++round) {
     ASSERT_NE(WritePrivateProfileSectionA("END SECTION", nullptr, file.c_str()),
@@ -117,12 +117,12 @@ TEST(ProfileCallers, RepeatedDeleteAndAppendKeepsOneSectionLast) {
         0);
   }
   EXPECT_EQ(Flush(file), 0);
-  EXPECT_EQ(s.read("iosys.ini"),
+  EXPECT_EQ(s.Read("iosys.ini"),
             "[A]\r\na=1\r\n[B]\r\nb=1\r\n[End Section]\r\nn=299\r\n");
 }
 
 TEST(ProfileCallers, TransferBuffersAtTheirLimits) {
-  Scratch s;
+  ProfileTempDir s;
   // Lines whose list (line + NUL) is 9998, 9999 and 10000 bytes.
   std::string file_bytes;
   for (std::size_t n : {9997u, 9998u, 9999u}) {
@@ -131,8 +131,8 @@ TEST(ProfileCallers, TransferBuffersAtTheirLimits) {
   }
   file_bytes += "[V]\r\nv9998=" + std::string(9998, 'v') +
                 "\r\nv9999=" + std::string(9999, 'v') + "\r\n";
-  s.write("list.ini", file_bytes);
-  std::string file = s.path("list.ini");
+  s.Write("list.ini", file_bytes);
+  std::string file = s / "list.ini";
   std::vector<char> buffer(kTransferBuffer);
 
   EXPECT_EQ(GetPrivateProfileSectionA("L9997", buffer.data(), kTransferBuffer,
@@ -160,8 +160,8 @@ TEST(ProfileCallers, TransferBuffersAtTheirLimits) {
   // A name list of 10000 bytes or more is cut at 9998.
   std::string many;
   for (int i = 0; i < 1000; ++i) many += "[SECTION" + std::to_string(i) + "]\n";
-  s.write("names.ini", many);
-  std::string names = s.path("names.ini");
+  s.Write("names.ini", many);
+  std::string names = s / "names.ini";
   EXPECT_EQ(GetPrivateProfileSectionNamesA(buffer.data(), kTransferBuffer,
                                            names.c_str()),
             9998u);
@@ -172,18 +172,18 @@ TEST(ProfileCallers, TransferBuffersAtTheirLimits) {
             9998u);
 
   // Then the transfer's write and flush, once per value.
-  std::string target = s.path("target.ini");
+  std::string target = s / "target.ini";
   EXPECT_EQ(WritePrivateProfileStringA("PROGRESS", "STEP", "7", target.c_str()),
             1);
   EXPECT_EQ(Flush(target), 0);
-  EXPECT_EQ(s.read("target.ini"), "[PROGRESS]\r\nSTEP=7\r\n");
+  EXPECT_EQ(s.Read("target.ini"), "[PROGRESS]\r\nSTEP=7\r\n");
 }
 
 TEST(ProfileCallers, ReadOnlyFileFailsAtTheWriteCall) {
-  Scratch s;
+  ProfileTempDir s;
   const std::string bytes = "[A]\r\nk=1\r\n";
-  s.write("ro.ini", bytes);
-  std::string file = s.path("ro.ini");
+  s.Write("ro.ini", bytes);
+  std::string file = s / "ro.ini";
   std::filesystem::permissions(file, std::filesystem::perms::owner_read |
                                          std::filesystem::perms::group_read |
                                          std::filesystem::perms::others_read);
@@ -201,32 +201,32 @@ TEST(ProfileCallers, ReadOnlyFileFailsAtTheWriteCall) {
       1u);
   EXPECT_STREQ(value, "1");
   EXPECT_EQ(Flush(file), 0);  // nothing pending
-  EXPECT_EQ(s.read("ro.ini"), bytes);
+  EXPECT_EQ(s.Read("ro.ini"), bytes);
 
-  std::string no_folder = s.path("missing/new.ini");
+  std::string no_folder = s / "missing/new.ini";
   EXPECT_EQ(WritePrivateProfileStringA("A", "k", "1", no_folder.c_str()), 0);
   EXPECT_EQ(WritePrivateProfileSectionA("A", "", no_folder.c_str()), 0);
   EXPECT_EQ(WritePrivateProfileSectionA("A", nullptr, no_folder.c_str()), 1);
   EXPECT_EQ(Flush(no_folder), 0);
-  EXPECT_FALSE(std::filesystem::exists(s.path("missing")));
+  EXPECT_FALSE(s.Exists("missing"));
 }
 
 // Writability is asked at a file's first edit; a file made read-only while
 // edits are pending fails at the flush, and the edits stay pending.
 TEST(ProfileCallers, FileMadeReadOnlyWithPendingEditsFailsAtTheFlush) {
-  Scratch s;
+  ProfileTempDir s;
   const std::string bytes = "[A]\r\nk=1\r\n";
-  s.write("late.ini", bytes);
-  std::string file = s.path("late.ini");
+  s.Write("late.ini", bytes);
+  std::string file = s / "late.ini";
   EXPECT_EQ(WritePrivateProfileStringA("A", "k", "2", file.c_str()), 1);
   std::filesystem::permissions(file, std::filesystem::perms::owner_read);
   EXPECT_EQ(WritePrivateProfileStringA("A", "j", "3", file.c_str()), 1);
   EXPECT_NE(Flush(file), 0);
-  EXPECT_EQ(s.read("late.ini"), bytes);
+  EXPECT_EQ(s.Read("late.ini"), bytes);
   std::filesystem::permissions(file, std::filesystem::perms::owner_read |
                                          std::filesystem::perms::owner_write);
   EXPECT_EQ(Flush(file), 0);
-  EXPECT_EQ(s.read("late.ini"), "[A]\r\nk=2\r\nj=3\r\n");
+  EXPECT_EQ(s.Read("late.ini"), "[A]\r\nk=2\r\nj=3\r\n");
 }
 
 TEST(ProfileCallers, NullFile) {
@@ -239,40 +239,40 @@ TEST(ProfileCallers, NullFile) {
 }
 
 TEST(ProfileCallers, FlushWithoutFileWritesEveryFile) {
-  Scratch s;
-  std::string a = s.path("a.ini"), b = s.path("b.ini");
+  ProfileTempDir s;
+  std::string a = s / "a.ini", b = s / "b.ini";
   EXPECT_EQ(WritePrivateProfileStringA("A", "k", "1", a.c_str()), 1);
   EXPECT_EQ(WritePrivateProfileStringA("B", "k", "2", b.c_str()), 1);
-  EXPECT_FALSE(s.read("a.ini"));  // nothing written before the flush
+  EXPECT_FALSE(s.Read("a.ini"));  // nothing written before the flush
   EXPECT_EQ(WritePrivateProfileStringA(nullptr, nullptr, nullptr, nullptr), 0);
-  EXPECT_EQ(s.read("a.ini"), "[A]\r\nk=1\r\n");
-  EXPECT_EQ(s.read("b.ini"), "[B]\r\nk=2\r\n");
+  EXPECT_EQ(s.Read("a.ini"), "[A]\r\nk=1\r\n");
+  EXPECT_EQ(s.Read("b.ini"), "[B]\r\nk=2\r\n");
 }
 
 TEST(ProfileCallers, FileChangedBehindTheCacheIsReadAgain) {
-  Scratch s;
-  s.write("t.ini", "[A]\r\nk=1\r\n");
-  std::string file = s.path("t.ini");
+  ProfileTempDir s;
+  s.Write("t.ini", "[A]\r\nk=1\r\n");
+  std::string file = s / "t.ini";
   char value[16];
   GetPrivateProfileStringA("A", "k", "", value, sizeof value, file.c_str());
   ASSERT_STREQ(value, "1");
 
-  s.write("t.ini", "[A]\r\nk=changed\r\n");
+  s.Write("t.ini", "[A]\r\nk=changed\r\n");
   GetPrivateProfileStringA("A", "k", "", value, sizeof value, file.c_str());
   EXPECT_STREQ(value, "changed");
 
   // A write goes into the current file, not the first one read.
   EXPECT_EQ(WritePrivateProfileStringA("A", "j", "2", file.c_str()), 1);
   EXPECT_EQ(Flush(file), 0);
-  EXPECT_EQ(s.read("t.ini"), "[A]\r\nk=changed\r\nj=2\r\n");
+  EXPECT_EQ(s.Read("t.ini"), "[A]\r\nk=changed\r\nj=2\r\n");
 
   // Edits not yet written win over a change made meanwhile.
   EXPECT_EQ(WritePrivateProfileStringA("A", "j", "3", file.c_str()), 1);
-  s.write("t.ini", "[A]\r\nk=other\r\n");
+  s.Write("t.ini", "[A]\r\nk=other\r\n");
   GetPrivateProfileStringA("A", "j", "", value, sizeof value, file.c_str());
   EXPECT_STREQ(value, "3");
   EXPECT_EQ(Flush(file), 0);
-  EXPECT_EQ(s.read("t.ini"), "[A]\r\nk=changed\r\nj=3\r\n");
+  EXPECT_EQ(s.Read("t.ini"), "[A]\r\nk=changed\r\nj=3\r\n");
 
   std::filesystem::remove(file);
   EXPECT_EQ(GetPrivateProfileStringA("A", "k", "gone", value, sizeof value,
@@ -290,9 +290,9 @@ class FailingWrites : public platform::FileSystemWrapper {
 };
 
 TEST(ProfileCallers, FailedWriteMakesTheFlushFail) {
-  Scratch s;
-  s.write("t.ini", "[A]\r\nk=1\r\n");
-  std::string file = s.path("t.ini");
+  ProfileTempDir s;
+  s.Write("t.ini", "[A]\r\nk=1\r\n");
+  std::string file = s / "t.ini";
   {
     FailingWrites failing;
     platform::ScopedFileSystem scoped(failing);
@@ -301,10 +301,10 @@ TEST(ProfileCallers, FailedWriteMakesTheFlushFail) {
     EXPECT_NE(WritePrivateProfileStringA(nullptr, nullptr, nullptr, nullptr),
               0);
   }
-  EXPECT_EQ(s.read("t.ini"), "[A]\r\nk=1\r\n");
+  EXPECT_EQ(s.Read("t.ini"), "[A]\r\nk=1\r\n");
   // The edit stays pending; the next flush writes it.
   EXPECT_EQ(Flush(file), 0);
-  EXPECT_EQ(s.read("t.ini"), "[A]\r\nk=2\r\n");
+  EXPECT_EQ(s.Read("t.ini"), "[A]\r\nk=2\r\n");
 }
 
 // A file there, but not readable.
@@ -317,9 +317,9 @@ class UnreadableFiles : public platform::FileSystemWrapper {
 };
 
 TEST(ProfileCallers, UnreadableFileIsNeverOverwritten) {
-  Scratch s;
-  s.write("t.ini", "[A]\r\nk=1\r\n");
-  std::string file = s.path("t.ini");
+  ProfileTempDir s;
+  s.Write("t.ini", "[A]\r\nk=1\r\n");
+  std::string file = s / "t.ini";
   UnreadableFiles unreadable;
   std::string ignored;
   ASSERT_FALSE(unreadable.ReadFile(file, &ignored).IsNotFound());
@@ -332,7 +332,7 @@ TEST(ProfileCallers, UnreadableFileIsNeverOverwritten) {
   EXPECT_EQ(WritePrivateProfileStringA("B", "j", "2", file.c_str()), 0);
   EXPECT_EQ(WritePrivateProfileSectionA("A", nullptr, file.c_str()), 0);
   EXPECT_EQ(Flush(file), 0);
-  EXPECT_EQ(s.read("t.ini"), "[A]\r\nk=1\r\n");
+  EXPECT_EQ(s.Read("t.ini"), "[A]\r\nk=1\r\n");
 }
 
 // Gives every existing file the size `size` and counts whole-file reads.
@@ -358,9 +358,9 @@ class SizedFiles : public platform::FileSystemWrapper {
 
 TEST(ProfileCallers, FileOverTheSizeLimitIsNeitherReadNorChanged) {
   const std::string bytes = "[A]\r\nk=1\r\n";
-  Scratch s;
-  s.write("t.ini", bytes);
-  std::string file = s.path("t.ini");
+  ProfileTempDir s;
+  s.Write("t.ini", bytes);
+  std::string file = s / "t.ini";
   char buffer[64];
 
   {
@@ -398,16 +398,16 @@ TEST(ProfileCallers, FileOverTheSizeLimitIsNeitherReadNorChanged) {
                 ": INI file of 268435457 bytes is over the limit of "
                 "268435456 bytes (256 MiB); neither read nor changed\n");
   EXPECT_EQ(over.reads, 0);
-  EXPECT_EQ(s.read("t.ini"), bytes);
+  EXPECT_EQ(s.Read("t.ini"), bytes);
 }
 
 TEST(ProfileCallers, PendingEditsAreWrittenAtExit) {
-  Scratch s;
+  ProfileTempDir s;
   // Where a death test runs the test again from its start in a new process
   // (Windows), the child takes the parent's file from the environment.
   const char* kHandOver = "INILIFTER_EXIT_TEST_FILE";
   const char* handed = std::getenv(kHandOver);
-  std::string file = handed != nullptr ? handed : s.path("t.ini");
+  std::string file = handed != nullptr ? handed : (s / "t.ini");
   platform::testing::SetEnv(kHandOver, file);
   EXPECT_EXIT(
       {
@@ -416,7 +416,7 @@ TEST(ProfileCallers, PendingEditsAreWrittenAtExit) {
       },
       testing::ExitedWithCode(0), "");
   platform::testing::UnsetEnv(kHandOver);
-  EXPECT_EQ(s.read("t.ini"), "[A]\r\nk=1\r\n");
+  EXPECT_EQ(s.Read("t.ini"), "[A]\r\nk=1\r\n");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::string_literals;
 using profile_test::List;
-using profile_test::Scratch;
+using profile_test::ProfileTempDir;
 
 enum class Call { kString, kSection, kNames, kWriteSection, kWriteString };
 
@@ -251,9 +251,9 @@ class ProfileTable : public testing::TestWithParam<Case> {};
 
 TEST_P(ProfileTable, Call) {
   const Case& c = GetParam();
-  Scratch scratch;
-  std::string file = scratch.path("t.ini");
-  if (c.file) scratch.write("t.ini", *c.file);
+  ProfileTempDir scratch;
+  std::string file = scratch / "t.ini";
+  if (c.file) scratch.Write("t.ini", *c.file);
 
   std::vector<char> buffer(c.size + kGuard, kUnwritten);
   std::uint32_t ret = 0;
@@ -294,7 +294,7 @@ TEST_P(ProfileTable, Call) {
   EXPECT_EQ(profile::WritePrivateProfileStringA(nullptr, nullptr, nullptr,
                                                 file.c_str()),
             0);
-  EXPECT_EQ(scratch.read("t.ini"), is_read ? c.file : c.expect);
+  EXPECT_EQ(scratch.Read("t.ini"), is_read ? c.file : c.expect);
 }
 
 std::string CaseName(const testing::TestParamInfo<Case>& info) {

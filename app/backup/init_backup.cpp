@@ -2,8 +2,11 @@
 
 #include <cctype>
 #include <ctime>
+#include <optional>
 #include <vector>
 
+#include "convert/command_fields.h"
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/folder_walk.h"
 
@@ -11,6 +14,7 @@ namespace {
 
 using platform::DirEntry;
 using platform::Fs;
+using platform::UpperCased;
 
 constexpr const char* kBackupMark = ".before-inilifter-";
 constexpr const char* kUndoneMark = ".undone-inilifter-";
@@ -19,13 +23,6 @@ constexpr int kMaxSuffix = 99;
 constexpr std::size_t kStampLength = 15;  // YYYYMMDD-HHMMSS
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 // `folder` and `name` joined with the separator `folder` uses ("\\" when it
 // has none), so that the texts the user reads look like the one given.
@@ -261,7 +258,7 @@ bool ParseBackupName(const std::string& upper_name, const std::string& prefix,
 std::string InitFolderOf(const std::string& installation) {
   std::string folder = installation;
   if (folder.empty()) return folder;
-  if (Upper(folder).find("INIT") == std::string::npos) {
+  if (UpperCased(folder).find("INIT") == std::string::npos) {
     if (!IsSeparator(folder.back())) folder += '\\';
     folder += "INIT";
   }
@@ -270,12 +267,8 @@ std::string InitFolderOf(const std::string& installation) {
 }
 
 std::string NewInstallationOf(const std::string& command_text) {
-  std::size_t first = command_text.find('|');
-  if (first == std::string::npos || first + 1 >= command_text.size()) return {};
-  std::size_t second = command_text.find('|', first + 1);
-  std::size_t length = second == std::string::npos ? std::string::npos
-                                                   : second - first - 1;
-  return command_text.substr(first + 1, length);
+  const std::optional<FolderFields> fields = folder_fields(command_text);
+  return fields ? std::string(fields->new_folder) : std::string();
 }
 
 std::string TimeStamp() {
@@ -334,15 +327,15 @@ bool UndoFromBackup(const std::string& init_folder, const std::string& stamp,
   Split(init_folder, &parent, &name);
   std::vector<DirEntry> entries;
   Fs().ListFolder(parent.empty() ? "." : parent, &entries);
-  const std::string prefix = Upper(name + kBackupMark);
+  const std::string prefix = UpperCased(name + kBackupMark);
   std::string newest;
   std::string newest_stamp;
   int newest_suffix = 0;
   for (const DirEntry& entry : entries) {
     std::string entry_stamp;
     int suffix = 0;
-    if (!entry.is_directory ||
-        !ParseBackupName(Upper(entry.name), prefix, &entry_stamp, &suffix)) {
+    if (!entry.is_directory || !ParseBackupName(UpperCased(entry.name), prefix,
+                                                &entry_stamp, &suffix)) {
       continue;
     }
     if (newest.empty() || entry_stamp > newest_stamp ||

@@ -1,6 +1,5 @@
 #include "app/dialog/upgrade_dlg.h"
 
-#include <cctype>
 #include <utility>
 
 #include "app/dialog/dialog_template.h"
@@ -8,7 +7,9 @@
 #include "app/progress/named_paths.h"
 #include "app/progress/reporter.h"
 #include "app/progress/trial_open.h"
+#include "convert/command_fields.h"
 #include "convert/init_overlap.h"
+#include "platform/ascii_case.h"
 
 std::size_t CharCount(std::string_view text) {
   std::size_t count = 0;
@@ -137,7 +138,7 @@ void CUpgradeDlg::OnOK() {
   // The run gets the folders joined by "|": a folder whose name holds one
   // (possible on POSIX hosts) would be cut into other folders.
   for (const std::string* field : {&m_strOldInitPath, &m_strNewInitPath}) {
-    if (field->find('|') != std::string::npos) {
+    if (field->find(kFieldSeparator) != std::string::npos) {
       GetReporter()->Report(FolderWithSeparatorText(*field));
       return;
     }
@@ -148,8 +149,7 @@ void CUpgradeDlg::OnOK() {
   std::string overlap;
   if (init_folders_overlap(m_strOldInitPath, m_strNewInitPath, &overlap)) {
     // A sentence of its own in a message box.
-    overlap[0] = static_cast<char>(
-        std::toupper(static_cast<unsigned char>(overlap[0])));
+    overlap[0] = platform::AsciiUpper(overlap[0]);
     GetReporter()->Report(overlap);
     return;
   }

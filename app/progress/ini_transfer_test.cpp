@@ -7,9 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,10 +25,7 @@ class IniTransferFiles : public ::testing::Test {
   ~IniTransferFiles() override { profile::DropCacheForTesting(); }
 
   std::string Read(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    return platform::testing::HostFileContents(dir_ / name);
   }
   void Transfer(const char* source = "old.ini",
                 const char* target = "new.ini") {

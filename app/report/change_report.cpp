@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/folder_walk.h"
 #include "platform/path_key.h"
@@ -24,9 +25,7 @@ using platform::WrittenFile;
 bool IsIniName(std::string_view name) {
   if (name.size() < 4) return false;
   std::string tail(name.substr(name.size() - 4));
-  for (char& c : tail) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : tail) c = platform::AsciiLower(c);
   return tail == ".ini";
 }
 

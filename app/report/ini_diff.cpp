@@ -3,7 +3,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "profile/ascii_case.h"
+#include "platform/ascii_case.h"
 #include "profile/ini_document.h"
 
 namespace {
@@ -11,21 +11,8 @@ namespace {
 using profile::IniDocument;
 
 // Names compared as the engine compares them: without regard to ASCII case.
-struct CaseHash {
-  std::size_t operator()(std::string_view text) const {
-    std::size_t hash = 14695981039346656037ull;
-    for (char c : text) {
-      hash = (hash ^ static_cast<unsigned char>(profile::AsciiUpper(c))) *
-             1099511628211ull;
-    }
-    return hash;
-  }
-};
-struct CaseEqual {
-  bool operator()(std::string_view a, std::string_view b) const {
-    return profile::SameNameIgnoringCase(a, b);
-  }
-};
+using CaseHash = platform::CaseBlindHash;
+using CaseEqual = platform::CaseBlindEqual;
 
 // The settings of one section, matched by key: each key once, in file
 // order, with the value of its first entry, as the engine reads them. An

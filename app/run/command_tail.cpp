@@ -1,21 +1,13 @@
 #include "app/run/command_tail.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "convert/command_fields.h"
 
 namespace {
 
-constexpr char kSeparator = '|';
 constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
-
-// Rebuilds `text` with white space removed on both sides of the separator at
-// `at`, unless there is none or it is the last character.
-std::string TrimAround(const std::string& text, std::size_t at) {
-  if (at == std::string::npos || at + 1 == text.size()) return text;
-  std::string out = TrimWhiteSpace(std::string_view(text).substr(0, at));
-  out += kSeparator;
-  out += TrimWhiteSpace(std::string_view(text).substr(at + 1));
-  return out;
-}
 
 }  // namespace
 
@@ -37,12 +29,21 @@ std::string TrimWhiteSpace(std::string_view text) {
 }
 
 std::string MakeCommandText(const std::string& tail) {
-  std::size_t first = tail.find(kSeparator);
-  if (first == std::string::npos || first + 1 == tail.size()) return tail;
-  std::string text = TrimAround(tail, first);
-  // The first separator now sits right after the trimmed first field.
-  first = text.find(kSeparator);
-  return TrimAround(text, text.find(kSeparator, first + 1));
+  std::string text = tail;
+  std::size_t cursor = 0;
+  for (int cut = 0; cut < 2; ++cut) {
+    next_command_field(text, &cursor);
+    // No such separator, or it is the last character: the rest stays.
+    if (cursor >= text.size()) break;
+    const std::string_view view = text;
+    std::string out = TrimWhiteSpace(view.substr(0, cursor - 1));
+    out += kFieldSeparator;
+    const std::size_t next = out.size();
+    out += TrimWhiteSpace(view.substr(cursor));
+    text = std::move(out);
+    cursor = next;
+  }
+  return text;
 }
 
 std::string PathInInstallation(std::string_view field,

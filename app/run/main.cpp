@@ -11,11 +11,12 @@
 #include "app/run/program_run.h"
 #include "app/run/upgrade_app.h"
 #include "app/run/usage.h"
+#include "convert/version.h"
 #include "platform/process.h"
+#include "platform/say.h"
 
 namespace {
 
-constexpr const char* kVersion = "2.0.0.19";
 constexpr const char* kAppName = "inilifter";
 
 }  // namespace
@@ -25,8 +26,7 @@ int main(int argc, char* argv[]) {
   ProgramOptions options;
   std::string error;
   if (!ParseProgramOptions(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "inilifter: %s (see inilifter --help)\n",
-                 error.c_str());
+    platform::Say(error + " (see inilifter --help)");
     return -1;
   }
   if (options.help) {
@@ -34,7 +34,7 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   if (options.version) {
-    std::printf("%s\n", kVersion);
+    std::printf("%s\n", kProgramVersion);
     return 0;
   }
   if (options.undo) return RunUndo(options.undo_installation);

@@ -8,31 +8,23 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/testing/temp_dir.h"
 
 namespace program_test {
 
 namespace fs = std::filesystem;
+using platform::testing::HostFileContents;
 using platform::testing::TempDir;
 
 const char kRegistryKey[] =
     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarkwerk\\Version]\n";
 const char kNoSeparator[] = "No | separator found in commandline argument.";
-
-inline std::string Contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 inline std::string Quoted(const std::string& text) {
   std::string out = "'";
@@ -83,8 +75,8 @@ class Program : public ::testing::Test {
     Result result;
     int status = std::system(command.c_str());
     if (status != -1 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    result.out = Contents(dir_ / "stdout");
-    result.err = Contents(dir_ / "stderr");
+    result.out = HostFileContents(dir_ / "stdout");
+    result.err = HostFileContents(dir_ / "stderr");
     fs::remove(dir_ / "stdout");
     fs::remove(dir_ / "stderr");
     return result;
@@ -121,10 +113,8 @@ class Program : public ::testing::Test {
   std::vector<std::string> RunLogs() const {
     std::vector<std::string> logs;
     for (const auto& entry : fs::recursive_directory_iterator(dir_ / "c")) {
-      std::string name = entry.path().filename().string();
-      for (char& ch : name)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      if (name == "inilifter.log") {
+      const std::string name = entry.path().filename().string();
+      if (platform::SameNameIgnoringCase(name, "inilifter.log")) {
         logs.push_back(entry.path().string().substr(C("").size()));
       }
     }

@@ -16,14 +16,13 @@
 #include "platform/file_system.h"
 #include "platform/path_map.h"
 #include "platform/run_stack.h"
+#include "platform/say.h"
 #include "platform/write_recorder.h"
 #include "profile/profile_cache.h"
 
 namespace {
 
-void Say(const std::string& line) {
-  std::fprintf(stderr, "inilifter: %s\n", line.c_str());
-}
+using platform::Say;
 
 std::string Count(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);

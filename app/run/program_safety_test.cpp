@@ -30,7 +30,7 @@ std::map<std::string, FileFacts> Snapshot(const fs::path& root) {
     FileFacts facts;
     facts.mtime_ns = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
     facts.mode = st.st_mode;
-    if (!entry.is_directory()) facts.bytes = Contents(entry.path());
+    if (!entry.is_directory()) facts.bytes = HostFileContents(entry.path());
     tree[fs::relative(entry.path(), root).generic_string()] = facts;
   }
   return tree;
@@ -49,12 +49,12 @@ class ProgramSafety : public Program {
  protected:
   ProgramSafety() {
     InstallExamples();
-    dir_.Write("registry.ini", Contents(fs::path(INILIFTER_SOURCE_DIR) /
+    dir_.Write("registry.ini", HostFileContents(fs::path(INILIFTER_SOURCE_DIR) /
                                         "examples/registry.ini"));
     fs::create_directories(C("ZTC/ROBOTER/Log"));
   }
   std::string Init() const { return C("ZTC/ROBOTER/INIT"); }
-  std::string RunLog() const { return Contents(C("ZTC/ROBOTER/Log/inilifter.log")); }
+  std::string RunLog() const { return HostFileContents(C("ZTC/ROBOTER/Log/inilifter.log")); }
 };
 
 TEST_F(ProgramSafety, PreviewChangesNothingAndReportsWhatTheRunThenChanges) {
@@ -74,11 +74,11 @@ TEST_F(ProgramSafety, PreviewChangesNothingAndReportsWhatTheRunThenChanges) {
 
   Result real = Run({"--backup", "--report", dir_ / "real.json", kTail});
   EXPECT_EQ(real.status, 0) << real.err;
-  EXPECT_EQ(Contents(dir_ / "preview.json"), Contents(dir_ / "real.json"));
+  EXPECT_EQ(HostFileContents(dir_ / "preview.json"), HostFileContents(dir_ / "real.json"));
 
   // The report says of each file what the disk shows.
   auto init_after = Files(Init());
-  auto report = nlohmann::json::parse(Contents(dir_ / "real.json"));
+  auto report = nlohmann::json::parse(HostFileContents(dir_ / "real.json"));
   std::map<std::string, std::string> reported;
   for (const auto& file : report["files"]) reported[file["path"]] = file["change"];
   ASSERT_EQ(reported.size(), init_after.size());

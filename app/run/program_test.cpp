@@ -13,7 +13,7 @@ using namespace program_test;
 
 TEST_F(Program, CarriesProgressSettingsAndConvertsTheExamples) {
   InstallExamples();
-  dir_.Write("registry.ini", Contents(fs::path(INILIFTER_SOURCE_DIR) /
+  dir_.Write("registry.ini", HostFileContents(fs::path(INILIFTER_SOURCE_DIR) /
                                       "examples/registry.ini"));
   fs::create_directories(C("ZTC/ROBOTER/Log"));
   Result run = Run({"C:\\ZTC_OLDINST | C:\\ZTC\\ROBOTER"});
@@ -29,7 +29,7 @@ TEST_F(Program, CarriesProgressSettingsAndConvertsTheExamples) {
 
   ASSERT_EQ(RunLogs(),
             std::vector<std::string>{"ZTC/ROBOTER/Log/inilifter.log"});
-  std::string log = Contents(C("ZTC/ROBOTER/Log/inilifter.log"));
+  std::string log = HostFileContents(C("ZTC/ROBOTER/Log/inilifter.log"));
   EXPECT_EQ(log.rfind("ZIRA-VEDODIRED 2.0.0.19\n\n", 0), 0u) << log;
   EXPECT_NE(log.find("CONVERT: Para 1: C:\\ZTC_OLDINST|C:\\ZTC\\ROBOTER\n"),
             std::string::npos)
@@ -39,13 +39,13 @@ TEST_F(Program, CarriesProgressSettingsAndConvertsTheExamples) {
   // Listed keys carried, values empty in neither file untouched, unlisted
   // keys and sections left as the new installation has them.
   EXPECT_EQ(
-      Contents(C("ZTC/ROBOTER/INIT/PROGRESS.INI")),
+      HostFileContents(C("ZTC/ROBOTER/INIT/PROGRESS.INI")),
       "[PROGRESS]\r\nPROGRAM=CELL4_MAIN\r\nSTEP=17\r\nCYCLE_COUNT=48213\r\n"
       "LAST_ERROR=\r\n\r\n[TOOL]\r\nTOOL_NO=3\r\nTCP_CHECKED=1\r\n\r\n"
       "[SERVICE]\r\nLAST_SERVICE=\r\n");
   // The old progress file and the key list are only read.
-  EXPECT_EQ(Contents(C("ZTC_OLDINST/INIT/PROGRESS.INI")),
-            Contents(fs::path(INILIFTER_SOURCE_DIR) /
+  EXPECT_EQ(HostFileContents(C("ZTC_OLDINST/INIT/PROGRESS.INI")),
+            HostFileContents(fs::path(INILIFTER_SOURCE_DIR) /
                      "examples/old/INIT/PROGRESS.INI"));
 }
 
@@ -68,7 +68,7 @@ TEST_F(Program, SummaryAndReportTellWhatTheRunLogShows) {
   // them.
   std::map<std::string, std::vector<std::string>> logged;
   std::istringstream lines(
-      convert_test::describe_log(Contents(C("inilifter.log"))));
+      convert_test::describe_log(HostFileContents(C("inilifter.log"))));
   std::size_t copied = 0;
   for (std::string line; std::getline(lines, line);) {
     const std::size_t colon = line.find(": ");
@@ -96,7 +96,7 @@ TEST_F(Program, SummaryAndReportTellWhatTheRunLogShows) {
             std::string::npos)
       << run.err;
 
-  auto report = nlohmann::json::parse(Contents(dir_ / "r.json"));
+  auto report = nlohmann::json::parse(HostFileContents(dir_ / "r.json"));
   EXPECT_EQ(report["warnings"], logged["warning"]);
   EXPECT_EQ(report["errors"], logged["error"]);
   std::vector<std::string> wrong;
@@ -129,7 +129,7 @@ TEST_F(Program, RunLogInLogThenRoboterLogThenTheDriveRoot) {
     Result run = Run({"C:\\OLD|C:\\NEW"});
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(RunLogs(), std::vector<std::string>{c.log});
-    EXPECT_NE(Contents(C(c.log)).find("CONVERT: Para 1: C:\\OLD|C:\\NEW\n"),
+    EXPECT_NE(HostFileContents(C(c.log)).find("CONVERT: Para 1: C:\\OLD|C:\\NEW\n"),
               std::string::npos);
   }
 }
@@ -164,7 +164,7 @@ TEST_F(Program, FailedPreStepLeavesOnlyItsTextInTheRunLog) {
     dir_.Write("c/ZTC/Log/inilifter.log", "earlier run\n");
     if (c.read_only) fs::permissions(C(c.read_only), fs::perms(0444));
     if (c.removed) fs::remove(C(c.removed));
-    std::string new_progress = Contents(C("NEW/INIT/PROGRESS.INI"));
+    std::string new_progress = HostFileContents(C("NEW/INIT/PROGRESS.INI"));
 
     Result run = Run({c.tail});
     EXPECT_EQ(run.status, 255);
@@ -173,10 +173,10 @@ TEST_F(Program, FailedPreStepLeavesOnlyItsTextInTheRunLog) {
               std::string::npos)
         << run.out;
     EXPECT_EQ(RunLogs(), std::vector<std::string>{"ZTC/Log/inilifter.log"});
-    EXPECT_EQ(Contents(C("ZTC/Log/inilifter.log")), c.text);
+    EXPECT_EQ(HostFileContents(C("ZTC/Log/inilifter.log")), c.text);
     // The summary names the cause the run log holds.
     EXPECT_NE(run.err.find(c.text), std::string::npos) << run.err;
-    EXPECT_EQ(Contents(C("NEW/INIT/PROGRESS.INI")), new_progress);
+    EXPECT_EQ(HostFileContents(C("NEW/INIT/PROGRESS.INI")), new_progress);
   }
 }
 
@@ -190,17 +190,17 @@ TEST_F(Program, OverlappingFoldersAreRefusedBeforeAnythingChanges) {
   for (const char* tail : {"C:\\OLD\\INIT | C:\\OLD",
                            "C:\\OLD | C:\\OLD\\INIT\\NEWINST"}) {
     SCOPED_TRACE(tail);
-    const std::string old_progress = Contents(C("OLD/INIT/PROGRESS.INI"));
+    const std::string old_progress = HostFileContents(C("OLD/INIT/PROGRESS.INI"));
     Result run = Run({tail});
     EXPECT_EQ(run.status, 255);
     EXPECT_NE(run.err.find("inilifter: the old init folder 'c:\\old\\init\\'"),
               std::string::npos)
         << run.err;
-    EXPECT_EQ(Contents(C("ZTC/Log/inilifter.log")),
+    EXPECT_EQ(HostFileContents(C("ZTC/Log/inilifter.log")),
               "CONVERT: ERROR: old and new init folder overlap, nothing "
               "converted\n");
-    EXPECT_EQ(Contents(C("OLD/INIT/PROGRESS.INI")), old_progress);
-    EXPECT_EQ(Contents(C("OLD/INIT/NEWINST/INIT/PROGRESS.INI")),
+    EXPECT_EQ(HostFileContents(C("OLD/INIT/PROGRESS.INI")), old_progress);
+    EXPECT_EQ(HostFileContents(C("OLD/INIT/NEWINST/INIT/PROGRESS.INI")),
               "[P]\r\nA=inner\r\n");
   }
 }
@@ -210,13 +210,13 @@ TEST_F(Program, KeyListBesideTheProgramElseInTheDefaultFolder) {
   dir_.Write("bin/PROGRESS.UPG", "[P]\r\nB\r\n");
   Result beside = Run({"C:\\OLD|C:\\NEW"});
   EXPECT_EQ(beside.status, 0) << beside.out;
-  EXPECT_EQ(Contents(C("NEW/INIT/PROGRESS.INI")),
+  EXPECT_EQ(HostFileContents(C("NEW/INIT/PROGRESS.INI")),
             "[P]\r\nA=new a\r\nB=old b\r\n");
 
   fs::remove(dir_ / "bin/PROGRESS.UPG");
   Result fallback = Run({"C:\\OLD|C:\\NEW"});
   EXPECT_EQ(fallback.status, 0) << fallback.out;
-  EXPECT_EQ(Contents(C("NEW/INIT/PROGRESS.INI")),
+  EXPECT_EQ(HostFileContents(C("NEW/INIT/PROGRESS.INI")),
             "[P]\r\nA=old a\r\nB=old b\r\n");
 }
 
@@ -225,12 +225,12 @@ TEST_F(Program, TailTrimmedAroundTheFirstTwoSeparators) {
   // Separate arguments are joined by single blanks.
   Result run = Run({"C:\\OLD\\ ", "|", "\tC:\\NEW ", "|", " v1 "});
   EXPECT_EQ(run.status, 0) << run.out;
-  std::string log = Contents(C("inilifter.log"));
+  std::string log = HostFileContents(C("inilifter.log"));
   EXPECT_NE(log.find("CONVERT: Para 1: C:\\OLD\\|C:\\NEW|v1\n"),
             std::string::npos)
       << log;
   EXPECT_NE(log.find("CONVERT: Option: v1\n"), std::string::npos) << log;
-  EXPECT_EQ(Contents(C("NEW/INIT/PROGRESS.INI")),
+  EXPECT_EQ(HostFileContents(C("NEW/INIT/PROGRESS.INI")),
             "[P]\r\nA=old a\r\nB=new b\r\n");
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "app/progress/reporter.h"
 #include "app/progress/trial_open.h"
 #include "app/dialog/upgrade_dlg.h"
+#include "convert/command_fields.h"
 #include "convert/init_convert.h"
 #include "convert/init_overlap.h"
 #include "platform/file_system.h"
@@ -40,18 +42,12 @@ int RunWithCommandText(const std::string& app_name,
 // log. Returns true when it was refused.
 bool RefuseOverlappingFolders(const std::string& command_text,
                               RunEvents& events) {
-  std::size_t first = command_text.find('|');
-  if (first == std::string::npos) return false;  // reported by the transfer
-  std::size_t second = command_text.find('|', first + 1);
-  std::size_t dest_length =
-      second == std::string::npos ? std::string::npos : second - first - 1;
-  std::string message;
-  if (!init_folders_overlap(command_text.substr(0, first),
-                            command_text.substr(first + 1, dest_length),
-                            &message)) {
+  const std::optional<FolderFields> folders = folder_fields(command_text);
+  if (!folders) return false;  // reported by the transfer
+  if (!refuse_overlapping_init_folders(std::string(folders->old_folder),
+                                       std::string(folders->new_folder))) {
     return false;
   }
-  std::fprintf(stderr, "inilifter: %s\n", message.c_str());
   SetReporterFile(g_strLogFile);
   GetReporter()->Report(kInitOverlapLogLine);
   events.Error(kInitOverlapError);
@@ -135,20 +131,16 @@ void CUpgradeApp::RunDialog() {
 }
 
 void CUpgradeApp::UpdateProgressFile() {
-  const std::string& tail = m_strCmdLine;
   SetReporterFile(g_strLogFile);
-  std::size_t first = tail.find('|');
-  if (first == std::string::npos) {
+  const std::optional<FolderFields> folders = folder_fields(m_strCmdLine);
+  if (!folders) {
     GetReporter()->Report(kNoSeparator);
     return;
   }
-  std::string old_progress = PathInInstallation(
-      std::string_view(tail).substr(0, first), g_strProgressIni);
-  std::size_t second = tail.find('|', first + 1);
-  std::size_t new_length =
-      second == std::string::npos ? std::string::npos : second - first - 1;
-  std::string new_progress = PathInInstallation(
-      std::string_view(tail).substr(first + 1, new_length), g_strProgressIni);
+  std::string old_progress =
+      PathInInstallation(folders->old_folder, g_strProgressIni);
+  std::string new_progress =
+      PathInInstallation(folders->new_folder, g_strProgressIni);
 
   std::string list_file = ProgramFolder(m_strHelpFilePath) + g_strProgressList;
   if (!CanOpenForReading(list_file)) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/say.h"
+
 const char* const kUsage =
     "usage: inilifter [--preview] [--backup] [--report FILE] [--]\n"
     "                 \"OLD-INSTALLATION | NEW-INSTALLATION [| V1]\"\n"
@@ -57,10 +59,9 @@ const char* const kUsage =
 #endif
 
 void ReportNoDialog(const std::string& why) {
-  std::fprintf(stderr,
-               "inilifter: cannot show the upgrade dialog: %s; run it "
-               "unattended: inilifter \"OLD-INSTALLATION | NEW-INSTALLATION "
-               "[| V1]\"\n\n",
-               why.c_str());
+  platform::Say("cannot show the upgrade dialog: " + why +
+                "; run it unattended: inilifter \"OLD-INSTALLATION | "
+                "NEW-INSTALLATION [| V1]\"");
+  std::fputs("\n", stderr);
   std::fputs(kUsage, stderr);
 }

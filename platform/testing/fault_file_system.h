@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
 
 namespace platform::testing {
@@ -71,17 +72,10 @@ class FaultFileSystem : public FileSystemWrapper {
   }
 
  private:
-  static std::string Upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-  }
   bool Hit(const std::vector<std::string>& fragments, const std::string& path) {
-    const std::string upper = Upper(path);
+    const std::string upper = UpperCased(path);
     for (const std::string& fragment : fragments) {
-      if (upper.find(Upper(fragment)) != std::string::npos) {
+      if (upper.find(UpperCased(fragment)) != std::string::npos) {
         std::lock_guard lock(mutex_);
         failed_.push_back(path);
         return true;

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/path_key.h"
+#include "platform/ascii_case.h"
 #include "platform/path_text.h"
 
 namespace platform::testing {

@@ -1,5 +1,6 @@
-// A fresh folder for one test, removed with everything in it afterwards.
-// Header-only so that any test binary can use it without linking more.
+// A fresh folder for one test, removed with everything in it afterwards:
+// the one every test of every layer uses. Header-only so that any test
+// binary can use it without linking more.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,12 +8,29 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 namespace platform::testing {
+
+// Bytes of the host file at `path`, read straight from the host; nothing
+// when it cannot be opened.
+inline std::optional<std::string> ReadHostFile(
+    const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// The same, empty when the file cannot be read.
+inline std::string HostFileContents(const std::filesystem::path& path) {
+  return ReadHostFile(path).value_or(std::string());
+}
 
 class TempDir {
  public:
@@ -21,7 +39,8 @@ class TempDir {
     if (base.empty() || (base.back() != '/' && base.back() != '\\')) {
       base += '/';
     }
-    // A fresh name of our own: create_directory() tells whether it was.
+    // A fresh name of our own: create_directory() tells whether it was. It
+    // is lower case, as the driver makes every path it logs.
     std::random_device random;
     for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
       std::string candidate = base + "inilifter-" + std::to_string(random());
@@ -57,18 +76,16 @@ class TempDir {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary).write(data.data(), data.size());
   }
+  // Bytes of the file at `relative`; nothing when it cannot be opened.
+  std::optional<std::string> Read(std::string_view relative) const {
+    return ReadHostFile(*this / relative);
+  }
+  bool Exists(std::string_view relative) const {
+    return std::filesystem::exists(*this / relative);
+  }
 
  private:
   std::string path_;
 };
-
-// Bytes of the host file at `path`, read straight from the host; empty when
-// it cannot be read.
-inline std::string HostFileContents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 }  // namespace platform::testing
