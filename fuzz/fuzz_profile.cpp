@@ -13,7 +13,8 @@
 //   last write, made again on a fresh read of the file as it stood before it,
 //   writes the same bytes as it did through the cache.
 // Reads and writes go through the cache from one write to the next, as the
-// conversion makes them; only those checks read the file afresh.
+// conversion makes them; only those checks read the file afresh. Past 500
+// lines as one thing: the input program and its checks are one oracle.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
