@@ -5,27 +5,21 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "gui/win32/resource_script.h"
+#include "platform/ascii_case.h"
+#include "platform/testing/temp_dir.h"
 
 namespace {
 
 const std::filesystem::path kWin32Dir =
     std::filesystem::path(INILIFTER_SOURCE_DIR) / "gui" / "win32";
 
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using platform::testing::HostFileContents;
 
 std::string Utf8(const wchar_t* text, int length) {
   if (length == 0) return {};
@@ -77,9 +71,7 @@ class Template {
 // any case (windres writes "BUTTON"; the system looks classes up without
 // regard to case).
 std::string ClassName(const std::string& class_field) {
-  std::string upper = class_field;
-  for (char& c : upper)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = platform::UpperCased(class_field);
   if (class_field == "128" || upper == "BUTTON") return "Button";
   if (class_field == "129" || upper == "EDIT") return "Edit";
   if (class_field == "130" || upper == "STATIC") return "Static";
@@ -155,10 +147,10 @@ void CheckDialog(const rc::Dialog& dialog) {
 
 TEST(CompiledResources, ReaderSeesWhatTheCompilerMade) {
   const rc::Symbols symbols =
-      rc::ReadDefines(ReadText(kWin32Dir / "resource_ids.h"));
+      rc::ReadDefines(HostFileContents(kWin32Dir / "resource_ids.h"));
   rc::Script script;
   std::string error;
-  ASSERT_TRUE(rc::ReadScript(ReadText(kWin32Dir / "inilifter.rc"), symbols,
+  ASSERT_TRUE(rc::ReadScript(HostFileContents(kWin32Dir / "inilifter.rc"), symbols,
                              &script, &error))
       << error;
   ASSERT_FALSE(script.dialogs.empty());

@@ -8,25 +8,20 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/dialog/dialog_template.h"
 #include "gui/win32/resource_script.h"
+#include "platform/testing/temp_dir.h"
 
 namespace {
 
 const std::filesystem::path kWin32Dir =
     std::filesystem::path(INILIFTER_SOURCE_DIR) / "gui" / "win32";
 
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using platform::testing::HostFileContents;
 
 // "WS_POPUP|WS_CAPTION" as a number.
 std::uint32_t Bits(std::string_view names) {
@@ -215,7 +210,7 @@ void CompareDialog(const Win32Dialog& expected, const rc::Dialog& dialog,
 std::vector<std::string> DifferencesOf(const std::string& rc_text) {
   Differences out;
   const rc::Symbols symbols =
-      rc::ReadDefines(ReadText(kWin32Dir / "resource_ids.h"));
+      rc::ReadDefines(HostFileContents(kWin32Dir / "resource_ids.h"));
   rc::Script script;
   std::string error;
   if (!rc::ReadScript(rc_text, symbols, &script, &error)) {
@@ -258,7 +253,7 @@ std::string Lines(const std::vector<std::string>& list) {
 
 TEST(DialogResources, ScriptMatchesTheTemplates) {
   const std::vector<std::string> differences =
-      DifferencesOf(ReadText(kWin32Dir / "inilifter.rc"));
+      DifferencesOf(HostFileContents(kWin32Dir / "inilifter.rc"));
   EXPECT_TRUE(differences.empty()) << Lines(differences);
 }
 
@@ -314,7 +309,7 @@ TEST(DialogResources, EveryKindOfDifferenceIsFound) {
        "  SCROLLBAR 1, 2, 3, 4, 5\n  ICON IDR_MAINFRAME",
        "control statement SCROLLBAR is not read"},
   };
-  const std::string script = ReadText(kWin32Dir / "inilifter.rc");
+  const std::string script = HostFileContents(kWin32Dir / "inilifter.rc");
   for (const Change& change : changes) {
     SCOPED_TRACE(change.from);
     std::string changed = script;

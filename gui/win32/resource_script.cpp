@@ -5,9 +5,12 @@
 #include <utility>
 
 #include "gui/win32/resource_script_lexer.h"
+#include "platform/ascii_case.h"
 
 namespace rc {
 namespace {
+
+using platform::UpperCased;
 
 constexpr std::uint32_t kWsChild = 0x40000000;
 constexpr std::uint32_t kWsVisible = 0x10000000;
@@ -79,7 +82,7 @@ class Parser {
     return token;
   }
   static bool IsName(const Token& token, std::string_view name) {
-    return token.kind == TokenKind::kName && Upper(token.text) == name;
+    return token.kind == TokenKind::kName && UpperCased(token.text) == name;
   }
   static bool IsPunct(const Token& token, char c) {
     return token.kind == TokenKind::kPunct && token.text[0] == c;
@@ -220,7 +223,7 @@ class Parser {
     const int line = Peek().line;
     std::string key = Key();
     if (Peek().kind != TokenKind::kName) Fail("expected a resource type");
-    std::string type = Upper(Take().text);
+    std::string type = UpperCased(Take().text);
     SkipMemoryOptions();
     if (type == "ICON") {
       script->icons[key] = String();
@@ -309,7 +312,7 @@ class Parser {
     Control control;
     control.line = Peek().line;
     if (Peek().kind != TokenKind::kName) Fail("expected a control statement");
-    control.statement = Upper(Take().text);
+    control.statement = UpperCased(Take().text);
     if (control.statement == "CONTROL") {
       control.text = Peek().kind == TokenKind::kString ? String() : Key();
       Expect(',');
@@ -356,9 +359,9 @@ class Parser {
     if (token.kind != TokenKind::kString) {
       throw Failure(token.line, "expected a window class as a string");
     }
-    std::string upper = Upper(token.text);
+    std::string upper = UpperCased(token.text);
     for (std::string_view known : {"Button", "Edit", "Static"}) {
-      if (upper == Upper(known)) return std::string(known);
+      if (upper == UpperCased(known)) return std::string(known);
     }
     return token.text;
   }

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/ascii_case.h"
+
 namespace rc {
 namespace {
 
@@ -214,7 +216,7 @@ class Lexer {
             char h = text_[at_++];
             value = value * 16 + (std::isdigit(static_cast<unsigned char>(h))
                                       ? h - '0'
-                                      : std::tolower(h) - 'a' + 10);
+                                      : platform::AsciiLower(h) - 'a' + 10);
             ++digits;
           }
           if (digits == 0) throw Failure(line_, "\\x without digits");
@@ -244,14 +246,6 @@ class Lexer {
 };
 
 }  // namespace
-
-std::string Upper(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return upper;
-}
 
 Failure::Failure(int line, const std::string& what)
     : std::runtime_error("line " + std::to_string(line) + ": " + what) {}

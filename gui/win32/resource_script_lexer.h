@@ -32,6 +32,4 @@ class Failure : public std::runtime_error {
 // #include is left to the caller. Throws Failure.
 std::vector<Token> Tokens(std::string_view text, Symbols* symbols);
 
-std::string Upper(std::string_view text);
-
 }  // namespace rc
