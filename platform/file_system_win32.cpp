@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "platform/win32_api.h"
 
 namespace platform {
@@ -27,7 +28,7 @@ constexpr DWORD kSettableAttributes =
     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
     FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+using internal::IsSeparator;
 
 bool HasNul(const std::string& text) {
   return text.find('\0') != std::string::npos;

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 
+#include "platform/path_text.h"
+
 namespace platform {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+using internal::IsSeparator;
 
 // The text before each name of `folder`'s entries.
 std::string NamePrefix(const std::string& folder, WalkSpelling spelling) {

@@ -57,6 +57,18 @@ class Template {
   void AlignTo4(const std::uint8_t* base) {
     while ((at_ - base) % 4 != 0) ++at_;
   }
+  // The style and extended style of a dialog or an item: an extended
+  // template puts a help id and the extended style first.
+  void TakeStyles(bool extended, std::uint32_t* style, std::uint32_t* ex_style) {
+    if (extended) {
+      Take<std::uint32_t>();  // help id
+      *ex_style = Take<std::uint32_t>();
+      *style = Take<std::uint32_t>();
+    } else {
+      *style = Take<std::uint32_t>();
+      *ex_style = Take<std::uint32_t>();
+    }
+  }
 
  private:
   std::uint16_t Peek16() const {
@@ -91,13 +103,8 @@ void CheckDialog(const rc::Dialog& dialog) {
   if (dialog.extended) {
     EXPECT_EQ(tpl.Take<std::uint16_t>(), 1);       // version
     EXPECT_EQ(tpl.Take<std::uint16_t>(), 0xFFFF);  // signature
-    tpl.Take<std::uint32_t>();                     // help id
-    ex_style = tpl.Take<std::uint32_t>();
-    style = tpl.Take<std::uint32_t>();
-  } else {
-    style = tpl.Take<std::uint32_t>();
-    ex_style = tpl.Take<std::uint32_t>();
   }
+  tpl.TakeStyles(dialog.extended, &style, &ex_style);
   EXPECT_EQ(style, dialog.style);
   EXPECT_EQ(ex_style, dialog.ex_style);
   const std::uint16_t items = tpl.Take<std::uint16_t>();
@@ -116,14 +123,7 @@ void CheckDialog(const rc::Dialog& dialog) {
     SCOPED_TRACE("line " + std::to_string(control.line));
     tpl.AlignTo4(base);
     std::int64_t id = 0;
-    if (dialog.extended) {
-      tpl.Take<std::uint32_t>();  // help id
-      ex_style = tpl.Take<std::uint32_t>();
-      style = tpl.Take<std::uint32_t>();
-    } else {
-      style = tpl.Take<std::uint32_t>();
-      ex_style = tpl.Take<std::uint32_t>();
-    }
+    tpl.TakeStyles(dialog.extended, &style, &ex_style);
     EXPECT_EQ(style, control.style);
     EXPECT_EQ(ex_style, control.ex_style);
     EXPECT_EQ(tpl.Take<std::int16_t>(), control.x);
