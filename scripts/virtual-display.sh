@@ -10,4 +10,10 @@ start_virtual_display() {
   Xvfb ":$display" -screen 0 1024x768x24 -noreset >/dev/null 2>&1 &
   xvfb=$!
   export DISPLAY=":$display"
+  # Clients started before the server listens fail with "Can't open display".
+  local tries=0
+  while [ ! -e "/tmp/.X11-unix/X$display" ] && [ "$tries" -lt 50 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+  done
 }
