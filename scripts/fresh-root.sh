@@ -83,8 +83,10 @@ else
   debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 || {
     tail -n 20 "$root.debootstrap.log" >&2; rm -f "$root.debootstrap.log"; exit 1; }
   rm -f "$root.debootstrap.log"
-  # The machine's package sources for the root: its Debian stanzas (updates
-  # and security too) and the settings of how it reaches them.
+  # The machine's package sources for the root in place of debootstrap's
+  # one line: its Debian stanzas (updates and security too) and the
+  # settings of how it reaches them.
+  rm -f "$root/etc/apt/sources.list"
   for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
     [ -f "$file" ] && grep -q "$mirror" "$file" && cp "$file" "$root$file"
   done

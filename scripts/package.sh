@@ -94,6 +94,8 @@ depends="$(cd "$work" && dpkg-shlibdeps -O \
   sed -n 's/^shlibs:Depends=//p')"
 [ -n "$depends" ] || { echo "package.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 
+# control.in adds qt6-qpa-plugins: Qt loads its display plugins at run time,
+# so dpkg-shlibdeps cannot see that the dialog needs them.
 size="$(du -sk --exclude=DEBIAN "$stage" | cut -f1)"
 sed "s/@VERSION@/$version/; s/@SIZE@/$size/; s/@DEPENDS@/$depends/" \
   packaging/deb/control.in >"$stage/DEBIAN/control"
