@@ -81,9 +81,22 @@ cp packaging/deb/copyright "$doc/copyright"
   echo
   echo " -- the inilifter developers <inilifter@example.org>  $(date -u -R -d "@$SOURCE_DATE_EPOCH")"
 } | gzip -9n >"$doc/changelog.gz"
+# help2man reads the synopsis from "Usage:" and "or:" lines: the program's
+# usage is handed to it in that form.
+mkdir -p "$work/help2man"
+cat >"$work/help2man/inilifter" <<WRAPPER
+#!/bin/sh
+[ "\$1" = --version ] && exec "$PWD/$build/app/inilifter" --version
+"$PWD/$build/app/inilifter" --help | awk '
+  NR == 1 { sub(/^usage:/, "Usage:"); first = \$0; next }
+  NR == 2 { sub(/^ +/, " "); print first \$0; next }
+  NR <= 5 && /^       inilifter/ { sub(/^       /, "  or:  "); print; next }
+  { print }'
+WRAPPER
+chmod +x "$work/help2man/inilifter"
 help2man --no-info --version-string="$version" --include=packaging/deb/inilifter.h2m \
   --name="carry a robot controller's site settings into a new installation" \
-  "$build/app/inilifter" | gzip -9n >"$stage/usr/share/man/man1/inilifter.1.gz"
+  "$work/help2man/inilifter" | gzip -9n >"$stage/usr/share/man/man1/inilifter.1.gz"
 
 # Depends from the libraries the two binaries link (dpkg-shlibdeps knows the
 # package's root by its DEBIAN folder).
