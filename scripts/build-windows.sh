@@ -22,10 +22,12 @@ for arg in "$@"; do
   esac
 done
 
-packages=(mingw-w64)
-# GoogleTest is built for Windows from Debian's sources.
-[ "$test" -eq 1 ] && packages+=(googletest wine wine64 xvfb xdotool)
-scripts/install-deps.sh "${packages[@]}"
+groups=(windows)
+[ "$test" -eq 1 ] && groups+=(windows-test)
+[ "$test" -eq 1 ] && [ "$arch" = i686 ] && groups+=(windows-i686-test)
+scripts/install-deps.sh "${groups[@]}"
+# shellcheck source=scripts/use-ccache.sh
+. scripts/use-ccache.sh
 
 if [ "$arch" = x86_64 ]; then
   build="${BUILD_DIR:-build-windows}"
