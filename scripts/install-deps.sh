@@ -14,6 +14,12 @@ if [ "${#need[@]}" -gt 0 ]; then
   echo "installing: ${need[*]}"
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  # A package of the i386 architecture (wine32:i386, which runs the 32-bit
+  # Windows program) needs that architecture added first.
+  if printf '%s\n' "${need[@]}" | grep -q ':i386$' &&
+      ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+  fi
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
 fi
