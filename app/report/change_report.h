@@ -46,8 +46,11 @@ struct ChangeReport {
   std::vector<std::string> errors;
 };
 
+// Each total is the sum of what the files' entries list: `settings` the key
+// entries of their sections, `lines` their other lines.
 struct ReportTotals {
-  int created = 0, replaced = 0, same = 0, unchanged = 0, settings = 0;
+  int created = 0, replaced = 0, same = 0, unchanged = 0, settings = 0,
+      lines = 0;
 };
 
 // One file's entry, written out, and what it adds to the totals.

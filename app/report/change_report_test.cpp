@@ -142,7 +142,7 @@ TEST(ChangeReport, EachFileAgainstItsStateBeforeItsFirstWrite) {
   EXPECT_EQ(outputs["json spilled"], outputs["json"]);
   EXPECT_EQ(outputs["text spilled"], outputs["text"]);
   EXPECT_NE(outputs["text"].find("files:    2 created, 3 replaced, 3 replaced with the "
-                                 "same bytes, 2 left alone\nsettings: 4 changed\n"),
+                                 "same bytes, 2 left alone\nsettings: 4 changed, 0 other lines changed\n"),
             std::string::npos)
       << outputs["text"];
 

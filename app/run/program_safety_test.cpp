@@ -148,7 +148,7 @@ TEST_F(ProgramSafety, TextReportOnStandardOutputAfterThePreviewsRunLog) {
   Result preview = Run({"--preview", "--report", "-", kTail});
   EXPECT_EQ(preview.status, 0);
   std::size_t log_end = preview.out.find("CONVERT: finished successfully\n");
-  std::size_t report = preview.out.find("Changes in C:\\ZTC\\ROBOTER\\INIT");
+  std::size_t report = preview.out.find("Changes in " + Init() + " (");
   ASSERT_NE(report, std::string::npos) << preview.out;
   EXPECT_LT(log_end, report);
   EXPECT_NE(preview.out.find("files:    0 created, 6 replaced, 0 replaced "

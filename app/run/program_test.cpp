@@ -87,7 +87,7 @@ TEST_F(Program, SummaryAndReportTellWhatTheRunLogShows) {
   EXPECT_NE(run.err.find(count(copied, "file", "files") + " copied, "),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find(" changed by the conversion steps, " +
+  EXPECT_NE(run.err.find(" changed, as the report lists them, " +
                          count(logged["warning"].size(), "warning", "warnings") +
                          ", " +
                          count(logged["wrong entry"].size(), "wrong entry",
