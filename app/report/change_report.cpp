@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -317,8 +318,17 @@ std::string JsonHead(const ChangeReport& report, const ReportTotals& t) {
                  {"same", t.same},
                  {"unchanged", t.unchanged},
                  {"settings_changed", t.settings},
-                 {"other_lines_changed", t.lines}};
-  return "{\n  \"init_folder\": " + Dumped(report.init_folder) +
+                 {"other_lines_changed", t.lines},
+                 {"wrong_entries", report.wrong_entries.size()},
+                 {"warnings", report.warnings.size()},
+                 {"errors", report.errors.size()}};
+  return "{\n  \"tool\": \"inilifter\",\n  \"version\": " +
+         Dumped(report.version) + ",\n  \"generated\": " +
+         Dumped(report.generated) + ",\n  \"preview\": " +
+         (report.preview ? "true" : "false") + ",\n  \"old_installation\": " +
+         Dumped(report.old_installation) + ",\n  \"new_installation\": " +
+         Dumped(report.new_installation) +
+         ",\n  \"init_folder\": " + Dumped(report.init_folder) +
          ",\n  \"result\": " + Dumped(report.result) +
          ",\n  \"totals\": " + Indented(Dumped(totals, 2), 2) +
          ",\n  \"files\": [";
@@ -341,6 +351,9 @@ std::string TextHead(const ChangeReport& report, const ReportTotals& t) {
   out += "Changes in " + report.init_folder + " (" +
          (report.result == 0 ? "finished successfully" : "convert failed") +
          ")\n";
+  out += std::string(report.preview ? "preview" : "run") + " of " +
+         report.old_installation + " into " + report.new_installation +
+         ", inilifter " + report.version + ", " + report.generated + "\n";
   out += "files:    " + std::to_string(t.created) + " created, " +
          std::to_string(t.replaced) + " replaced, " + std::to_string(t.same) +
          " replaced with the same bytes, " + std::to_string(t.unchanged) +
@@ -385,6 +398,23 @@ const char* FileChangeName(FileChangeKind kind) {
     case FileChangeKind::kUnchanged: break;
   }
   return "unchanged";
+}
+
+std::string UtcNow() {
+  using namespace std::chrono;
+  const auto now = floor<seconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day date{day};
+  const hh_mm_ss time{now - day};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ",
+                static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()),
+                static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return text;
 }
 
 void AddRunEvents(const RunEventRecord& events, ChangeReport* report) {

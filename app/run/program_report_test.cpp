@@ -1,6 +1,8 @@
 // The change report checked against the disk: the new INIT folder before and
 // after a run, read here with a reader of the test's own, on generated cases
 // and on the cases a careless comparison gets wrong.
+#include <ctime>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -8,6 +10,7 @@
 #include <tuple>
 
 #include "app/run/program_fixture.h"
+#include "convert/version.h"
 
 namespace {
 
@@ -15,6 +18,16 @@ using namespace program_test;
 using Json = nlohmann::json;
 
 const char kTail[] = "C:\\ZTC_OLDINST | C:\\ZTC\\ROBOTER";
+
+// Now in UTC, ISO 8601, told by the C library.
+std::string UtcText() {
+  std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
 
 // --- A reader of the test's own: sections by name without regard to case
 // (the first of a name counts), each a list of trimmed non-blank lines.
@@ -308,9 +321,6 @@ class ProgramReport : public Program {
     fs::create_directories(C("ZTC/ROBOTER/Log"));
   }
   std::string Init() const { return C("ZTC/ROBOTER/INIT"); }
-
-  // The report without the lines that tell when and how it was made.
-  static std::string Content(std::string report) { return report; }
 };
 
 // Every file's settings, as the old files copied over the new ones changed
@@ -333,10 +343,10 @@ TEST_F(ProgramReport, GeneratedCasesAgreeWithAnIndependentReading) {
   ASSERT_EQ(preview.status, 0) << preview.err;
   Result real = Run({"--report", dir_ / "real.json", kTail});
   ASSERT_EQ(real.status, 0) << real.err;
-  EXPECT_EQ(Content(HostFileContents(dir_ / "preview.json")),
-            Content(HostFileContents(dir_ / "real.json")));
+  EXPECT_EQ(ReportContent(ValidReport(dir_ / "preview.json")),
+            ReportContent(ValidReport(dir_ / "real.json")));
 
-  Json report = Json::parse(HostFileContents(dir_ / "real.json"));
+  Json report = Json::parse(ValidReport(dir_ / "real.json"));
   int keys = 0;
   int lines = 0;
   int checked = 0;
@@ -384,9 +394,9 @@ TEST_F(ProgramReport, NamesThatDifferOnlyInCaseAgreeWithTheDisk) {
   ASSERT_EQ(preview.status, 0) << preview.err;
   Result real = Run({"--report", dir_ / "real.json", kTail});
   ASSERT_EQ(real.status, 0) << real.err;
-  EXPECT_EQ(Content(HostFileContents(dir_ / "preview.json")),
-            Content(HostFileContents(dir_ / "real.json")));
-  Json report = Json::parse(HostFileContents(dir_ / "real.json"));
+  EXPECT_EQ(ReportContent(ValidReport(dir_ / "preview.json")),
+            ReportContent(ValidReport(dir_ / "real.json")));
+  Json report = Json::parse(ValidReport(dir_ / "real.json"));
   for (const Json& file : report["files"]) {
     auto it = before.find(file["path"]);
     if (it == before.end()) continue;
@@ -409,7 +419,7 @@ TEST_F(ProgramReport, TheSummaryCountsWhatTheReportLists) {
   ASSERT_EQ(Run({kTail}).status, 0);
   Result again = Run({"--report", dir_ / "again.json", kTail});
   ASSERT_EQ(again.status, 0) << again.err;
-  Json report = Json::parse(HostFileContents(dir_ / "again.json"));
+  Json report = Json::parse(ValidReport(dir_ / "again.json"));
   const int settings = report["totals"]["settings_changed"];
   EXPECT_NE(again.err.find(" " + std::to_string(settings) +
                            (settings == 1 ? " setting changed" : " settings changed")),
@@ -424,9 +434,65 @@ TEST_F(ProgramReport, TheInitFolderIsShownAsTheHostNamesIt) {
   Result run = Run({"--preview", "--report", dir_ / "r.json",
                     C("ZTC_OLDINST") + " | " + C("ZTC/ROBOTER")});
   ASSERT_EQ(run.status, 0) << run.err;
-  Json report = Json::parse(HostFileContents(dir_ / "r.json"));
+  Json report = Json::parse(ValidReport(dir_ / "r.json"));
   EXPECT_EQ(fs::path(report["init_folder"].get<std::string>()), fs::path(Init()));
   EXPECT_EQ(report["init_folder"].get<std::string>().find('\\'), std::string::npos);
+}
+
+// A saved report says what it is: which program, which installations, a
+// preview or not, and when.
+TEST_F(ProgramReport, TheReportSaysWhatItIs) {
+  const std::string start = UtcText();
+  ASSERT_EQ(Run({"--preview", "--report", dir_ / "p.json", kTail}).status, 0);
+  ASSERT_EQ(Run({"--report", dir_ / "r.json", kTail}).status, 0);
+  const std::string end = UtcText();
+  Json preview = Json::parse(ValidReport(dir_ / "p.json"));
+  Json real = Json::parse(ValidReport(dir_ / "r.json"));
+  EXPECT_EQ(preview["preview"], true);
+  EXPECT_EQ(real["preview"], false);
+  for (const Json& report : {preview, real}) {
+    EXPECT_EQ(report["tool"], "inilifter");
+    EXPECT_EQ(report["version"], kProgramVersion);
+    EXPECT_EQ(fs::path(report["old_installation"].get<std::string>()), fs::path(C("ZTC_OLDINST")));
+    EXPECT_EQ(fs::path(report["new_installation"].get<std::string>()), fs::path(C("ZTC/ROBOTER")));
+    // ISO 8601 text in UTC sorts as time does.
+    EXPECT_LE(start, report["generated"].get<std::string>());
+    EXPECT_GE(end, report["generated"].get<std::string>());
+    EXPECT_EQ(report["totals"]["warnings"], report["warnings"].size());
+    EXPECT_EQ(report["totals"]["errors"], report["errors"].size());
+    EXPECT_EQ(report["totals"]["wrong_entries"], report["wrong_entries"].size());
+  }
+}
+
+// A report that breaks the schema is found: the check can fail.
+TEST_F(ProgramReport, TheSchemaCheckRefusesABrokenReport) {
+  ASSERT_EQ(Run({"--preview", "--report", dir_ / "p.json", kTail}).status, 0);
+  Json report = Json::parse(ValidReport(dir_ / "p.json"));
+  const std::vector<std::pair<const char*, std::function<void(Json&)>>> breaks = {
+      {"a total missing", [](Json& r) { r["totals"].erase("settings_changed"); }},
+      {"a file of no known change", [](Json& r) { r["files"][0]["change"] = "moved"; }},
+      {"an added key with an old value",
+       [](Json& r) {
+         for (Json& file : r["files"]) {
+           for (Json& section : file.value("sections", Json::array())) {
+             for (Json& key : section["keys"]) {
+               if (key["change"] == "added") {
+                 file["sections"][0]["keys"][0] = {{"key", "K"}, {"change", "added"}, {"old", "1"}, {"new", "2"}};
+                 return;
+               }
+             }
+           }
+         }
+       }},
+      {"a time that is not UTC", [](Json& r) { r["generated"] = "2026-12-13 18:00"; }},
+  };
+  for (const auto& [what, change] : breaks) {
+    SCOPED_TRACE(what);
+    Json broken = report;
+    change(broken);
+    ASSERT_NE(broken, report);
+    EXPECT_FALSE(report_testing::ReportMatchesSchema(broken.dump(2)));
+  }
 }
 
 }  // namespace

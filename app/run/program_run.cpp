@@ -12,7 +12,9 @@
 #include "app/backup/init_backup.h"
 #include "app/progress/reporter.h"
 #include "app/run/upgrade_app.h"
+#include "convert/command_fields.h"
 #include "convert/run_events.h"
+#include "convert/version.h"
 #include "platform/file_system.h"
 #include "platform/path_map.h"
 #include "platform/run_stack.h"
@@ -173,6 +175,16 @@ int RunProgram(const ProgramOptions& options, const std::string& app_name,
     run.files_copied = events.files_copied();
     AddRunEvents(events, &run.report);
     if (!options.report.empty()) {
+      const std::string command_text = MakeCommandText(options.tail);
+      run.report.version = kProgramVersion;
+      run.report.generated = UtcNow();
+      run.report.preview = options.preview;
+      if (auto fields = folder_fields(command_text)) {
+        run.report.old_installation =
+            platform::HostPath(TrimWhiteSpace(std::string(fields->old_folder)));
+      }
+      run.report.new_installation =
+          platform::HostPath(NewInstallationOf(command_text));
       run.report.init_folder = platform::HostPath(init_folder);
       run.report.result = run.result;
       for (const std::string& text : ReportedTexts()) {

@@ -74,11 +74,12 @@ TEST_F(ProgramSafety, PreviewChangesNothingAndReportsWhatTheRunThenChanges) {
 
   Result real = Run({"--backup", "--report", dir_ / "real.json", kTail});
   EXPECT_EQ(real.status, 0) << real.err;
-  EXPECT_EQ(HostFileContents(dir_ / "preview.json"), HostFileContents(dir_ / "real.json"));
+  EXPECT_EQ(ReportContent(ValidReport(dir_ / "preview.json")),
+            ReportContent(ValidReport(dir_ / "real.json")));
 
   // The report says of each file what the disk shows.
   auto init_after = Files(Init());
-  auto report = nlohmann::json::parse(HostFileContents(dir_ / "real.json"));
+  auto report = nlohmann::json::parse(ValidReport(dir_ / "real.json"));
   std::map<std::string, std::string> reported;
   for (const auto& file : report["files"]) reported[file["path"]] = file["change"];
   ASSERT_EQ(reported.size(), init_after.size());

@@ -96,7 +96,7 @@ TEST_F(Program, SummaryAndReportTellWhatTheRunLogShows) {
             std::string::npos)
       << run.err;
 
-  auto report = nlohmann::json::parse(HostFileContents(dir_ / "r.json"));
+  auto report = nlohmann::json::parse(ValidReport(dir_ / "r.json"));
   EXPECT_EQ(report["warnings"], logged["warning"]);
   EXPECT_EQ(report["errors"], logged["error"]);
   std::vector<std::string> wrong;
