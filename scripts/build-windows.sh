@@ -8,11 +8,12 @@
 #   --test  also build the tests and run them with ctest under Wine, in a
 #           Wine prefix of the build's own (BUILD_DIR/wine)
 #
-# BUILD_DIR and CMAKE_ARGS may be set to build another variant.
+# BUILD_DIR and CMAKE_ARGS may be set to build another variant; WIN_ARCH=i686
+# stands for --i686.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-arch=x86_64
+arch="${WIN_ARCH:-x86_64}"
 test=0
 for arg in "$@"; do
   case "$arg" in

@@ -15,8 +15,10 @@ group_packages() {
     build) echo cmake make g++ ccache libgtest-dev libgmock-dev \
       libbenchmark-dev libcli11-dev nlohmann-json3-dev qt6-base-dev ;;
     # The whole suite: fonts, an X server and xdotool for the dialog's end
-    # to end test, Python for the check of the Windows icon.
-    test) echo fonts-dejavu-core xvfb xdotool python3 ;;
+    # to end test, Python for the check of the Windows icon, and
+    # python3-jsonschema: the tests check every JSON report against its
+    # schema with it.
+    test) echo fonts-dejavu-core xvfb xdotool python3 python3-jsonschema ;;
     # scripts/show-dialog.sh: a window manager, and ImageMagick's import.
     screenshot) echo fonts-dejavu-core xvfb xdotool x11-utils imagemagick twm ;;
     windows) echo mingw-w64 ;;
