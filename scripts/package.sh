@@ -39,12 +39,17 @@ echo "-- inilifter $version"
 # --- the Windows program, 64-bit and 32-bit
 windows_zip() {
   local arch=$1 build_dir=$2 format=$3
+  # A build folder keeps the compiler it was first configured with.
+  if [ -f "$build_dir/CMakeCache.txt" ] &&
+      ! grep -q "^CMAKE_AR:FILEPATH=.*/$arch-w64-mingw32-ar$" "$build_dir/CMakeCache.txt"; then
+    rm -rf "$build_dir"
+  fi
   WIN_ARCH="$arch" BUILD_DIR="$build_dir" scripts/build-windows.sh >/dev/null
   local exe="$build_dir/app/inilifter.exe"
   if ! x86_64-w64-mingw32-objdump -f "$exe" | grep -q "file format $format"; then
-    echo "-- no $arch zip: scripts/build-windows.sh built $(x86_64-w64-mingw32-objdump -f "$exe" |
-      sed -n 's/.*file format //p') for WIN_ARCH=$arch" >&2
-    return 0
+    echo "package.sh: $exe is $(x86_64-w64-mingw32-objdump -f "$exe" |
+      sed -n 's/.*file format //p'), not $format" >&2
+    exit 1
   fi
   local name="inilifter-$version-windows-$arch"
   local folder="$build_dir/zip/$name"
