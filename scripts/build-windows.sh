@@ -29,13 +29,12 @@ case "$arch" in
   *) echo "$0: WIN_ARCH is x86_64 or i686, not $arch" >&2; exit 2 ;;
 esac
 
-packages=(mingw-w64)
-# GoogleTest is built for Windows from Debian's sources.
-[ "$test" -eq 1 ] && packages+=(googletest wine wine64 xvfb xdotool)
-# The 32-bit program runs in 32-bit Wine, which comes from the i386
-# architecture.
-[ "$test" -eq 1 ] && [ "$arch" = i686 ] && packages+=(wine32:i386)
-scripts/install-deps.sh "${packages[@]}"
+groups=(windows)
+[ "$test" -eq 1 ] && groups+=(windows-test)
+[ "$test" -eq 1 ] && [ "$arch" = i686 ] && groups+=(windows-i686-test)
+scripts/install-deps.sh "${groups[@]}"
+# shellcheck source=scripts/use-ccache.sh
+. scripts/use-ccache.sh
 
 if [ "$arch" = x86_64 ]; then
   build="${BUILD_DIR:-build-win}"
