@@ -9,6 +9,7 @@
 #include "app/batch/batch_progress.h"
 #include "app/batch/job_state.h"
 #include "app/batch/job_summary.h"
+#include "app/batch/prepare.h"
 #include "convert/version.h"
 #include "platform/child_process.h"
 #include "platform/file_system.h"
@@ -109,6 +110,10 @@ bool Batch::NeedsRun(std::size_t i) {
   const BatchJob& job = jobs_[i];
   JobState state(job.new_installation);
   std::string error;
+  if (!job.fresh.empty() && !DropPartialCopy(job, &error)) {
+    outcomes_[i].how = error;
+    return false;
+  }
   if (!state.Recover(&error)) {
     outcomes_[i].how = "cannot restore the state before an interrupted run: " +
                        error;
@@ -152,9 +157,13 @@ std::unique_ptr<Running> Batch::Start(std::size_t i) {
     args.push_back(o.report);
   }
   args.push_back("--");
-  args.push_back(job.tail);
+  args.push_back(s_.preview && !job.fresh.empty() ? PreviewTail(job) : job.tail);
 
   std::string error;
+  if (!s_.preview && !job.fresh.empty() && !MakeFreshCopy(job, &error)) {
+    o.how = "cannot copy " + job.fresh + ": " + error;
+    return nullptr;
+  }
   if (!s_.preview) {
     running->state.emplace(job.new_installation);
     if (!running->state->Begin(JobDigest(job.tail), &error)) {

@@ -12,6 +12,7 @@ struct BatchJob {
   std::string tail;              // the command tail, trimmed
   std::string new_installation;  // its second field, trimmed
   std::string name;              // unique in the batch; names its report
+  std::string fresh;  // --prepare: the installation to copy as the new one
 };
 
 // Reads a job list. Returns false, with *error naming the line, when a line

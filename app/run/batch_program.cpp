@@ -4,6 +4,7 @@
 
 #include "app/batch/batch_run.h"
 #include "app/batch/job_list.h"
+#include "app/batch/prepare.h"
 #include "platform/child_process.h"
 #include "platform/file_system.h"
 #include "platform/say.h"
@@ -12,6 +13,12 @@
 namespace {
 
 using platform::Say;
+
+bool IsFolder(const std::string& path) {
+  std::uint32_t attributes = platform::Fs().GetAttributes(path);
+  return attributes != platform::kInvalidAttributes &&
+         (attributes & platform::kAttrDirectory) != 0;
+}
 
 BatchSettings SettingsOf(const ProgramOptions& options,
                          const std::string& program_path) {
@@ -38,9 +45,7 @@ int RunBatchProgram(const ProgramOptions& options,
   }
   BatchSettings settings = SettingsOf(options, program_path);
   if (!settings.report_dir.empty()) {
-    std::uint32_t attributes = platform::Fs().GetAttributes(settings.report_dir);
-    if (attributes == platform::kInvalidAttributes ||
-        (attributes & platform::kAttrDirectory) == 0) {
+    if (!IsFolder(settings.report_dir)) {
       Say("--report " + settings.report_dir +
           ": a batch writes its reports into an existing folder; nothing was run");
       return -1;
@@ -48,6 +53,26 @@ int RunBatchProgram(const ProgramOptions& options,
   }
   std::vector<BatchJob> jobs;
   std::string error;
+  if (!options.prepare.empty()) {
+    if (!IsFolder(options.prepare)) {
+      Say("--prepare " + options.prepare +
+          ": the fresh installation is no folder; nothing was run");
+      return -1;
+    }
+    if (!PlanPrepare(options.prepare, options.out, options.backups, &jobs,
+                     &error)) {
+      Say(error + ": nothing was run");
+      return -1;
+    }
+    if (!IsFolder(options.out) && !platform::Fs().CreateFolder(options.out).ok()) {
+      Say("cannot create " + options.out + ": nothing was run");
+      return -1;
+    }
+    settings.batch_log = options.out + (options.out.find('/') != std::string::npos
+                                            ? "/" : "\\") +
+                         "inilifter-batch.log";
+    return RunBatch(settings, jobs);
+  }
   std::string text;
   if (platform::Error read = platform::Fs().ReadFile(options.batch, &text);
       !read.ok()) {

@@ -173,3 +173,58 @@ TEST_F(Batch, AReportPerJobAndThePreviewsRunLogsBesideThem) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace program_test;
+
+// --prepare: each backup converted into a copy of the fresh installation
+// named like it, each exactly as the single run into such a copy.
+TEST_F(Batch, PrepareCopiesTheFreshInstallationForEachBackup) {
+  Install({"R1", "R2"}, {"FRESH"});
+  dir_.Write("c/BK/R2/INIT/robcor.ini", "[CORRECTION]\r\nTOOL_X=99\r\n");
+  const auto fresh = Tree(C("LINE/FRESH"));
+  Result prepare = Run({"--prepare", "C:\\LINE\\FRESH", "--out", "C:\\OUT",
+                        "C:\\BK\\R1", "C:\\BK\\R2"});
+  EXPECT_EQ(prepare.status, 0) << prepare.err;
+  EXPECT_EQ(Tree(C("LINE/FRESH")), fresh);  // the template stays as it was
+  EXPECT_EQ(HostFileContents(C("OUT/R2/INIT/robcor.ini")),
+            "[CORRECTION]\r\nTOOL_X=99\r\n");
+
+  // The single run on a copy made by hand gives the same files and log.
+  fs::rename(C("OUT/R1"), C("OUT/R1.batch"));
+  fs::copy(C("LINE/FRESH"), C("OUT/R1"), fs::copy_options::recursive);
+  fs::create_directories(C("OUT/R1/Log"));
+  SetInstallationDir("C:\\OUT\\R1");
+  ASSERT_EQ(Run({"C:\\BK\\R1 | C:\\OUT\\R1"}).status, 0);
+  EXPECT_EQ(Tree(C("OUT/R1/INIT")), Tree(C("OUT/R1.batch/INIT")));
+  EXPECT_EQ(Tree(C("OUT/R1/Log")), Tree(C("OUT/R1.batch/Log")));
+  EXPECT_NE(HostFileContents(C("OUT/inilifter-batch.log")).find(
+                "job R2: C:\\BK\\R2 | C:\\OUT\\R2\n"),
+            std::string::npos);
+}
+
+TEST_F(Batch, PrepareRefusesANameUsedTwiceBeforeAnythingIsMade) {
+  Install({"R1"}, {"FRESH"});
+  fs::create_directories(C("OTHER/r1/INIT"));
+  Result prepare = Run({"--prepare", "C:\\LINE\\FRESH", "--out", "C:\\OUT",
+                        "C:\\BK\\R1", "C:\\OTHER\\r1"});
+  EXPECT_EQ(prepare.status, 255);
+  EXPECT_NE(prepare.err.find("two backups are named r1"), std::string::npos)
+      << prepare.err;
+  EXPECT_FALSE(fs::exists(C("OUT")));
+}
+
+// A preview makes no copy: each backup is previewed into the fresh
+// installation itself, which stays as it is.
+TEST_F(Batch, PreparePreviewChangesNothing) {
+  Install({"R1"}, {"FRESH"});
+  const auto fresh = Tree(C("LINE/FRESH"));
+  Result prepare = Run({"--preview", "--prepare", "C:\\LINE\\FRESH", "--out",
+                        "C:\\OUT", "C:\\BK\\R1"});
+  EXPECT_EQ(prepare.status, 0) << prepare.err;
+  EXPECT_EQ(Tree(C("LINE/FRESH")), fresh);
+  EXPECT_FALSE(fs::exists(C("OUT/R1")));
+}
+
+}  // namespace
