@@ -73,6 +73,8 @@ void BatchProgress::JobEnded(const BatchJob& job, const JobOutcome& outcome,
                              Clock::time_point now) {
   ++done_;
   if (!outcome.earlier) ++run_here_;
+  bool ran = !outcome.earlier && outcome.verdict != JobOutcome::Verdict::kNotRun;
+  if (ran && running_ > 0) --running_;
   if (outcome.verdict != JobOutcome::Verdict::kSucceeded) ++failed_;
   if (terminal_) {
     Draw(StatusLine(running_, now));
