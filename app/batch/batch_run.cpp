@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/backup/init_backup.h"
+#include "app/batch/batch_index.h"
 #include "app/batch/batch_progress.h"
 #include "app/batch/job_state.h"
 #include "app/batch/job_summary.h"
@@ -103,6 +104,7 @@ class Batch {
   std::vector<JobOutcome> outcomes_;
   BatchLog log_;
   std::unique_ptr<BatchProgress> progress_;
+  std::string started_;  // when, for the summary page
 };
 
 bool Batch::NeedsRun(std::size_t i) {
@@ -252,8 +254,9 @@ int Batch::Run() {
     Say("cannot write the batch's log " + s_.batch_log + ": nothing was run");
     return -1;
   }
+  started_ = TimeText();
   log_.Line(std::string("inilifter ") + kProgramVersion + " batch, " +
-            TimeText() + (s_.preview ? ", preview" : "") + ", " +
+            started_ + (s_.preview ? ", preview" : "") + ", " +
             std::to_string(jobs_.size()) + " jobs, " +
             std::to_string(s_.side_by_side) + " side by side");
   for (const BatchJob& job : jobs_) {
@@ -308,6 +311,17 @@ int Batch::Run() {
     all = all && o.verdict == JobOutcome::Verdict::kSucceeded;
   }
   log_.Line(all ? "every job succeeded" : "not every job succeeded");
+  if (!s_.report_dir.empty()) {
+    const std::string index = Below(s_.report_dir, "index.html");
+    if (Fs().WriteFileAtomic(index, BatchIndexHtml(s_.title, started_, jobs_,
+                                                   outcomes_))
+            .ok()) {
+      log_.Line("summary page: " + platform::HostPath(index));
+    } else {
+      Say("cannot write " + index);
+      all = false;
+    }
+  }
   Say(std::string("batch: ") +
       (all ? "every job succeeded" : "not every job succeeded") +
       "; batch log: " + platform::HostPath(s_.batch_log));

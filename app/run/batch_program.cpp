@@ -68,6 +68,7 @@ int RunBatchProgram(const ProgramOptions& options,
       Say("cannot create " + options.out + ": nothing was run");
       return -1;
     }
+    settings.title = options.out;
     settings.batch_log = options.out + (options.out.find('/') != std::string::npos
                                             ? "/" : "\\") +
                          "inilifter-batch.log";
@@ -85,5 +86,6 @@ int RunBatchProgram(const ProgramOptions& options,
     return -1;
   }
   settings.batch_log = options.batch + ".log";
+  settings.title = options.batch;
   return RunBatch(settings, jobs);
 }

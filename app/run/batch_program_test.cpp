@@ -167,6 +167,12 @@ TEST_F(Batch, AReportPerJobAndThePreviewsRunLogsBesideThem) {
   std::string log = HostFileContents(dir_.path() + "/reports/1-R1.log");
   EXPECT_TRUE(log.ends_with("CONVERT: finished successfully\n")) << log;
   EXPECT_TRUE(fs::exists(dir_.path() + "/reports/1-R1.json"));
+  // The summary page links the report beside it and the preview's run log.
+  std::string index = HostFileContents(dir_.path() + "/reports/index.html");
+  EXPECT_NE(index.find("<a href=\"1-R1.json\">"), std::string::npos) << index;
+  EXPECT_NE(index.find("<a href=\"file://" + dir_.path() + "/reports/1-R1.log\">"),
+            std::string::npos)
+      << index;
   EXPECT_NE(batch.out.find("1-R1  succeeded                24              0         0       0"),
             std::string::npos)
       << batch.out;
