@@ -53,6 +53,13 @@ int ErrorsInReport(const std::string& report) {
   if (!platform::Fs().ReadFile(report, &text).ok()) return -1;
   nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
   if (json.is_discarded() || !json.is_object()) return -1;
+  auto totals = json.find("totals");
+  if (totals != json.end() && totals->is_object()) {
+    auto counted = totals->find("errors");
+    if (counted != totals->end() && counted->is_number_integer()) {
+      return counted->get<int>();
+    }
+  }
   auto errors = json.find("errors");
   if (errors == json.end() || !errors->is_array()) return -1;
   return static_cast<int>(errors->size());

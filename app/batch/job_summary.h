@@ -17,6 +17,6 @@ struct JobSummary {
 // PATH" out of a run's standard error.
 JobSummary ReadJobSummary(std::string_view standard_error);
 
-// The number of errors a JSON change report lists; -1 when it cannot be
-// read.
+// The number of errors a JSON change report counts (its totals, else its
+// list); -1 when it cannot be read.
 int ErrorsInReport(const std::string& report);
