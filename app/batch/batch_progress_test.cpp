@@ -114,6 +114,14 @@ TEST(ReadJobSummary, TakesTheCountsAndTheRunLogFromTheSummaryLines) {
   EXPECT_EQ(summary.wrong_entries, 1);
   EXPECT_EQ(summary.run_log, "/srv/c/NEW/Log/inilifter.log");
 
+  // With a report, the settings it lists.
+  JobSummary reported = ReadJobSummary(
+      "inilifter: 3 files copied, 32 settings changed, as the report lists "
+      "them, 0 warnings, 2 wrong entries\n");
+  EXPECT_EQ(reported.settings_changed, 32);
+  EXPECT_EQ(reported.warnings, 0);
+  EXPECT_EQ(reported.wrong_entries, 2);
+
   JobSummary none = ReadJobSummary(
       "inilifter: the progress settings could not be carried, nothing was "
       "converted: x\ninilifter: run log: on standard output (a preview "

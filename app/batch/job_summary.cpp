@@ -38,8 +38,8 @@ JobSummary ReadJobSummary(std::string_view standard_error) {
     if (line.starts_with("run log: ")) {
       std::string_view path = line.substr(9);
       if (!path.starts_with("on standard output")) summary.run_log = path;
-    } else if (line.find(" changed by the conversion steps, ") !=
-               std::string_view::npos) {
+    } else if (line.find(" copied, ") != std::string_view::npos &&
+               line.find(" changed") != std::string_view::npos) {
       summary.settings_changed = NumberBefore(line, "setting");
       summary.warnings = NumberBefore(line, "warning");
       summary.wrong_entries = NumberBefore(line, "wrong entr");

@@ -13,8 +13,8 @@ struct JobSummary {
 };
 
 // Reads the lines "inilifter: N files copied, N settings changed by the
-// conversion steps, N warnings, N wrong entries" and "inilifter: run log:
-// PATH" out of a run's standard error.
+// conversion steps (or: as the report lists them), N warnings, N wrong
+// entries" and "inilifter: run log: PATH" out of a run's standard error.
 JobSummary ReadJobSummary(std::string_view standard_error);
 
 // The number of errors a JSON change report counts (its totals, else its

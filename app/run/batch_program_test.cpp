@@ -173,7 +173,7 @@ TEST_F(Batch, AReportPerJobAndThePreviewsRunLogsBesideThem) {
   EXPECT_NE(index.find("<a href=\"file://" + dir_.path() + "/reports/1-R1.log\">"),
             std::string::npos)
       << index;
-  EXPECT_NE(batch.out.find("1-R1  succeeded                24              0         0       0"),
+  EXPECT_NE(batch.out.find("1-R1  succeeded                32              0         0       0"),
             std::string::npos)
       << batch.out;
 }
