@@ -258,6 +258,20 @@ class CopyVisitor : public platform::FolderVisitor {
 
   platform::WalkStep Visit(const platform::WalkEntry& visited) override;
 
+  // A name joined to the new folder would lead out of it or onto another
+  // file: the entry is left where it is and the step fails.
+  platform::WalkStep NameRefused(const platform::WalkEntry& visited,
+                                 const char* reason) override {
+    PendingLine line = PendingLine::Text(
+        "COPY_OLD_FILES: Error: '" + platform::ShownName(visited.path) +
+            "' not copied: " + reason + "\n",
+        Told::kError);
+    line.cause = line.text;  // the user must learn of it at once
+    walk_.add(std::move(line));
+    result_ = 0;
+    return platform::WalkStep::kSkip;
+  }
+
  private:
   // The folder being walked on each level.
   struct Step {
