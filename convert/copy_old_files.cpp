@@ -258,6 +258,21 @@ class CopyVisitor : public platform::FolderVisitor {
 
   platform::WalkStep Visit(const platform::WalkEntry& visited) override;
 
+  // A folder that exists but cannot be listed is not an empty one: its
+  // files would be left behind unseen. A missing one has nothing to copy.
+  platform::WalkStep ListFailed(const std::string& folder,
+                                const platform::Error& error) override {
+    if (error.IsNotFound()) return platform::WalkStep::kSkip;
+    PendingLine line = PendingLine::Text(
+        "COPY_OLD_FILES: Error: cannot list " + quoted(folder) + ": " +
+            error.Reason() + "\n",
+        Told::kError);
+    line.cause = line.text;
+    walk_.add(std::move(line));
+    result_ = 0;
+    return platform::WalkStep::kSkip;
+  }
+
   // A name joined to the new folder would lead out of it or onto another
   // file: the entry is left where it is and the step fails.
   platform::WalkStep NameRefused(const platform::WalkEntry& visited,

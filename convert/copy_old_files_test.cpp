@@ -40,6 +40,36 @@ TEST(CopyOldFiles, MissingOrEmptyOldFolderCopiesNothingAndSucceeds) {
   }
 }
 
+// A folder that is there but cannot be listed is not an empty one: the
+// step fails naming it and the cause, in the run log and on standard error,
+// whether it is a subfolder or the old INIT itself.
+TEST(CopyOldFiles, AnUnlistableOldFolderFailsTheStepWithItsCause) {
+  for (const char* unlistable : {"old/init\\user\\", "old/init\\"}) {
+    SCOPED_TRACE(unlistable);
+    TempDir dir;
+    dir.Write("old/init/a.ini", "a");
+    dir.Write("old/init/user/u.ini", "u");
+    std::filesystem::create_directories(dir / "new/init");
+    platform::testing::FaultFileSystem faults;
+    faults.FailList(unlistable);
+    const std::string old_init = (dir / "old/init") + "\\";
+    MemoryLog log;
+    ::testing::internal::CaptureStderr();
+    {
+      platform::ScopedFileSystem scope(faults);
+      EXPECT_EQ(0, copyoldfiles(old_init.c_str(),
+                                ((dir / "new/init") + "\\").c_str(),
+                                log.get(), 0, log.events()));
+    }
+    const std::string line =
+        "COPY_OLD_FILES: Error: cannot list '" + (dir / unlistable) + "': " +
+        platform::Error(platform::Error::kAccessDenied, "").Reason() + "\n";
+    EXPECT_EQ(line, ::testing::internal::GetCapturedStderr());
+    EXPECT_NE(log.text().find(line), std::string::npos) << log.text();
+    EXPECT_FALSE(dir.Exists("new/init/user/u.ini"));
+  }
+}
+
 TEST(CopyOldFiles, ReadOnlyFilesAreOverwrittenAndLeftWritable) {
   TempDir dir;
   dir.Write("old/init/robcor.ini", "old");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/test_support.h"
+#include "platform/testing/fault_file_system.h"
 #include "platform/testing/temp_dir.h"
 
 namespace {
@@ -54,6 +55,30 @@ TEST_F(HwConvTest, MissingOldSectionWarnsAndStillSetsTheTimeOut) {
   EXPECT_NE(std::string::npos,
             log.text().find("CONVERT HW_INF: warning: reading section SERIAL "
                             "failed (in file " + old_init() + "hw_inf.ini)\n"));
+}
+
+// An old hw_inf.ini that is there but cannot be read is not one without a
+// [SERIAL] section: the step fails with the cause and changes nothing.
+TEST_F(HwConvTest, AnUnreadableOldFileFailsTheStepWithItsCause) {
+  dir.Write("old/init/hw_inf.ini", "[SERIAL]\r\nCOM1=ON\r\n");
+  dir.Write("new/init/hw_inf.ini", "[SERIAL]\r\nCOM3=LSV2\r\n");
+  dir.Write("new/init/serial.ini", "[LSV2]\r\nBAUD=1\r\n");
+  platform::testing::FaultFileSystem faults;
+  faults.FailRead("old/init\\hw_inf.ini");
+  ::testing::internal::CaptureStderr();
+  {
+    platform::ScopedFileSystem scope(faults);
+    EXPECT_EQ(-1, run());
+  }
+  const std::string cause =
+      "cannot read " + old_init() + "hw_inf.ini: " +
+      platform::Error(platform::Error::kHardIo, "").Reason();
+  EXPECT_EQ("inilifter: CONVERT HW_INF: " + cause + "\n",
+            ::testing::internal::GetCapturedStderr());
+  EXPECT_TRUE(log.text().ends_with("CONVERT HW_INF: ERROR: " + cause + "\n"))
+      << log.text();
+  EXPECT_EQ("[SERIAL]\r\nCOM3=LSV2\r\n", dir.Read("new/init/hw_inf.ini"));
+  EXPECT_EQ("[LSV2]\r\nBAUD=1\r\n", dir.Read("new/init/serial.ini"));
 }
 
 TEST_F(HwConvTest, NoNewSerialFileIsNotCreated) {
