@@ -41,7 +41,7 @@ class ProgramHostile : public Program {
 std::map<std::string, std::string> FilesBesideNew(const fs::path& root) {
   auto files = Files(root);
   std::erase_if(files, [](const auto& file) {
-    return file.first.starts_with("c/ZTC/ROBOTER/");
+    return file.first.starts_with("ZTC/ROBOTER/");
   });
   return files;
 }
@@ -56,10 +56,11 @@ TEST_F(ProgramHostile, NamesThatLeaveTheirFolderAreNotCopied) {
   dir_.Write("victim.txt", "hostile");
   dir_.Write("c/victim.txt", "victim");
   dir_.Write("c/ZTC_OLDINST/INIT/a\\b.ini", "hostile");
-  const auto before = FilesBesideNew(dir_.path());
+  const auto before = FilesBesideNew(C(""));
   Result run = Run({kTail});
   EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(FilesBesideNew(dir_.path()), before);
+  EXPECT_TRUE(FilesBesideNew(C("")) == before);
+  EXPECT_EQ(HostFileContents(dir_ / "victim.txt"), "hostile");
   EXPECT_FALSE(fs::exists(C("ZTC/ROBOTER/INIT/a")));
   const std::string log = RunLog();
   for (const char* name : {"..\\..\\..\\victim.txt", "a\\b.ini",
@@ -72,6 +73,30 @@ TEST_F(ProgramHostile, NamesThatLeaveTheirFolderAreNotCopied) {
     EXPECT_NE(run.err.find(line), std::string::npos) << name << "\n" << run.err;
   }
   EXPECT_NE(log.find("CONVERT: ERROR: copyoldfiles failed"), std::string::npos);
+}
+
+// "init" inside a longer name makes the driver take the installation for
+// its init folder: stopped before anything is written, the folder named.
+TEST_F(ProgramHostile, AnInstallationTakenForAnInitFolderStopsTheRun) {
+  fs::create_directories(C("Backup_Initial"));
+  fs::rename(C("ZTC_OLDINST"), C("Backup_Initial/ZTC_OLDINST"));
+  const auto before = Files(C(""));
+  Result run = Run({"C:\\Backup_Initial\\ZTC_OLDINST | C:\\ZTC\\ROBOTER"});
+  EXPECT_EQ(run.status, 255);
+  EXPECT_NE(run.err.find("'C:\\Backup_Initial\\ZTC_OLDINST' is taken as an "
+                         "init folder"),
+            std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("give the path of the INIT folder itself, or one "
+                         "without \"init\" in its name"),
+            std::string::npos) << run.err;
+  auto after = Files(C(""));
+  // The run log says why; nothing else is written.
+  EXPECT_EQ(1u, std::erase_if(after, [](const auto& file) {
+              return platform::SameNameIgnoringCase(
+                  file.first, "ZTC/ROBOTER/Log/inilifter.log");
+            }));
+  EXPECT_TRUE(after == before);
+  EXPECT_FALSE(fs::exists(C("ZTC/ROBOTER/INIT/INIT")));
 }
 
 }  // namespace
