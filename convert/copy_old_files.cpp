@@ -27,6 +27,10 @@ constexpr char kExcludedFiles[19][30] = {
     "",
 };
 
+// Characters a path may have on Windows without the long-path prefix,
+// terminator included.
+constexpr std::size_t kWindowsMaxPath = 260;
+
 std::FILE* g_log = nullptr;
 RunEvents* g_events = &NoRunEvents();
 
@@ -342,9 +346,21 @@ platform::WalkStep CopyVisitor::Visit(const platform::WalkEntry& visited) {
     }
     std::string dest_sub = step.dest_dir + path.substr(last + 1);
     if (fs_.GetAttributes(dest_sub) == platform::kInvalidAttributes) {
-      if (!fs_.CreateFolder(dest_sub).ok()) {
-        log_line(walk_, "COPY_OLD_FILES: Error creating '%s' (2)!\n",
-                 dest_sub, Told::kError);
+      if (platform::Error error = fs_.CreateFolder(dest_sub); !error.ok()) {
+        PendingLine line = PendingLine::Text(
+            format_line("COPY_OLD_FILES: Error creating '%s' (2)!\n",
+                        dest_sub),
+            Told::kError);
+        // The run log keeps its line as it always was; the user learns why.
+        line.cause = "COPY_OLD_FILES: Error creating " + quoted(dest_sub) +
+                     ": " + error.Reason();
+        if (dest_sub.size() >= kWindowsMaxPath) {
+          line.cause += " (the path has " + std::to_string(dest_sub.size()) +
+                        " characters; Windows takes fewer than " +
+                        std::to_string(kWindowsMaxPath) + ")";
+        }
+        line.cause += "\n";
+        walk_.add(std::move(line));
         result_ = 0;
         return kGoOn;
       }

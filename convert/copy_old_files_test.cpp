@@ -135,6 +135,33 @@ TEST(CopyOldFiles, AFolderThatCannotBeCreatedIsSkippedAndTheWalkGoesOn) {
   EXPECT_FALSE(dir.Exists("new/init/a"));
 }
 
+// The run log keeps its line; standard error says why, and names a path
+// too long for Windows as such.
+TEST(CopyOldFiles, AFolderThatCannotBeCreatedSaysWhyOnStandardError) {
+  TempDir dir;
+  const std::string long_name(240, 'f');
+  dir.Write("old/init/a/inner.ini", "1");
+  dir.Write("old/init/" + long_name + "/inner.ini", "1");
+  std::filesystem::create_directories(dir / "new/init");
+  NoNewFolders faulty;
+  platform::ScopedFileSystem scoped(faulty);
+  MemoryLog log;
+  const std::string new_init = (dir / "new/init") + "\\";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(0, copyoldfiles(((dir / "old/init") + "\\").c_str(),
+                            new_init.c_str(), log.get(), 0, log.events()));
+  const std::string denied =
+      platform::Error(platform::Error::kAccessDenied, "").Reason();
+  const std::string long_path = new_init + long_name;
+  EXPECT_EQ("COPY_OLD_FILES: Error creating '" + new_init + "a': " + denied +
+                "\n"
+                "COPY_OLD_FILES: Error creating '" + long_path + "': " +
+                denied + " (the path has " +
+                std::to_string(long_path.size()) +
+                " characters; Windows takes fewer than 260)\n",
+            ::testing::internal::GetCapturedStderr());
+}
+
 // Fails chosen copies and holds back the first file of every folder, so
 // that on several threads later copies finish before earlier ones, while
 // the walk lists the next folder.

@@ -116,8 +116,13 @@ TEST_F(HwConvTest, AReadOnlyNewFileFailsTheStepAtTheWrite) {
 
 TEST_F(HwConvTest, APathTooLongForItsFileNameFailsTheStep) {
   const std::string source = std::string(245, 'a') + "\\";  // + hw_inf.ini = 256
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(-1, hw_conv(source.c_str(), new_init().c_str(), log.get(),
                         log.events()));
+  // Standard error names it too: a long path is the user's to shorten.
+  EXPECT_EQ("inilifter: CONVERT HW_INF: path too long (at most 254 "
+            "characters): " + source + "hw_inf.ini\n",
+            ::testing::internal::GetCapturedStderr());
   EXPECT_EQ("\nCONVERT HW_INF: working on hw_inf.ini ...\n"
             "CONVERT HW_INF: ERROR: path too long (at most 254 characters): " +
                 source + "hw_inf.ini\n",
