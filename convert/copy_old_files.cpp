@@ -27,6 +27,10 @@ constexpr char kExcludedFiles[19][30] = {
     "",
 };
 
+// Characters a path may have on Windows without the long-path prefix,
+// terminator included.
+constexpr std::size_t kWindowsMaxPath = 260;
+
 std::FILE* g_log = nullptr;
 RunEvents* g_events = &NoRunEvents();
 
@@ -258,6 +262,35 @@ class CopyVisitor : public platform::FolderVisitor {
 
   platform::WalkStep Visit(const platform::WalkEntry& visited) override;
 
+  // A folder that exists but cannot be listed is not an empty one: its
+  // files would be left behind unseen. A missing one has nothing to copy.
+  platform::WalkStep ListFailed(const std::string& folder,
+                                const platform::Error& error) override {
+    if (error.IsNotFound()) return platform::WalkStep::kSkip;
+    PendingLine line = PendingLine::Text(
+        "COPY_OLD_FILES: Error: cannot list " + quoted(folder) + ": " +
+            error.Reason() + "\n",
+        Told::kError);
+    line.cause = line.text;
+    walk_.add(std::move(line));
+    result_ = 0;
+    return platform::WalkStep::kSkip;
+  }
+
+  // A name joined to the new folder would lead out of it or onto another
+  // file: the entry is left where it is and the step fails.
+  platform::WalkStep NameRefused(const platform::WalkEntry& visited,
+                                 const char* reason) override {
+    PendingLine line = PendingLine::Text(
+        "COPY_OLD_FILES: Error: '" + platform::ShownName(visited.path) +
+            "' not copied: " + reason + "\n",
+        Told::kError);
+    line.cause = line.text;  // the user must learn of it at once
+    walk_.add(std::move(line));
+    result_ = 0;
+    return platform::WalkStep::kSkip;
+  }
+
  private:
   // The folder being walked on each level.
   struct Step {
@@ -313,9 +346,21 @@ platform::WalkStep CopyVisitor::Visit(const platform::WalkEntry& visited) {
     }
     std::string dest_sub = step.dest_dir + path.substr(last + 1);
     if (fs_.GetAttributes(dest_sub) == platform::kInvalidAttributes) {
-      if (!fs_.CreateFolder(dest_sub).ok()) {
-        log_line(walk_, "COPY_OLD_FILES: Error creating '%s' (2)!\n",
-                 dest_sub, Told::kError);
+      if (platform::Error error = fs_.CreateFolder(dest_sub); !error.ok()) {
+        PendingLine line = PendingLine::Text(
+            format_line("COPY_OLD_FILES: Error creating '%s' (2)!\n",
+                        dest_sub),
+            Told::kError);
+        // The run log keeps its line as it always was; the user learns why.
+        line.cause = "COPY_OLD_FILES: Error creating " + quoted(dest_sub) +
+                     ": " + error.Reason();
+        if (dest_sub.size() >= kWindowsMaxPath) {
+          line.cause += " (the path has " + std::to_string(dest_sub.size()) +
+                        " characters; Windows takes fewer than " +
+                        std::to_string(kWindowsMaxPath) + ")";
+        }
+        line.cause += "\n";
+        walk_.add(std::move(line));
         result_ = 0;
         return kGoOn;
       }

@@ -124,6 +124,36 @@ TEST(CopyOldFiles, AFailedCopyKeepsItsLogLineAndTellsTheCause) {
             log.text());
 }
 
+// On POSIX "\\" is an ordinary character of a name, and a backup can bring
+// one; joined to the new folder's text it would climb out of it. Such names
+// are neither read nor written, and the step fails naming them.
+TEST(CopyOldFiles, NamesHoldingSeparatorsAreRefused) {
+  TempDir dir;
+  dir.Write("a/b/old/init/..\\..\\..\\victim.txt", "hostile");
+  dir.Write("a/victim.txt", "hostile");
+  dir.Write("a/b/old/init/a\\b.ini", "hostile");
+  dir.Write("a/b/old/init/ok.ini", "ok");
+  dir.Write("site/new/init/a/b.ini", "new");
+  dir.Write("victim.txt", "victim");
+  MemoryLog log;
+  const std::string old_init = (dir / "a/b/old/init") + "\\";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(0, copyoldfiles(old_init.c_str(),
+                            ((dir / "site/new/init") + "\\").c_str(),
+                            log.get(), 0, log.events()));
+  const std::string refused =
+      "COPY_OLD_FILES: Error: '" + old_init + "..\\..\\..\\victim.txt' not "
+      "copied: its name holds a path separator (\\ or /)\n"
+      "COPY_OLD_FILES: Error: '" + old_init + "a\\b.ini' not copied: its name "
+      "holds a path separator (\\ or /)\n";
+  EXPECT_EQ(refused, ::testing::internal::GetCapturedStderr());
+  EXPECT_EQ(refused + "COPY_OLD_FILES: File copied '" + old_init + "ok.ini'\n",
+            log.text());
+  EXPECT_EQ("victim", dir.Read("victim.txt"));
+  EXPECT_EQ("new", dir.Read("site/new/init/a/b.ini"));
+  EXPECT_EQ("ok", dir.Read("site/new/init/ok.ini"));
+}
+
 // Renames a folder just before the copy of the file whose text ends in
 // `trigger`, as another program could while a run goes on.
 class RenamesDuringCopy : public platform::FileSystemWrapper {

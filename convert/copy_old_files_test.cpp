@@ -40,6 +40,36 @@ TEST(CopyOldFiles, MissingOrEmptyOldFolderCopiesNothingAndSucceeds) {
   }
 }
 
+// A folder that is there but cannot be listed is not an empty one: the
+// step fails naming it and the cause, in the run log and on standard error,
+// whether it is a subfolder or the old INIT itself.
+TEST(CopyOldFiles, AnUnlistableOldFolderFailsTheStepWithItsCause) {
+  for (const char* unlistable : {"old/init\\user\\", "old/init\\"}) {
+    SCOPED_TRACE(unlistable);
+    TempDir dir;
+    dir.Write("old/init/a.ini", "a");
+    dir.Write("old/init/user/u.ini", "u");
+    std::filesystem::create_directories(dir / "new/init");
+    platform::testing::FaultFileSystem faults;
+    faults.FailList(unlistable);
+    const std::string old_init = (dir / "old/init") + "\\";
+    MemoryLog log;
+    ::testing::internal::CaptureStderr();
+    {
+      platform::ScopedFileSystem scope(faults);
+      EXPECT_EQ(0, copyoldfiles(old_init.c_str(),
+                                ((dir / "new/init") + "\\").c_str(),
+                                log.get(), 0, log.events()));
+    }
+    const std::string line =
+        "COPY_OLD_FILES: Error: cannot list '" + (dir / unlistable) + "': " +
+        platform::Error(platform::Error::kAccessDenied, "").Reason() + "\n";
+    EXPECT_EQ(line, ::testing::internal::GetCapturedStderr());
+    EXPECT_NE(log.text().find(line), std::string::npos) << log.text();
+    EXPECT_FALSE(dir.Exists("new/init/user/u.ini"));
+  }
+}
+
 TEST(CopyOldFiles, ReadOnlyFilesAreOverwrittenAndLeftWritable) {
   TempDir dir;
   dir.Write("old/init/robcor.ini", "old");
@@ -103,6 +133,33 @@ TEST(CopyOldFiles, AFolderThatCannotBeCreatedIsSkippedAndTheWalkGoesOn) {
                 "\\b.ini'\n",
             log.text());
   EXPECT_FALSE(dir.Exists("new/init/a"));
+}
+
+// The run log keeps its line; standard error says why, and names a path
+// too long for Windows as such.
+TEST(CopyOldFiles, AFolderThatCannotBeCreatedSaysWhyOnStandardError) {
+  TempDir dir;
+  const std::string long_name(240, 'f');
+  dir.Write("old/init/a/inner.ini", "1");
+  dir.Write("old/init/" + long_name + "/inner.ini", "1");
+  std::filesystem::create_directories(dir / "new/init");
+  NoNewFolders faulty;
+  platform::ScopedFileSystem scoped(faulty);
+  MemoryLog log;
+  const std::string new_init = (dir / "new/init") + "\\";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(0, copyoldfiles(((dir / "old/init") + "\\").c_str(),
+                            new_init.c_str(), log.get(), 0, log.events()));
+  const std::string denied =
+      platform::Error(platform::Error::kAccessDenied, "").Reason();
+  const std::string long_path = new_init + long_name;
+  EXPECT_EQ("COPY_OLD_FILES: Error creating '" + new_init + "a': " + denied +
+                "\n"
+                "COPY_OLD_FILES: Error creating '" + long_path + "': " +
+                denied + " (the path has " +
+                std::to_string(long_path.size()) +
+                " characters; Windows takes fewer than 260)\n",
+            ::testing::internal::GetCapturedStderr());
 }
 
 // Fails chosen copies and holds back the first file of every folder, so

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/old_file_check.h"
 #include "convert/path_limits.h"
 #include "platform/file_system.h"
 #include "profile/private_profile.h"
@@ -70,7 +71,8 @@ std::int16_t hw_conv(const char* source, const char* dest, std::FILE* log,
       join_path_or_log(log, events, tag, dest, "serial.ini", kPathSize);
   if (!new_serial) return -1;
 
-  if (hw_copyserial(old_hw->c_str(), new_hw->c_str(), log, events) != 0) {
+  if (old_file_unreadable(log, events, tag, *old_hw) ||
+      hw_copyserial(old_hw->c_str(), new_hw->c_str(), log, events) != 0) {
     return -1;
   }
   std::fputs("CONVERT HW_INF: finished successfully\n", log);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/test_support.h"
+#include "platform/testing/fault_file_system.h"
 #include "platform/testing/temp_dir.h"
 
 namespace {
@@ -56,6 +57,30 @@ TEST_F(HwConvTest, MissingOldSectionWarnsAndStillSetsTheTimeOut) {
                             "failed (in file " + old_init() + "hw_inf.ini)\n"));
 }
 
+// An old hw_inf.ini that is there but cannot be read is not one without a
+// [SERIAL] section: the step fails with the cause and changes nothing.
+TEST_F(HwConvTest, AnUnreadableOldFileFailsTheStepWithItsCause) {
+  dir.Write("old/init/hw_inf.ini", "[SERIAL]\r\nCOM1=ON\r\n");
+  dir.Write("new/init/hw_inf.ini", "[SERIAL]\r\nCOM3=LSV2\r\n");
+  dir.Write("new/init/serial.ini", "[LSV2]\r\nBAUD=1\r\n");
+  platform::testing::FaultFileSystem faults;
+  faults.FailRead("old/init\\hw_inf.ini");
+  ::testing::internal::CaptureStderr();
+  {
+    platform::ScopedFileSystem scope(faults);
+    EXPECT_EQ(-1, run());
+  }
+  const std::string cause =
+      "cannot read " + old_init() + "hw_inf.ini: " +
+      platform::Error(platform::Error::kHardIo, "").Reason();
+  EXPECT_EQ("inilifter: CONVERT HW_INF: " + cause + "\n",
+            ::testing::internal::GetCapturedStderr());
+  EXPECT_TRUE(log.text().ends_with("CONVERT HW_INF: ERROR: " + cause + "\n"))
+      << log.text();
+  EXPECT_EQ("[SERIAL]\r\nCOM3=LSV2\r\n", dir.Read("new/init/hw_inf.ini"));
+  EXPECT_EQ("[LSV2]\r\nBAUD=1\r\n", dir.Read("new/init/serial.ini"));
+}
+
 TEST_F(HwConvTest, NoNewSerialFileIsNotCreated) {
   dir.Write("old/init/hw_inf.ini", "[SERIAL]\r\nCOM1=ON\r\n");
   dir.Write("new/init/hw_inf.ini", "[SERIAL]\r\n");
@@ -91,8 +116,13 @@ TEST_F(HwConvTest, AReadOnlyNewFileFailsTheStepAtTheWrite) {
 
 TEST_F(HwConvTest, APathTooLongForItsFileNameFailsTheStep) {
   const std::string source = std::string(245, 'a') + "\\";  // + hw_inf.ini = 256
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(-1, hw_conv(source.c_str(), new_init().c_str(), log.get(),
                         log.events()));
+  // Standard error names it too: a long path is the user's to shorten.
+  EXPECT_EQ("inilifter: CONVERT HW_INF: path too long (at most 254 "
+            "characters): " + source + "hw_inf.ini\n",
+            ::testing::internal::GetCapturedStderr());
   EXPECT_EQ("\nCONVERT HW_INF: working on hw_inf.ini ...\n"
             "CONVERT HW_INF: ERROR: path too long (at most 254 characters): " +
                 source + "hw_inf.ini\n",

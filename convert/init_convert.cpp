@@ -206,6 +206,14 @@ int init_convert(int argc, char* argv[], const char* log_path,
     platform::Fs().CloseExclusive(log);
     return -1;
   }
+  // A path holding "init" is taken as the init folder itself; when it is
+  // an installation, its files would land one level too deep.
+  if (refuse_installation_as_init_folder(run.source, run.dest)) {
+    std::fputs(kInitMisreadLogLine, log);
+    events.Error(kInitMisreadError);
+    platform::Fs().CloseExclusive(log);
+    return -1;
+  }
   std::fputs("\n", log);
 
   bool failed = false;

@@ -1,6 +1,7 @@
 #include "convert/init_overlap.h"
 
 #include <string_view>
+#include <vector>
 
 #include "platform/ascii_case.h"
 #include "platform/file_system.h"
@@ -59,4 +60,44 @@ bool refuse_overlapping_init_folders(const std::string& source,
   if (!init_folders_overlap(source, dest, &message)) return false;
   platform::Say(message);
   return true;
+}
+
+bool init_folder_looks_like_installation(const std::string& field,
+                                         std::string* message) {
+  std::string lowered = field;
+  for (char& c : lowered) c = platform::AsciiLower(c);
+  if (lowered.find("init") == std::string::npos) return false;
+  const std::string init = init_path_of(field);
+  std::vector<platform::DirEntry> entries;
+  if (!platform::Fs().ListFolder(init, &entries).ok()) return false;
+  bool has_init_folder = false;
+  for (const platform::DirEntry& entry : entries) {
+    if (!entry.is_directory) {
+      const std::string& name = entry.name;
+      if (name.size() > 4 &&
+          platform::SameNameIgnoringCase(name.substr(name.size() - 4), ".ini")) {
+        return false;
+      }
+    } else if (platform::SameNameIgnoringCase(entry.name, "init")) {
+      has_init_folder = true;
+    }
+  }
+  if (!has_init_folder) return false;
+  *message = "'" + field + "' is taken as an init folder because its path "
+             "holds \"init\", but it holds an INIT folder of its own and no "
+             "INI file: give the path of the INIT folder itself, or one "
+             "without \"init\" in its name; nothing was changed";
+  return true;
+}
+
+bool refuse_installation_as_init_folder(const std::string& source,
+                                        const std::string& dest) {
+  for (const std::string* field : {&source, &dest}) {
+    std::string message;
+    if (init_folder_looks_like_installation(*field, &message)) {
+      platform::Say(message);
+      return true;
+    }
+  }
+  return false;
 }

@@ -33,3 +33,26 @@ inline constexpr const char* kInitOverlapLogLine =
 inline constexpr std::string_view kInitOverlapError =
     std::string_view(kInitOverlapLogLine)
         .substr(0, std::string_view(kInitOverlapLogLine).size() - 1);
+
+// True when path field `field` holds "init" (so the driver takes it as the
+// init folder itself) yet looks like an installation: it holds an INIT
+// folder of its own and no INI file at its top ("C:\Backup_Initial\OLD").
+// Its files would then be copied one level too deep and no setting carried.
+// `*message` then names the folder and says what to give instead. A folder
+// that cannot be listed is left to the steps.
+bool init_folder_looks_like_installation(const std::string& field,
+                                         std::string* message);
+
+// The refusal of a run, before anything changes, whose old or new init
+// folder looks like an installation: true, after telling the user why on
+// standard error, when one does. The caller's run log then gets
+// kInitMisreadLogLine.
+bool refuse_installation_as_init_folder(const std::string& source,
+                                        const std::string& dest);
+
+inline constexpr const char* kInitMisreadLogLine =
+    "CONVERT: ERROR: an init folder holds an INIT folder of its own, nothing "
+    "converted\n";
+inline constexpr std::string_view kInitMisreadError =
+    std::string_view(kInitMisreadLogLine)
+        .substr(0, std::string_view(kInitMisreadLogLine).size() - 1);

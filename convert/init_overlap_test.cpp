@@ -54,4 +54,44 @@ TEST(InitOverlap, SameOrNestedFoldersOverlapLookAlikesDoNot) {
   unsetenv("INILIFTER_DRIVE_C");
 }
 
+// A path holding "init" inside a longer name is the init folder by the
+// driver's rule; it is refused only where that rule has plainly misread an
+// installation: an INIT folder of its own and no INI file at its top.
+TEST(InitOverlap, AnInstallationTakenForAnInitFolderIsNamed) {
+  TempDir dir;
+  dir.Write("c/Backup_Initial/ZTC_OLDINST/INIT/serial.ini", "");
+  dir.Write("c/Backup_Initial/ZTC_OLDINST/readme.txt", "");
+  dir.Write("c/Backup_Initial/WITH_INI/INIT/serial.ini", "");
+  dir.Write("c/Backup_Initial/WITH_INI/hw_inf.INI", "");
+  dir.Write("c/Backup_Initial/FLAT/serial.ini", "");
+  dir.Write("c/ZTC/INIT/INIT/serial.ini", "");
+  dir.Write("c/ZTC/INIT/iosys.ini", "");
+  dir.Write("c/PLAIN/INIT/serial.ini", "");
+  setenv("INILIFTER_DRIVE_C", (dir / "c").c_str(), 1);
+  const struct {
+    const char* field;
+    bool refused;
+  } cases[] = {
+      {"C:\\Backup_Initial\\ZTC_OLDINST", true},
+      {"c:\\backup_initial\\ztc_oldinst\\", true},
+      {"C:\\Backup_Initial\\WITH_INI", false},
+      {"C:\\Backup_Initial\\FLAT", false},
+      {"C:\\Backup_Initial\\MISSING", false},
+      {"C:\\ZTC\\INIT", false},
+      {"C:\\PLAIN", false},  // no "init": its INIT is taken
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    std::string message;
+    EXPECT_EQ(init_folder_looks_like_installation(c.field, &message),
+              c.refused);
+    if (c.refused) {
+      EXPECT_NE(message.find(std::string("'") + c.field + "'"),
+                std::string::npos) << message;
+      EXPECT_NE(message.find("give the path of the INIT folder itself"),
+                std::string::npos) << message;
+    }
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/old_file_check.h"
 #include "convert/path_limits.h"
 #include "platform/ascii_case.h"
 #include "platform/path_map.h"
@@ -156,6 +157,7 @@ std::int16_t iosys_conv(const char* source, const char* dest, std::FILE* log,
   // once for the whole transfer, not once per call.
   const platform::FolderMappingPin old_pin(*old_file);
   const platform::FolderMappingPin new_pin(*new_file);
+  if (old_file_unreadable(log, events, "CONVERT IO_SYS", *old_file)) return -1;
   if (iosys_readnames(old_file->c_str()) != 0) return 0;
 
   std::vector<char> end_section(kSectionSize, '\0');

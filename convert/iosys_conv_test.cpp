@@ -5,6 +5,7 @@
 
 #include "convert/test_support.h"
 #include "platform/file_system.h"
+#include "platform/testing/fault_file_system.h"
 #include "platform/testing/temp_dir.h"
 #include "profile/profile_cache.h"
 
@@ -90,6 +91,28 @@ TEST_F(IosysConvTest, ASectionTooLargeStopsTheStep) {
   EXPECT_TRUE(log.text().ends_with(
       "CONVERT IO_SYS: section [BIG] read\n"
       "CONVERT IO_SYS: buffer too small for section [BIG]\n"));
+}
+
+// An old file that is there but cannot be read (held, no permission) is
+// not a missing one: the step fails with the cause and changes nothing.
+TEST_F(IosysConvTest, AnUnreadableOldFileFailsTheStepWithItsCause) {
+  dir.Write("old/init/iosys.ini", "[USER_IO]\r\nA=1\r\n");
+  const std::string before = "[USER_IO]\r\nA=0\r\n[END SECTION]\r\n";
+  dir.Write("new/init/iosys.ini", before);
+  platform::testing::FaultFileSystem faults;
+  faults.FailRead("old/init\\iosys.ini");
+  ::testing::internal::CaptureStderr();
+  {
+    platform::ScopedFileSystem scope(faults);
+    EXPECT_EQ(-1, run());
+  }
+  const std::string cause =
+      "cannot read " + old_init() + "iosys.ini: " +
+      platform::Error(platform::Error::kHardIo, "").Reason();
+  EXPECT_EQ("inilifter: CONVERT IO_SYS: " + cause + "\n",
+            ::testing::internal::GetCapturedStderr());
+  EXPECT_EQ("CONVERT IO_SYS: ERROR: " + cause + "\n", log.text());
+  EXPECT_EQ(before, dir.Read("new/init/iosys.ini"));
 }
 
 TEST_F(IosysConvTest, AReadOnlyNewFileFailsAtTheDelete) {

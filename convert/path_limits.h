@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "convert/run_events.h"
+#include "platform/say.h"
 
 // Bytes, terminator included.
 inline constexpr std::size_t kCommandStringSize = 511;
@@ -41,6 +42,9 @@ inline std::optional<std::string> join_path_or_log(std::FILE* log,
               "%s: ERROR: path too long (at most %zu characters): %.*s%.*s",
               tag, buffer_size - 1, static_cast<int>(dir.size()), dir.data(),
               static_cast<int>(name.size()), name.data());
+    platform::Say(std::string(tag) + ": path too long (at most " +
+                  std::to_string(buffer_size - 1) + " characters): " +
+                  std::string(dir) + std::string(name));
   }
   return path;
 }

@@ -26,6 +26,11 @@ inline constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 struct DirEntry {
   std::string name;  // bare name, spelled as the folder spells it
   bool is_directory = false;
+  // False when the host could not spell the name in the program's code page
+  // as it is (Windows: a character the ANSI code page lacks, which a best
+  // fit would turn into another, "\" among them). `name` then holds the
+  // name in UTF-8, for messages only: no path may be made of it.
+  bool spelled_exactly = true;
 };
 
 // The order ListFolder gives, that of the target system's listings. A

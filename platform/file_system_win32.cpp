@@ -16,6 +16,7 @@
 
 #include "platform/file_system.h"
 #include "platform/path_text.h"
+#include "platform/wide_text_win32.h"
 #include "platform/win32_api.h"
 
 namespace platform {
@@ -226,8 +227,11 @@ class Win32FileSystem : public FileSystem {
                    std::vector<DirEntry>* entries) override {
     entries->clear();
     if (HasNul(dir)) return BadName(dir);
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA(Join(dir, "*.*").c_str(), &found);
+    // Listed in UTF-16 and narrowed without best fit: the ANSI calls would
+    // hand over a name the code page lacks as a look-alike ("\\" for U+FF3C).
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(
+        internal::WideFromAnsi(Join(dir, "*.*")).c_str(), &found);
     if (find == INVALID_HANDLE_VALUE) {
       const DWORD find_error = GetLastError();
       DWORD attributes = GetFileAttributesA(dir.c_str());
@@ -241,12 +245,17 @@ class Win32FileSystem : public FileSystem {
     }
     // In the order the file system returns them.
     do {
-      std::string name = found.cFileName;
-      if (name == "." || name == "..") continue;
-      entries->push_back(
-          {std::move(name),
-           (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-    } while (FindNextFileA(find, &found));
+      const std::wstring_view wide(found.cFileName);
+      if (wide == L"." || wide == L"..") continue;
+      DirEntry entry;
+      entry.is_directory =
+          (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      if (!internal::AnsiFromWide(wide, &entry.name)) {
+        entry.name = internal::Utf8FromWide(wide);
+        entry.spelled_exactly = false;
+      }
+      entries->push_back(std::move(entry));
+    } while (FindNextFileW(find, &found));
     const DWORD error = GetLastError();
     FindClose(find);
     if (error == ERROR_NO_MORE_FILES) return Error();

@@ -69,6 +69,31 @@ TEST_F(Win32FileSystemTest, ListsFilesAndFoldersWithoutDots) {
   EXPECT_TRUE(entries.empty());
 }
 
+// A name the ANSI code page lacks is listed as not spelled exactly (in
+// UTF-8, for messages), never as the look-alike a best fit would make of it.
+TEST_F(Win32FileSystemTest, ListsNamesTheCodePageLacksAsNotSpelledExactly) {
+  tmp_.Write("init/robcor.ini", "r");
+  for (const wchar_t* name : {L"\xFF52obcor.ini", L"..\xFF3Cwin.ini"}) {
+    const std::wstring path =
+        std::filesystem::path(tmp_ / "init").wstring() + L"\\" + name;
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+    CloseHandle(file);
+  }
+  std::vector<DirEntry> entries;
+  ASSERT_TRUE(fs_.ListFolder(P("init"), &entries).ok());
+  std::vector<std::string> listed;
+  for (const DirEntry& e : entries) {
+    listed.push_back(e.name + (e.spelled_exactly ? "" : " (not exactly)"));
+  }
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{
+                        "..\xEF\xBC\xBCwin.ini (not exactly)",
+                        "robcor.ini",
+                        "\xEF\xBD\x92obcor.ini (not exactly)"}));
+}
+
 TEST_F(Win32FileSystemTest, ReadOnlyBitIsReadSetAndCleared) {
   tmp_.Write("a.ini", "a");
   EXPECT_EQ(fs_.GetAttributes(P("a.ini")) & kAttrReadOnly, 0u);

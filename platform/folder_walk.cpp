@@ -55,7 +55,14 @@ class Walker {
       path += entry.name;
       relative_.resize(relative_base);
       relative_ += entry.name;
-      WalkStep step = visitor_.Visit({folder, entry, path, relative_});
+      const WalkEntry visited{folder, entry, path, relative_};
+      if (const char* reason = RefusedNameReason(entry)) {
+        if (visitor_.NameRefused(visited, reason) == WalkStep::kStop) {
+          return false;
+        }
+        continue;
+      }
+      WalkStep step = visitor_.Visit(visited);
       if (step == WalkStep::kStop) return false;
       if (step == WalkStep::kEnter && entry.is_directory) {
         relative_ += '/';
@@ -86,6 +93,41 @@ WalkStep FolderVisitor::FolderDone(const std::string&) {
 
 WalkStep FolderVisitor::ListFailed(const std::string&, const Error&) {
   return WalkStep::kSkip;
+}
+
+WalkStep FolderVisitor::NameRefused(const WalkEntry& entry, const char*) {
+  return ListFailed(entry.folder, Error(Error::kBadPath, entry.path));
+}
+
+const char* RefusedNameReason(const DirEntry& entry) {
+  if (!entry.spelled_exactly) {
+    return "its name cannot be written in the system's code page as it is";
+  }
+  if (entry.name.empty()) return "it has no name";
+  if (entry.name == "." || entry.name == "..") {
+    return "its name would name a folder, not an entry of it";
+  }
+  if (entry.name.find_first_of("\\/") != std::string::npos) {
+    return "its name holds a path separator (\\ or /)";
+  }
+  return nullptr;
+}
+
+std::string ShownName(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u >= 0x7F) {
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 bool WalkFolder(FileSystem& fs, const std::string& root, WalkSpelling spelling,

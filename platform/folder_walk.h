@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/error.h"
@@ -62,7 +63,24 @@ class FolderVisitor {
   // `folder` could not be listed: none of its entries is visited, nor is it
   // done.
   virtual WalkStep ListFailed(const std::string& folder, const Error& error);
+  // An entry whose name no path may be made of (see RefusedNameReason): it
+  // is not visited. By default the folder counts as one that could not be
+  // listed whole: ListFailed hears of it (with kBadPath about the entry's
+  // path) and its answer goes on or stops the walk; the folder is still
+  // done at its end when the walk goes on.
+  virtual WalkStep NameRefused(const WalkEntry& entry, const char* reason);
 };
+
+// Why a listed name must not become part of a path, or nullptr when it may:
+// it holds a separator ("\" or "/", ordinary characters in a POSIX name),
+// is "." or "..", is empty, or the host could not spell it exactly. Joined to
+// its folder, such a name would lead out of it or to another file.
+const char* RefusedNameReason(const DirEntry& entry);
+
+// `text` as messages show a name: control characters, "\" and bytes beyond
+// ASCII written as \xNN, so that every byte of it can be read and no line
+// is broken.
+std::string ShownName(std::string_view text);
 
 // Walks the tree below `root` on `fs`, telling `visitor` of each folder and
 // entry. False when the visitor stopped the walk.

@@ -20,6 +20,10 @@ class ListingFaults : public FileSystemWrapper {
   ListingFaults() : FileSystemWrapper(HostFileSystem()) {}
   std::vector<std::string> refused;
   std::vector<std::string> listed;
+  // Entries added to the listing of the folder whose text ends in
+  // `added_to`, as a host could list them.
+  std::string added_to = "\x01";
+  std::vector<DirEntry> added;
 
   Error ListFolder(const std::string& dir,
                    std::vector<DirEntry>* entries) override {
@@ -30,7 +34,11 @@ class ListingFaults : public FileSystemWrapper {
         return Error(Error::kAccessDenied, dir);
       }
     }
-    return target_.ListFolder(dir, entries);
+    Error error = target_.ListFolder(dir, entries);
+    if (error.ok() && dir.ends_with(added_to)) {
+      entries->insert(entries->begin(), added.begin(), added.end());
+    }
+    return error;
   }
 };
 
@@ -55,6 +63,9 @@ class Recorder : public FolderVisitor {
     return Note("done " + Shown(folder));
   }
   WalkStep ListFailed(const std::string& folder, const Error& error) override {
+    if (error.cause() == Error::kBadPath) {
+      return Note("failed " + Shown(folder) + " at " + Shown(error.path()));
+    }
     EXPECT_EQ(error.cause(), Error::kAccessDenied);
     return Note("failed " + Shown(folder));
   }
@@ -214,6 +225,70 @@ TEST_F(FolderWalkTest, TellsOfFolderItCannotList) {
   steps_.clear();
   EXPECT_EQ(Walk("/init", WalkSpelling::kFolderSeparator),
             (std::vector<std::string>{"failed T/init"}));
+}
+
+// A name that would leave its folder, or that the host could not spell as
+// it is, is never visited: by default its folder counts as not listed whole.
+TEST_F(FolderWalkTest, NeverVisitsANameThatLeavesItsFolder) {
+  faults_.added_to = "/init";
+  DirEntry unspelled{"\xEF\xBD\x92obcor.ini", false};
+  unspelled.spelled_exactly = false;
+  faults_.added = {{"..\\..\\x.ini", false}, {"a/b", true}, {"..", true},
+                   {".", true}, {"", false}, unspelled};
+  EXPECT_EQ(Walk("/init", WalkSpelling::kFolderSeparator),
+            (std::vector<std::string>{
+                "listed T/init 9",
+                "failed T/init at T/init/..\\..\\x.ini",
+                "failed T/init at T/init/a/b", "failed T/init at T/init/..",
+                "failed T/init at T/init/.", "failed T/init at T/init/",
+                "failed T/init at T/init/\xEF\xBD\x92obcor.ini",
+                "folder T/init/A A", "listed T/init/A 2",
+                "folder T/init/A/deep A/deep", "listed T/init/A/deep 1",
+                "file T/init/A/deep/y.ini A/deep/y.ini", "done T/init/A/deep",
+                "file T/init/A/x.ini A/x.ini", "done T/init/A",
+                "file T/init/b.ini b.ini", "folder T/init/c c",
+                "listed T/init/c 0", "done T/init/c", "done T/init"}));
+
+  steps_ = {{"failed T/init at T/init/a/b", WalkStep::kStop}};
+  EXPECT_EQ(Walk("/init", WalkSpelling::kFolderSeparator, false),
+            (std::vector<std::string>{
+                "listed T/init 9",
+                "failed T/init at T/init/..\\..\\x.ini",
+                "failed T/init at T/init/a/b"}));
+}
+
+TEST(RefusedNameReason, RefusesExactlyTheNamesThatLeaveTheirFolder) {
+  DirEntry unspelled{"robcor.ini", false};
+  unspelled.spelled_exactly = false;
+  const struct {
+    DirEntry entry;
+    bool refused;
+  } cases[] = {
+      {{"robcor.ini", false}, false},
+      {{"..ini", false}, false},
+      {{"...", true}, false},
+      {{"R\xE9sum\xE9.ini", false}, false},  // Latin-1, as old sites spell
+      {{"x\nCONVERT: done", false}, false},   // shown escaped, not refused
+      {{".", true}, true},
+      {{"..", true}, true},
+      {{"", false}, true},
+      {{"..\\..\\..\\victim.txt", false}, true},
+      {{"a\\b.ini", false}, true},
+      {{"a/b.ini", false}, true},
+      {{"trailing\\", true}, true},
+      {unspelled, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RefusedNameReason(c.entry) != nullptr, c.refused)
+        << ShownName(c.entry.name);
+  }
+}
+
+TEST(ShownName, EscapesControlAndNonAsciiBytesOnly) {
+  EXPECT_EQ(ShownName("..\\a b.ini"), "..\\a b.ini");
+  EXPECT_EQ(ShownName("\xEF\xBC\xBC\n\x7F\x01~"),
+            "\\xEF\\xBC\\xBC\\x0A\\x7F\\x01~");
+  EXPECT_EQ(ShownName(std::string("a\0b", 3)), "a\\x00b");
 }
 
 }  // namespace

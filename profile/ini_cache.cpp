@@ -53,12 +53,15 @@ void ReportTooLarge(const std::string& file, const std::string& key,
 }
 
 bool Load(const std::string& file, const platform::FileIdentity& identity,
-          CachedFile* entry) {
+          CachedFile* entry, platform::Error* why) {
   std::string bytes;
   if (identity.exists) {
     if (platform::Error error = platform::Fs().ReadFile(file, &bytes);
         !error.ok()) {
-      if (!error.IsNotFound()) return false;
+      if (!error.IsNotFound()) {
+        if (why != nullptr) *why = std::move(error);
+        return false;
+      }
       bytes.clear();  // vanished between the two calls: a missing file
     }
   }
@@ -86,7 +89,7 @@ bool Write(CachedFile* entry) {
 
 }  // namespace
 
-CachedFile* LookUpFile(const std::string& file) {
+CachedFile* LookUpFile(const std::string& file, platform::Error* why) {
   std::string key = platform::Fs().FileKey(file);
   FileMap& files = Files();
   auto it = files.find(key);
@@ -97,12 +100,13 @@ CachedFile* LookUpFile(const std::string& file) {
   }
   if (identity.exists && identity.size > kMaxIniFileSize) {
     ReportTooLarge(file, key, identity);
+    if (why != nullptr) *why = platform::Error(platform::Error::kOther, file);
     if (it != files.end()) files.erase(it);
     return nullptr;
   }
   CachedFile loaded;
   loaded.path_text = it != files.end() ? it->second.path_text : file;
-  if (!Load(file, identity, &loaded)) {
+  if (!Load(file, identity, &loaded, why)) {
     if (it != files.end()) files.erase(it);
     return nullptr;
   }
@@ -146,6 +150,16 @@ const IniDocument* CurrentDocument(const std::string& file) {
   const CachedFile* cached = LookUpFile(file);
   if (cached == nullptr || !cached->exists || cached->dirty) return nullptr;
   return &cached->doc;
+}
+
+platform::Error ReadableFile(const std::string& file) {
+  platform::Error why;
+  const CachedFile* cached = LookUpFile(file, &why);
+  if (cached == nullptr) return why;
+  if (!cached->exists && !cached->dirty) {
+    return platform::Error(platform::Error::kNotFound, file);
+  }
+  return platform::Error();
 }
 
 void DropCacheForTesting() {

@@ -29,8 +29,9 @@ struct CachedFile {
 // The up-to-date document of `file` (a missing file is an empty document
 // with exists == false). Unwritten edits win over a changed file. Returns
 // nullptr when the file exists but cannot be read, or is larger than
-// kMaxIniFileSize (reported on standard error once per version of the file).
-CachedFile* LookUpFile(const std::string& file);
+// kMaxIniFileSize (reported on standard error once per version of the file);
+// `why`, when given, then tells the cause (kOther for the size).
+CachedFile* LookUpFile(const std::string& file, platform::Error* why = nullptr);
 
 // Writes `file` when it has unwritten edits. Returns false when that failed;
 // the edits then stay pending.

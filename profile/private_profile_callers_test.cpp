@@ -11,6 +11,7 @@
 
 #include "platform/file_system.h"
 #include "platform/testing/env.h"
+#include "platform/testing/fault_file_system.h"
 #include "profile/ini_cache.h"
 #include "profile/private_profile.h"
 #include "profile/profile_cache.h"
@@ -417,6 +418,31 @@ TEST(ProfileCallers, PendingEditsAreWrittenAtExit) {
       testing::ExitedWithCode(0), "");
   platform::testing::UnsetEnv(kHandOver);
   EXPECT_EQ(s.Read("t.ini"), "[A]\r\nk=1\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The calls read an unreadable file as a missing one; ReadableFile tells
+// the two apart for the steps that must.
+TEST(ProfileCallers, ReadableFileTellsAnUnreadableFileFromAMissingOne) {
+  ProfileTempDir s;
+  s.Write("ok.ini", "[A]\r\nK=1\r\n");
+  s.Write("held.ini", "[A]\r\nK=1\r\n");
+  platform::testing::FaultFileSystem faults;
+  faults.FailRead("held.ini");
+  platform::ScopedFileSystem scope(faults);
+  char buffer[16] = "unchanged";
+  EXPECT_EQ(1u, profile::GetPrivateProfileStringA(
+                    "A", "K", "d", buffer, sizeof buffer,
+                    (s / "held.ini").c_str()));
+  EXPECT_STREQ("d", buffer);  // as for a missing file
+  EXPECT_TRUE(profile::ReadableFile(s / "ok.ini").ok());
+  EXPECT_TRUE(profile::ReadableFile(s / "missing.ini").IsNotFound());
+  const platform::Error held = profile::ReadableFile(s / "held.ini");
+  EXPECT_EQ(held.cause(), platform::Error::kHardIo);
+  EXPECT_FALSE(held.IsNotFound());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/error.h"
 #include "profile/ini_document.h"
 
 namespace profile {
@@ -38,5 +39,12 @@ void DropFile(const std::string& file);
 // wrote it (else it is read now). Null for a missing file, one that cannot
 // be read or one over the size limit. Valid until the next profile call.
 const IniDocument* CurrentDocument(const std::string& file);
+
+// Whether the profile calls can read `file`. They take a missing file for an
+// empty one, as the system's calls do, and one they cannot read likewise;
+// a step that must tell the two apart asks here first. Success when the
+// file reads; kNotFound (IsNotFound) when it is absent; else why it cannot
+// be read (kOther for a file over the size limit).
+platform::Error ReadableFile(const std::string& file);
 
 }  // namespace profile

@@ -153,6 +153,14 @@ void CUpgradeDlg::OnOK() {
     GetReporter()->Report(overlap);
     return;
   }
+  for (const std::string* field : {&m_strOldInitPath, &m_strNewInitPath}) {
+    std::string misread;
+    if (init_folder_looks_like_installation(*field, &misread)) {
+      misread[0] = platform::AsciiUpper(misread[0]);
+      GetReporter()->Report(misread);
+      return;
+    }
+  }
 
   std::string list_file = JoinFieldPath(m_strListPath, g_strProgressList);
   std::string old_file = JoinFieldPath(m_strOldInitPath, g_strProgressIni);

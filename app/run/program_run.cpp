@@ -9,6 +9,8 @@
 
 #include "app/report/change_report.h"
 #include "app/run/command_tail.h"
+#include "app/run/report_place.h"
+#include "app/progress/named_paths.h"
 #include "app/backup/init_backup.h"
 #include "app/progress/reporter.h"
 #include "app/run/upgrade_app.h"
@@ -130,6 +132,18 @@ bool WriteReport(platform::FileSystem& host, const std::string& file,
 int RunProgram(const ProgramOptions& options, const std::string& app_name,
                const std::string& program_path) {
   platform::FileSystem& host = platform::Fs();
+  if (!options.report.empty() && options.report != "-") {
+    const std::string why = ReportPlaceRefusal(
+        options.report, MakeCommandText(options.tail), RunLogPath(),
+        {ProgramFolder(program_path) + g_strProgressList,
+         g_strDefaultListDir + "\\" + g_strProgressList});
+    if (!why.empty()) {
+      Say("the report " + options.report + " would overwrite a file of the "
+          "run (" + why + "): give a path outside both installations' init "
+          "folders; nothing was run");
+      return -1;
+    }
+  }
   if (!options.report.empty() && options.report != "-" &&
       !host.CanWrite(options.report)) {
     Say("cannot write the report " + options.report + ": nothing was run");

@@ -1,6 +1,7 @@
 // Preview, change report, backup and undo, run as a user runs them on the
 // example installations.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <nlohmann/json.hpp>
@@ -203,6 +204,39 @@ TEST_F(ProgramSafety, RefusedCommandsSayWhyAndChangeNothing) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_TRUE(Snapshot(dir_.path()) == before);
   }
+}
+
+// A report over a file of the run would replace what the run wrote (or
+// what it reads): refused before anything runs, whatever case or path
+// spelling names the file, a link to it too.
+TEST_F(ProgramSafety, AReportOverAFileOfTheRunIsRefused) {
+  ASSERT_EQ(0, symlink(C("ZTC/ROBOTER/INIT/iosys.ini").c_str(),
+                       (dir_ / "link.json").c_str()));
+  const std::string reports[] = {
+      "C:\\ZTC\\ROBOTER\\INIT\\hw_inf.ini",
+      "c:\\ztc\\roboter\\init\\HW_INF.INI",
+      C("ZTC/ROBOTER/INIT/new.json"),
+      "C:\\ZTC\\ROBOTER\\Log\\..\\INIT\\report.txt",
+      "C:\\ZTC_OLDINST\\INIT\\iosys.ini",
+      "C:\\ZTC\\ROBOTER\\LOG\\INILIFTER.LOG",
+      "C:\\ZTC\\CONVERT\\progress.upg",
+      dir_ / "link.json",
+  };
+  auto before = Snapshot(dir_.path());
+  for (const std::string& report : reports) {
+    SCOPED_TRACE(report);
+    Result run = Run({"--report", report, kTail});
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("would overwrite a file of the run"),
+              std::string::npos) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_TRUE(Snapshot(dir_.path()) == before);
+  }
+  // Beside the init folder is no file of the run.
+  Result beside = Run({"--report", "C:\\ZTC\\ROBOTER\\report.json", kTail});
+  EXPECT_EQ(beside.status, 0) << beside.err;
+  EXPECT_TRUE(fs::exists(C("ZTC/ROBOTER/report.json")));
 }
 
 TEST_F(ProgramSafety, DoubleDashEndsTheOptions) {

@@ -38,20 +38,28 @@ int RunWithCommandText(const std::string& app_name,
 }
 
 // Before anything changes, the progress settings included: a run whose old
-// and new init folders overlap is refused, on standard error and in the run
-// log. Returns true when it was refused.
+// and new init folders overlap, or one of whose init folders is an
+// installation, is refused, on standard error and in the run log. Returns
+// true when it was refused.
 bool RefuseOverlappingFolders(const std::string& command_text,
                               RunEvents& events) {
   const std::optional<FolderFields> folders = folder_fields(command_text);
   if (!folders) return false;  // reported by the transfer
-  if (!refuse_overlapping_init_folders(std::string(folders->old_folder),
-                                       std::string(folders->new_folder))) {
-    return false;
+  const std::string old_folder(folders->old_folder);
+  const std::string new_folder(folders->new_folder);
+  if (refuse_overlapping_init_folders(old_folder, new_folder)) {
+    SetReporterFile(g_strLogFile);
+    GetReporter()->Report(kInitOverlapLogLine);
+    events.Error(kInitOverlapError);
+    return true;
   }
-  SetReporterFile(g_strLogFile);
-  GetReporter()->Report(kInitOverlapLogLine);
-  events.Error(kInitOverlapError);
-  return true;
+  if (refuse_installation_as_init_folder(old_folder, new_folder)) {
+    SetReporterFile(g_strLogFile);
+    GetReporter()->Report(kInitMisreadLogLine);
+    events.Error(kInitMisreadError);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace

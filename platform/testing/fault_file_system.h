@@ -8,8 +8,8 @@
 // A call fails when its path text contains one of the fragments given for
 // that call, compared without regard to ASCII case (path texts are
 // Windows-style, so "\sub\" matches only backslash texts). A failed copy or
-// read reports a device failure (Error::kHardIo), a failed open access
-// denied, the others their call's plain refusal (Error::kAccessDenied).
+// read reports a device failure (Error::kHardIo), a failed open or listing
+// access denied, the others their call's plain refusal (Error::kAccessDenied).
 // Calls may come from several threads, as copies do; set the faults up
 // before.
 #pragma once
@@ -37,6 +37,7 @@ class FaultFileSystem : public FileSystemWrapper {
   void FailWrite(std::string fragment) { write_.push_back(std::move(fragment)); }
   void FailRead(std::string fragment) { read_.push_back(std::move(fragment)); }
   void FailOpen(std::string fragment) { open_.push_back(std::move(fragment)); }
+  void FailList(std::string fragment) { list_.push_back(std::move(fragment)); }
 
   // Path texts of the calls that were made to fail, in order. Read it once
   // the calls are over.
@@ -61,6 +62,14 @@ class FaultFileSystem : public FileSystemWrapper {
       return Error(Error::kHardIo, path);
     }
     return target_.ReadFile(path, data);
+  }
+  Error ListFolder(const std::string& dir,
+                   std::vector<DirEntry>* entries) override {
+    if (Hit(list_, dir)) {
+      entries->clear();
+      return Error(Error::kAccessDenied, dir);
+    }
+    return target_.ListFolder(dir, entries);
   }
   Error OpenExclusive(const std::string& path, OpenMode mode,
                       std::FILE** stream) override {
@@ -89,6 +98,7 @@ class FaultFileSystem : public FileSystemWrapper {
   std::vector<std::string> write_;
   std::vector<std::string> read_;
   std::vector<std::string> open_;
+  std::vector<std::string> list_;
   std::mutex mutex_;
   std::vector<std::string> failed_;
 };
