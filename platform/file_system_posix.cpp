@@ -147,10 +147,16 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::uint32_t GetAttributes(const std::string& path) override {
+    const std::string host = HostPath(path);
     struct stat st;
-    if (stat(HostPath(path).c_str(), &st) != 0) return kInvalidAttributes;
-    if (S_ISDIR(st.st_mode)) return kAttrDirectory;
-    return OwnerMayWrite(st) ? kAttrNormal : kAttrReadOnly;
+    if (lstat(host.c_str(), &st) != 0) return kInvalidAttributes;
+    std::uint32_t link = 0;
+    if (S_ISLNK(st.st_mode)) {
+      if (stat(host.c_str(), &st) != 0) return kInvalidAttributes;
+      link = kAttrLink;
+    }
+    if (S_ISDIR(st.st_mode)) return kAttrDirectory | link;
+    return (OwnerMayWrite(st) ? kAttrNormal : kAttrReadOnly) | link;
   }
 
   Error SetAttributes(const std::string& path,

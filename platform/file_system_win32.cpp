@@ -487,6 +487,11 @@ class Win32FileSystem : public FileSystem {
     DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return LastError(path);
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      // A link to a folder (junction, symbolic link) is removed as a
+      // folder; that takes the link only, never what it points at.
+      if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return Outcome(RemoveDirectoryA(path.c_str()), path);
+      }
       return WindowsError(path, ERROR_ACCESS_DENIED);
     }
     // Windows refuses to delete a read-only file.
