@@ -205,6 +205,12 @@ class FileSystem {
 
   // Removes one empty folder.
   virtual Error RemoveFolder(const std::string& path) = 0;
+
+  // Gives folder `to` the modification time of folder `from` (a copied
+  // tree keeps its folders' times). Fails when either is no folder or the
+  // time cannot be set.
+  virtual Error CopyFolderTime(const std::string& from,
+                               const std::string& to) = 0;
 };
 
 // The host's own file system.
@@ -296,6 +302,10 @@ class FileSystemWrapper : public FileSystem {
   }
   Error RemoveFolder(const std::string& path) override {
     return target_.RemoveFolder(path);
+  }
+  Error CopyFolderTime(const std::string& from,
+                       const std::string& to) override {
+    return target_.CopyFolderTime(from, to);
   }
 
  protected:

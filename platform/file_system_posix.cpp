@@ -358,6 +358,21 @@ class PosixFileSystem : public FileSystem {
     ForgetPathCache();
     return error;
   }
+
+  Error CopyFolderTime(const std::string& from, const std::string& to) override {
+    const std::string source = HostPath(from);
+    const std::string target = HostPath(to);
+    struct stat st;
+    if (stat(source.c_str(), &st) != 0) return PosixError(source, errno);
+    if (!S_ISDIR(st.st_mode)) return PosixError(source, ENOTDIR);
+    struct stat target_st;
+    if (stat(target.c_str(), &target_st) != 0) return PosixError(target, errno);
+    if (!S_ISDIR(target_st.st_mode)) return PosixError(target, ENOTDIR);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    return utimensat(AT_FDCWD, target.c_str(), times, 0) == 0
+               ? Error()
+               : PosixError(target, errno);
+  }
 };
 
 }  // namespace

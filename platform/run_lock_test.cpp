@@ -41,7 +41,13 @@ TEST(RunLock, OneHolderAtATimeAndTheNextReadsWhatItWrote) {
   first.reset();
   ASSERT_TRUE(TakeLockFile(path, &second, &text).ok());
   EXPECT_EQ(text, "running\npid 1\n");
+  // Taking it over wipes nothing; removing it, still held, takes the file.
+  second.reset();
   EXPECT_EQ(platform::testing::HostFileContents(path), "running\npid 1\n");
+  ASSERT_TRUE(TakeLockFile(path, &second, &text).ok());
+  ASSERT_TRUE(second->Remove().ok());
+  EXPECT_FALSE(std::filesystem::exists(path));
+  second.reset();
 }
 
 TEST(RunLock, AFolderThatIsNotThereIsAnError) {

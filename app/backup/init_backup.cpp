@@ -78,7 +78,10 @@ class TreeCopy : public platform::FolderVisitor {
     to_.push_back(std::move(next_to_));
     return WalkStep::kEnter;
   }
-  WalkStep FolderDone(const std::string&) override {
+  // Once its last entry is in, a folder's copy takes its time, which undo
+  // then puts back with it. A time that cannot be set fails no backup.
+  WalkStep FolderDone(const std::string& folder) override {
+    Fs().CopyFolderTime(folder, to_.back());
     to_.pop_back();
     return WalkStep::kEnter;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -420,6 +421,29 @@ TEST_F(InitBackupTest, UndoKeepsTheFoldersOwnName) {
       << error;
   EXPECT_EQ(Entries(tmp_ / "new"), std::vector<std::string>{"init"});
   EXPECT_EQ(Tree(tmp_ / "new/init"), original_);
+}
+
+// Undo brings the folders back with their times, as the files come back
+// with theirs.
+TEST_F(InitBackupTest, UndoKeepsTheFoldersTimes) {
+  const fs::path init = Init();
+  const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  std::map<std::string, fs::file_time_type> times;
+  for (const char* folder : {"user", "empty", ""}) {
+    fs::last_write_time(init / folder, old_time - std::chrono::hours(times.size()));
+    times[folder] = fs::last_write_time(init / folder);
+  }
+  Backup("20261213-011500");
+  Change();
+  tmp_.Write("new/INIT/user/late.ini", "written after the backup");
+  std::string restored;
+  std::string note;
+  std::string error;
+  ASSERT_TRUE(UndoFromBackup(Init(), "20261213-020000", &restored, &note, &error))
+      << error;
+  for (const auto& [folder, time] : times) {
+    EXPECT_EQ(fs::last_write_time(init / folder), time) << folder;
+  }
 }
 
 // Removal takes a link away and leaves what it points at: an undo over an
