@@ -13,7 +13,9 @@
 #include "app/backup/installation_lock.h"
 #include "app/progress/reporter.h"
 #include "app/run/upgrade_app.h"
+#include "convert/command_fields.h"
 #include "convert/run_events.h"
+#include "convert/version.h"
 #include "platform/file_system.h"
 #include "platform/path_map.h"
 #include "platform/run_stack.h"
@@ -77,11 +79,17 @@ void PrintSummary(const ProgramOptions& options, const RunOutcome& run,
     Say("the progress settings could not be carried, nothing was converted: " +
         texts);
   } else {
-    Say(Count(run.files_copied, "file", "files") +
-        " copied, " +
-        Count(static_cast<std::size_t>(run.settings_changed), "setting",
-              "settings") +
-        " changed by the conversion steps, " +
+    // With a report, the settings it lists (every change against the INIT
+    // folder before the run); without one, only what the conversion steps
+    // wrote after the copy, which costs no read of the copied files.
+    std::string settings =
+        run.files ? Count(static_cast<std::size_t>(run.files->totals().settings),
+                          "setting", "settings") +
+                        " changed, as the report lists them, "
+                  : Count(static_cast<std::size_t>(run.settings_changed),
+                          "setting", "settings") +
+                        " changed by the conversion steps, ";
+    Say(Count(run.files_copied, "file", "files") + " copied, " + settings +
         Count(r.warnings.size(), "warning", "warnings") + ", " +
         Count(r.wrong_entries.size(), "wrong entry", "wrong entries"));
   }
@@ -197,7 +205,17 @@ int RunProgram(const ProgramOptions& options, const std::string& app_name,
     run.files_copied = events.files_copied();
     AddRunEvents(events, &run.report);
     if (!options.report.empty()) {
-      run.report.init_folder = init_folder;
+      const std::string command_text = MakeCommandText(options.tail);
+      run.report.version = kProgramVersion;
+      run.report.generated = UtcNow();
+      run.report.preview = options.preview;
+      if (auto fields = folder_fields(command_text)) {
+        run.report.old_installation =
+            platform::HostPath(TrimWhiteSpace(std::string(fields->old_folder)));
+      }
+      run.report.new_installation =
+          platform::HostPath(NewInstallationOf(command_text));
+      run.report.init_folder = platform::HostPath(init_folder);
       run.report.result = run.result;
       for (const std::string& text : ReportedTexts()) {
         run.report.errors.push_back(text);
