@@ -41,13 +41,14 @@ TEST(RunLock, OneHolderAtATimeAndTheNextReadsWhatItWrote) {
   first.reset();
   ASSERT_TRUE(TakeLockFile(path, &second, &text).ok());
   EXPECT_EQ(text, "running\npid 1\n");
-  // Taking it over wipes nothing; removing it, still held, takes the file.
+  // Taking it over wipes nothing; removing it, still held, takes the file
+  // (on Windows once the holder has let go).
   second.reset();
   EXPECT_EQ(platform::testing::HostFileContents(path), "running\npid 1\n");
   ASSERT_TRUE(TakeLockFile(path, &second, &text).ok());
   ASSERT_TRUE(second->Remove().ok());
-  EXPECT_FALSE(std::filesystem::exists(path));
   second.reset();
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(RunLock, AFolderThatIsNotThereIsAnError) {
