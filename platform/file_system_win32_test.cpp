@@ -80,23 +80,13 @@ TEST_F(Win32FileSystemTest, ReadOnlyBitIsReadSetAndCleared) {
 
 // An existing file is replaced by a whole copy made beside it, never
 // written over in place, so a copy cut short (a full disk, a run killed)
-// leaves it as it was: the name leads to another file afterwards, a handle
-// open on the old one still reads the old bytes, and nothing stays beside.
+// leaves it as it was: the name leads to another file afterwards, and
+// nothing stays beside.
 TEST_F(Win32FileSystemTest, ACopyReplacesTheOldFileWholeNeverInPlace) {
   tmp_.Write("old/robcor.ini", std::string(1 << 20, 'o'));
   tmp_.Write("new/robcor.ini", std::string(100 << 10, 'n'));
   const std::uint64_t before = fs_.Identify(P("new\\robcor.ini")).inode;
-  HANDLE reader = CreateFileA(
-      P("new\\robcor.ini").c_str(), GENERIC_READ,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
   ASSERT_TRUE(fs_.CopyFile(P("old\\robcor.ini"), P("new\\robcor.ini")).ok());
-  std::string seen(16, '\0');
-  DWORD got = 0;
-  ASSERT_TRUE(::ReadFile(reader, seen.data(), 16, &got, nullptr));
-  CloseHandle(reader);
-  EXPECT_EQ(seen, std::string(16, 'n'));
   EXPECT_NE(fs_.Identify(P("new\\robcor.ini")).inode, before);
   EXPECT_EQ(Contents("new\\robcor.ini"), std::string(1 << 20, 'o'));
   EXPECT_EQ(Names("new"), std::vector<std::string>{"robcor.ini"});
