@@ -21,6 +21,9 @@ namespace platform {
 inline constexpr std::uint32_t kAttrReadOnly = 0x01;
 inline constexpr std::uint32_t kAttrDirectory = 0x10;
 inline constexpr std::uint32_t kAttrNormal = 0x80;
+// The path is a link (POSIX symbolic link, Windows reparse point: a symbolic
+// link or junction); the other bits are those of what it points at.
+inline constexpr std::uint32_t kAttrLink = 0x400;
 inline constexpr std::uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 
 struct DirEntry {
@@ -201,11 +204,18 @@ class FileSystem {
                              const std::string& to) = 0;
 
   // Removes one file (a read-only one too, as the backup's own files may
-  // be). Fails when it is missing, a folder, or stays.
+  // be), or one link, a link to a folder too: the link goes, never what it
+  // points at. Fails when it is missing, a folder, or stays.
   virtual Error RemoveFile(const std::string& path) = 0;
 
   // Removes one empty folder.
   virtual Error RemoveFolder(const std::string& path) = 0;
+
+  // Gives folder `to` the modification time of folder `from` (a copied
+  // tree keeps its folders' times). Fails when either is no folder or the
+  // time cannot be set.
+  virtual Error CopyFolderTime(const std::string& from,
+                               const std::string& to) = 0;
 };
 
 // The host's own file system.
@@ -297,6 +307,10 @@ class FileSystemWrapper : public FileSystem {
   }
   Error RemoveFolder(const std::string& path) override {
     return target_.RemoveFolder(path);
+  }
+  Error CopyFolderTime(const std::string& from,
+                       const std::string& to) override {
+    return target_.CopyFolderTime(from, to);
   }
 
  protected:

@@ -147,10 +147,16 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::uint32_t GetAttributes(const std::string& path) override {
+    const std::string host = HostPath(path);
     struct stat st;
-    if (stat(HostPath(path).c_str(), &st) != 0) return kInvalidAttributes;
-    if (S_ISDIR(st.st_mode)) return kAttrDirectory;
-    return OwnerMayWrite(st) ? kAttrNormal : kAttrReadOnly;
+    if (lstat(host.c_str(), &st) != 0) return kInvalidAttributes;
+    std::uint32_t link = 0;
+    if (S_ISLNK(st.st_mode)) {
+      if (stat(host.c_str(), &st) != 0) return kInvalidAttributes;
+      link = kAttrLink;
+    }
+    if (S_ISDIR(st.st_mode)) return kAttrDirectory | link;
+    return (OwnerMayWrite(st) ? kAttrNormal : kAttrReadOnly) | link;
   }
 
   Error SetAttributes(const std::string& path,
@@ -351,6 +357,21 @@ class PosixFileSystem : public FileSystem {
     Error error = rmdir(host.c_str()) == 0 ? Error() : PosixError(host, errno);
     ForgetPathCache();
     return error;
+  }
+
+  Error CopyFolderTime(const std::string& from, const std::string& to) override {
+    const std::string source = HostPath(from);
+    const std::string target = HostPath(to);
+    struct stat st;
+    if (stat(source.c_str(), &st) != 0) return PosixError(source, errno);
+    if (!S_ISDIR(st.st_mode)) return PosixError(source, ENOTDIR);
+    struct stat target_st;
+    if (stat(target.c_str(), &target_st) != 0) return PosixError(target, errno);
+    if (!S_ISDIR(target_st.st_mode)) return PosixError(target, ENOTDIR);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    return utimensat(AT_FDCWD, target.c_str(), times, 0) == 0
+               ? Error()
+               : PosixError(target, errno);
   }
 };
 

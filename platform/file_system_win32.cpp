@@ -347,8 +347,27 @@ class Win32FileSystem : public FileSystem {
         source_id == target_id) {
       return Error(Error::kSameFile, to);
     }
-    return Outcome(CopyFileA(from.c_str(), to.c_str(), /*bFailIfExists=*/FALSE),
-                   to);
+    if (GetFileAttributesA(to.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      // A new file: a copy that fails is removed by the system.
+      return Outcome(CopyFileA(from.c_str(), to.c_str(), /*bFailIfExists=*/TRUE),
+                     to);
+    }
+    // An existing file is replaced whole, never overwritten in place: the
+    // copy is made beside it and renamed over it, so a full disk or a run
+    // cut off leaves the old file as it was.
+    std::string temp = Join(FolderOf(to), TempName());
+    if (CopyFileA(from.c_str(), temp.c_str(), /*bFailIfExists=*/TRUE) == 0) {
+      Error error = LastError(to);
+      DeleteFileA(temp.c_str());
+      return error;
+    }
+    if (MoveFileExA(temp.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+      Error error = LastError(to);
+      SetFileAttributesA(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+      DeleteFileA(temp.c_str());
+      return error;
+    }
+    return Error();
   }
 
   Error ReadFile(const std::string& path, std::string* data) override {
@@ -511,6 +530,11 @@ class Win32FileSystem : public FileSystem {
     DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return LastError(path);
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      // A link to a folder (junction, symbolic link) is removed as a
+      // folder; that takes the link only, never what it points at.
+      if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return Outcome(RemoveDirectoryA(path.c_str()), path);
+      }
       return WindowsError(path, ERROR_ACCESS_DENIED);
     }
     // Windows refuses to delete a read-only file.
@@ -523,6 +547,33 @@ class Win32FileSystem : public FileSystem {
   Error RemoveFolder(const std::string& path) override {
     if (HasNul(path)) return BadName(path);
     return Outcome(RemoveDirectoryA(path.c_str()), path);
+  }
+
+  Error CopyFolderTime(const std::string& from, const std::string& to) override {
+    if (HasNul(from)) return BadName(from);
+    if (HasNul(to)) return BadName(to);
+    for (const std::string* path : {&from, &to}) {
+      DWORD attributes = GetFileAttributesA(path->c_str());
+      if (attributes == INVALID_FILE_ATTRIBUTES) return LastError(*path);
+      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return WindowsError(*path, ERROR_DIRECTORY);
+      }
+    }
+    HANDLE source = OpenForQuery(from);
+    if (source == INVALID_HANDLE_VALUE) return LastError(from);
+    FILETIME written;
+    BOOL read = GetFileTime(source, nullptr, nullptr, &written);
+    Error error = read ? Error() : LastError(from);
+    CloseHandle(source);
+    if (!error.ok()) return error;
+    HANDLE target = CreateFileA(
+        to.c_str(), FILE_WRITE_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (target == INVALID_HANDLE_VALUE) return LastError(to);
+    error = Outcome(SetFileTime(target, nullptr, nullptr, &written), to);
+    CloseHandle(target);
+    return error;
   }
 };
 

@@ -106,6 +106,20 @@ TEST_F(Win32FileSystemTest, ReadOnlyBitIsReadSetAndCleared) {
   EXPECT_FALSE(fs_.SetAttributes(P("missing"), kAttrNormal).ok());
 }
 
+// An existing file is replaced by a whole copy made beside it, never
+// written over in place, so a copy cut short (a full disk, a run killed)
+// leaves it as it was: the name leads to another file afterwards, and
+// nothing stays beside.
+TEST_F(Win32FileSystemTest, ACopyReplacesTheOldFileWholeNeverInPlace) {
+  tmp_.Write("old/robcor.ini", std::string(1 << 20, 'o'));
+  tmp_.Write("new/robcor.ini", std::string(100 << 10, 'n'));
+  const std::uint64_t before = fs_.Identify(P("new\\robcor.ini")).inode;
+  ASSERT_TRUE(fs_.CopyFile(P("old\\robcor.ini"), P("new\\robcor.ini")).ok());
+  EXPECT_NE(fs_.Identify(P("new\\robcor.ini")).inode, before);
+  EXPECT_EQ(Contents("new\\robcor.ini"), std::string(1 << 20, 'o'));
+  EXPECT_EQ(Names("new"), std::vector<std::string>{"robcor.ini"});
+}
+
 TEST_F(Win32FileSystemTest, CopyOverwritesButNotAReadOnlyTarget) {
   tmp_.Write("old.ini", "old");
   tmp_.Write("new.ini", "new and longer");

@@ -455,5 +455,9 @@ Error OverlayFileSystem::RemoveFile(const std::string& path) {
 Error OverlayFileSystem::RemoveFolder(const std::string& path) {
   return Error(Error::kAccessDenied, path);
 }
+Error OverlayFileSystem::CopyFolderTime(const std::string&,
+                                        const std::string& to) {
+  return Error(Error::kAccessDenied, to);
+}
 
 }  // namespace platform

@@ -81,6 +81,7 @@ class OverlayFileSystem : public FileSystem {
   Error RenameFolder(const std::string& from, const std::string& to) override;
   Error RemoveFile(const std::string& path) override;
   Error RemoveFolder(const std::string& path) override;
+  Error CopyFolderTime(const std::string& from, const std::string& to) override;
 
  private:
   struct Node {

@@ -208,4 +208,10 @@ Error ReadRecorder::RemoveFolder(const std::string& path) {
   return target_.RemoveFolder(path);
 }
 
+Error ReadRecorder::CopyFolderTime(const std::string& from,
+                                   const std::string& to) {
+  if (Recorded()) return Spoil(to);
+  return target_.CopyFolderTime(from, to);
+}
+
 }  // namespace platform

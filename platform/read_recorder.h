@@ -64,6 +64,7 @@ class ReadRecorder final : public FileSystemWrapper {
   Error RenameFolder(const std::string& from, const std::string& to) override;
   Error RemoveFile(const std::string& path) override;
   Error RemoveFolder(const std::string& path) override;
+  Error CopyFolderTime(const std::string& from, const std::string& to) override;
 
  private:
   enum class Call { kFileKey, kReadFile, kCanWrite, kIdentify, kAttributes };

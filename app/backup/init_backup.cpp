@@ -1,10 +1,13 @@
 #include "app/backup/init_backup.h"
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <optional>
 #include <vector>
 
+#include "app/backup/backup_manifest.h"
+#include "app/backup/tree_removal.h"
 #include "convert/command_fields.h"
 #include "platform/ascii_case.h"
 #include "platform/file_system.h"
@@ -18,7 +21,9 @@ using platform::UpperCased;
 
 constexpr const char* kBackupMark = ".before-inilifter-";
 constexpr const char* kUndoneMark = ".undone-inilifter-";
-// Names tried for one stamp before giving up: "-2" ... "-99".
+// A backup being written: no reader takes it for one.
+constexpr const char* kPartialMark = ".inilifter-partial-";
+// Names tried before giving up.
 constexpr int kMaxSuffix = 99;
 constexpr std::size_t kStampLength = 15;  // YYYYMMDD-HHMMSS
 
@@ -73,7 +78,10 @@ class TreeCopy : public platform::FolderVisitor {
     to_.push_back(std::move(next_to_));
     return WalkStep::kEnter;
   }
-  WalkStep FolderDone(const std::string&) override {
+  // Once its last entry is in, a folder's copy takes its time, which undo
+  // then puts back with it. A time that cannot be set fails no backup.
+  WalkStep FolderDone(const std::string& folder) override {
+    Fs().CopyFolderTime(folder, to_.back());
     to_.pop_back();
     return WalkStep::kEnter;
   }
@@ -115,122 +123,19 @@ bool CopyTree(const std::string& from, const std::string& to,
                               copy);
 }
 
-// Walks the original and holds each of its folders against the copy's: the
-// same names, kinds, bytes and read-only bits. Stops at the first
-// difference.
-class TreeCheck : public platform::FolderVisitor {
- public:
-  TreeCheck(const std::string& copy, std::string* error)
-      : next_copy_(copy), error_(error) {}
-
-  WalkStep FolderListed(const std::string& original,
-                        const std::vector<DirEntry>& entries) override {
-    Folder folder{std::move(next_copy_), {}, 0};
-    if (!Fs().ListFolder(folder.text, &folder.entries).ok() ||
-        entries.size() != folder.entries.size()) {
-      return Incomplete(original);
-    }
-    copies_.push_back(std::move(folder));
-    return WalkStep::kEnter;
-  }
-  WalkStep FolderDone(const std::string&) override {
-    copies_.pop_back();
-    return WalkStep::kEnter;
-  }
-  WalkStep ListFailed(const std::string& original,
-                      const platform::Error&) override {
-    return Incomplete(original);
-  }
-  WalkStep Visit(const WalkEntry& visited) override {
-    Folder& copy = copies_.back();
-    const DirEntry& a = visited.entry;
-    const DirEntry& b = copy.entries[copy.next++];
-    const std::string& source = visited.path;
-    std::string target = Join(copy.text, b.name);
-    if (a.name != b.name || a.is_directory != b.is_directory) {
-      return Incomplete(visited.folder);
-    }
-    if (a.is_directory) {
-      next_copy_ = std::move(target);
-      return WalkStep::kEnter;
-    }
-    std::string x;
-    std::string y;
-    if (!Fs().ReadFile(source, &x).ok() || !Fs().ReadFile(target, &y).ok() ||
-        x != y ||
-        Fs().GetAttributes(source) != Fs().GetAttributes(target)) {
-      *error_ = "the copy of " + source + " differs from it";
-      return WalkStep::kStop;
-    }
-    return WalkStep::kSkip;
-  }
-
- private:
-  // A folder of the copy being held against the original's.
-  struct Folder {
-    std::string text;
-    std::vector<DirEntry> entries;
-    std::size_t next;  // the entry the original's next one must match
-  };
-
-  WalkStep Incomplete(const std::string& original) {
-    *error_ = "the copy of " + original + " is not complete";
-    return WalkStep::kStop;
-  }
-
-  std::string next_copy_;  // the copy's folder the walk enters next
-  std::vector<Folder> copies_;
-  std::string* error_;
+// A backup's or a partial one's name, taken apart: NAME + mark + STAMP +
+// "-" + SEQUENCE. The sequence orders backups, whatever the clock said.
+struct BackupName {
+  std::string entry;  // the name as the folder spells it
+  std::string stamp;
+  long sequence = 0;
 };
 
-bool SameTree(const std::string& original, const std::string& copy,
-              std::string* error) {
-  TreeCheck check(copy, error);
-  return platform::WalkFolder(Fs(), original,
-                              platform::WalkSpelling::kFolderSeparator, check);
-}
-
-// Removes every file on the way and each folder once it is empty.
-class TreeRemoval : public platform::FolderVisitor {
- public:
-  bool removed_all() const { return removed_all_; }
-
-  WalkStep FolderDone(const std::string& folder) override {
-    removed_all_ = Fs().RemoveFolder(folder).ok() && removed_all_;
-    return WalkStep::kEnter;
-  }
-  WalkStep ListFailed(const std::string&, const platform::Error&) override {
-    removed_all_ = false;
-    return WalkStep::kSkip;
-  }
-  WalkStep Visit(const WalkEntry& visited) override {
-    if (visited.entry.is_directory) return WalkStep::kEnter;
-    const std::string& path = visited.path;
-    std::uint32_t attributes = Fs().GetAttributes(path);
-    if (attributes != platform::kInvalidAttributes &&
-        (attributes & platform::kAttrReadOnly) != 0) {
-      Fs().SetAttributes(path, platform::kAttrNormal);
-    }
-    removed_all_ = Fs().RemoveFile(path).ok() && removed_all_;
-    return WalkStep::kSkip;
-  }
-
- private:
-  bool removed_all_ = true;
-};
-
-// Removes `folder` and everything in it. Returns false when anything stays.
-bool RemoveTree(const std::string& folder) {
-  TreeRemoval removal;
-  platform::WalkFolder(Fs(), folder, platform::WalkSpelling::kFolderSeparator,
-                       removal);
-  return removal.removed_all();
-}
-
-// The stamp and suffix of a backup's name after `prefix` (upper-cased), or
-// false when the name is not one of ours.
+// The stamp and sequence after `prefix` (upper-cased), or false when the
+// name is not one of ours. A name without a sequence (made by an earlier
+// version) counts as sequence 0.
 bool ParseBackupName(const std::string& upper_name, const std::string& prefix,
-                     std::string* stamp, int* suffix) {
+                     BackupName* parsed) {
   if (!upper_name.starts_with(prefix)) return false;
   std::string rest = upper_name.substr(prefix.size());
   if (rest.size() < kStampLength) return false;
@@ -238,19 +143,81 @@ bool ParseBackupName(const std::string& upper_name, const std::string& prefix,
     bool digit = std::isdigit(static_cast<unsigned char>(rest[i])) != 0;
     if (i == 8 ? rest[i] != '-' : !digit) return false;
   }
-  *stamp = rest.substr(0, kStampLength);
-  *suffix = 1;
+  parsed->stamp = rest.substr(0, kStampLength);
+  parsed->sequence = 0;
   if (rest.size() == kStampLength) return true;
   if (rest[kStampLength] != '-' || rest.size() == kStampLength + 1 ||
-      rest.size() > kStampLength + 4) {
+      rest.size() > kStampLength + 10) {
     return false;
   }
-  *suffix = 0;
   for (std::size_t i = kStampLength + 1; i < rest.size(); ++i) {
     if (!std::isdigit(static_cast<unsigned char>(rest[i]))) return false;
-    *suffix = *suffix * 10 + (rest[i] - '0');
+    parsed->sequence = parsed->sequence * 10 + (rest[i] - '0');
   }
-  return *suffix >= 2;
+  return true;
+}
+
+// The backups and the partial ones beside the folder `name` in `parent`.
+struct BackupsBeside {
+  std::vector<BackupName> whole;    // under the backup mark
+  std::vector<BackupName> partial;  // under the partial mark
+  std::string spelled;  // `name` as the parent spells it, "" when absent
+  long next_sequence() const {
+    long last = 0;
+    for (const BackupName& b : whole) last = std::max(last, b.sequence);
+    for (const BackupName& b : partial) last = std::max(last, b.sequence);
+    return last + 1;
+  }
+};
+
+BackupsBeside FindBackups(const std::string& parent, const std::string& name) {
+  std::vector<DirEntry> entries;
+  Fs().ListFolder(parent.empty() ? "." : parent, &entries);
+  const std::string whole_prefix = UpperCased(name + kBackupMark);
+  const std::string partial_prefix = UpperCased(name + kPartialMark);
+  BackupsBeside found;
+  for (const DirEntry& entry : entries) {
+    if (!entry.is_directory) continue;
+    std::string upper = UpperCased(entry.name);
+    if (upper == UpperCased(name) &&
+        (found.spelled.empty() || entry.name == name)) {
+      found.spelled = entry.name;
+    }
+    BackupName parsed;
+    parsed.entry = entry.name;
+    if (ParseBackupName(upper, whole_prefix, &parsed)) {
+      found.whole.push_back(parsed);
+    } else if (ParseBackupName(upper, partial_prefix, &parsed)) {
+      found.partial.push_back(parsed);
+    }
+  }
+  return found;
+}
+
+void Note(std::vector<std::string>* notes, std::string text) {
+  if (notes != nullptr) notes->push_back(std::move(text));
+}
+
+// Reads and checks the backup in folder `backup`: its manifest, and its
+// copy against the manifest. False with *why when it is not whole.
+bool CheckBackup(const std::string& backup, BackupManifest* manifest,
+                 std::string* why) {
+  std::string text;
+  if (platform::Error error = Fs().ReadFile(Join(backup, kManifestName), &text);
+      !error.ok()) {
+    *why = error.IsNotFound()
+               ? "it has no manifest (a backup cut short, or made by an "
+                 "earlier version)"
+               : "its manifest cannot be read (" + error.Reason() + ")";
+    return false;
+  }
+  if (!ParseManifest(text, manifest, why)) return false;
+  const std::string copy = Join(backup, manifest->folder_name);
+  if (!IsFolder(copy)) {
+    *why = "its copy " + manifest->folder_name + " is missing";
+    return false;
+  }
+  return TreeMatches(copy, *manifest, why);
 }
 
 }  // namespace
@@ -285,7 +252,9 @@ std::string TimeStamp() {
 }
 
 bool BackUpInitFolder(const std::string& init_folder, const std::string& stamp,
-                      std::string* backup, std::string* error) {
+                      std::string* backup, std::string* error,
+                      std::vector<std::string>* notes) {
+  backup->clear();
   if (!IsFolder(init_folder)) {
     *error = init_folder + " is not a folder: nothing to back up";
     return false;
@@ -293,29 +262,66 @@ bool BackUpInitFolder(const std::string& init_folder, const std::string& stamp,
   std::string parent;
   std::string name;
   Split(init_folder, &parent, &name);
-  // Creating the folder is what claims the name: two runs in the same
-  // second get two folders.
-  std::string base = Join(parent, name + kBackupMark + stamp);
-  backup->clear();
-  for (int n = 1; n <= kMaxSuffix && backup->empty(); ++n) {
-    std::string candidate = WithSuffix(base, n);
+  BackupsBeside beside = FindBackups(parent, name);
+  // Runs on one installation never overlap (the caller holds its lock), so
+  // a partial backup found now was left by a run that was cut off.
+  for (const BackupName& partial : beside.partial) {
+    const std::string path = Join(parent, partial.entry);
+    Note(notes, RemoveTree(path)
+                    ? "removed " + path +
+                          ", a backup left incomplete by an interrupted run"
+                    : path + " is a backup left incomplete by an interrupted "
+                             "run; it could not be removed and is never "
+                             "restored");
+  }
+  BackupManifest manifest;
+  manifest.folder_name = beside.spelled.empty() ? name : beside.spelled;
+  if (!DescribeTree(init_folder, &manifest.entries, error)) return false;
+
+  // Creating the folder is what claims the sequence number.
+  std::string partial;
+  long sequence = beside.next_sequence();
+  for (int tries = 0; tries < kMaxSuffix && partial.empty(); ++tries, ++sequence) {
+    std::string candidate = Join(
+        parent, name + kPartialMark + stamp + "-" + std::to_string(sequence));
     if (Fs().CreateFolder(candidate).ok()) {
-      *backup = candidate;
+      partial = candidate;
     } else if (Fs().GetAttributes(candidate) == platform::kInvalidAttributes) {
       *error = "cannot create " + candidate;
       return false;
     }
   }
-  if (backup->empty()) {
+  if (partial.empty()) {
     *error = "no free name for a backup beside " + init_folder;
     return false;
   }
-  if (CopyTree(init_folder, *backup, error) &&
-      SameTree(init_folder, *backup, error)) {
+  --sequence;
+  const std::string copy = Join(partial, manifest.folder_name);
+  const std::string whole = Join(
+      parent, name + kBackupMark + stamp + "-" + std::to_string(sequence));
+  bool made = false;
+  if (!Fs().CreateFolder(copy).ok()) {
+    *error = "cannot create " + copy;
+  } else if (CopyTree(init_folder, copy, error)) {
+    std::string why;
+    if (!TreeMatches(copy, manifest, &why)) {
+      *error = "the copy of " + init_folder + " does not match it: " + why;
+    } else if (platform::Error write_error = Fs().WriteFileAtomic(
+                   Join(partial, kManifestName), ManifestText(manifest));
+               !write_error.ok()) {
+      *error = "cannot write the backup's manifest (" + write_error.Reason() +
+               ")";
+    } else if (!Fs().RenameFolder(partial, whole).ok()) {
+      *error = "cannot rename " + partial + " to " + whole;
+    } else {
+      made = true;
+    }
+  }
+  if (made) {
+    *backup = whole;
     return true;
   }
-  if (!RemoveTree(*backup)) *error += " (the partial copy " + *backup + " stays)";
-  backup->clear();
+  if (!RemoveTree(partial)) *error += " (the partial copy " + partial + " stays)";
   return false;
 }
 
@@ -325,49 +331,63 @@ bool CopyFolderChecked(const std::string& from, const std::string& to,
     *error = from + " is not a folder";
     return false;
   }
+  BackupManifest manifest;
+  if (!DescribeTree(from, &manifest.entries, error)) return false;
   if (!Fs().CreateFolder(to).ok()) {
     *error = "cannot create " + to;
     return false;
   }
-  if (CopyTree(from, to, error) && SameTree(from, to, error)) return true;
+  std::string why;
+  if (CopyTree(from, to, error)) {
+    if (TreeMatches(to, manifest, &why)) return true;
+    *error = "the copy of " + from + " does not match it: " + why;
+  }
   if (!RemoveTree(to)) *error += " (the partial copy " + to + " stays)";
   return false;
 }
 
 bool RemoveFolderTree(const std::string& folder) { return RemoveTree(folder); }
 
-bool UndoFromBackup(const std::string& init_folder, const std::string& stamp,
-                    std::string* restored, std::string* note,
-                    std::string* error) {
+bool HasBackups(const std::string& init_folder) {
   std::string parent;
   std::string name;
   Split(init_folder, &parent, &name);
-  std::vector<DirEntry> entries;
-  Fs().ListFolder(parent.empty() ? "." : parent, &entries);
-  const std::string prefix = UpperCased(name + kBackupMark);
-  std::string newest;
-  std::string newest_stamp;
-  int newest_suffix = 0;
-  for (const DirEntry& entry : entries) {
-    std::string entry_stamp;
-    int suffix = 0;
-    if (!entry.is_directory || !ParseBackupName(UpperCased(entry.name), prefix,
-                                                &entry_stamp, &suffix)) {
-      continue;
-    }
-    if (newest.empty() || entry_stamp > newest_stamp ||
-        (entry_stamp == newest_stamp && suffix > newest_suffix)) {
-      newest = entry.name;
-      newest_stamp = entry_stamp;
-      newest_suffix = suffix;
-    }
+  return !FindBackups(parent, name).whole.empty();
+}
+
+bool UndoFromBackup(const std::string& init_folder, const std::string& stamp,
+                    std::string* restored, std::string* note,
+                    std::string* error, std::vector<std::string>* notes) {
+  std::string parent;
+  std::string name;
+  Split(init_folder, &parent, &name);
+  BackupsBeside beside = FindBackups(parent, name);
+  for (const BackupName& partial : beside.partial) {
+    Note(notes, Join(parent, partial.entry) +
+                    " is a backup left incomplete by an interrupted run: "
+                    "never restored");
   }
-  if (newest.empty()) {
+  if (beside.whole.empty()) {
     *error = "nothing to undo: no " + name + kBackupMark + "* folder beside " +
              init_folder;
     return false;
   }
-  std::string backup = Join(parent, newest);
+  const BackupName& newest = *std::max_element(
+      beside.whole.begin(), beside.whole.end(),
+      [](const BackupName& a, const BackupName& b) {
+        return a.sequence != b.sequence ? a.sequence < b.sequence
+                                        : a.stamp < b.stamp;
+      });
+  const std::string backup = Join(parent, newest.entry);
+  BackupManifest manifest;
+  std::string why;
+  if (!CheckBackup(backup, &manifest, &why)) {
+    *error = "the newest backup " + backup + " is refused: " + why +
+             "; nothing changed";
+    return false;
+  }
+  const std::string copy = Join(backup, manifest.folder_name);
+  const std::string target = Join(parent, manifest.folder_name);
 
   // The current folder goes aside first; it is removed only once the
   // backup has taken its place.
@@ -388,21 +408,20 @@ bool UndoFromBackup(const std::string& init_folder, const std::string& stamp,
       return false;
     }
   }
-  if (!Fs().RenameFolder(backup, init_folder).ok()) {
-    if (!had_folder) {
-      *error = "cannot rename " + backup + " to " + init_folder +
-               ": nothing changed";
-    } else if (Fs().RenameFolder(aside, init_folder).ok()) {
-      *error = "cannot rename " + backup + " to " + init_folder +
-               ": nothing changed";
+  if (!Fs().RenameFolder(copy, target).ok()) {
+    if (!had_folder || Fs().RenameFolder(aside, init_folder).ok()) {
+      *error = "cannot rename " + copy + " to " + target + ": nothing changed";
     } else {
-      *error = "cannot rename " + backup + " to " + init_folder +
+      *error = "cannot rename " + copy + " to " + target +
                ", nor put the current folder back: it is kept as " + aside +
                ", the backup still as " + backup;
     }
     return false;
   }
-  *restored = newest;
+  *restored = newest.entry;
+  // What is left of the backup is its manifest.
+  Fs().RemoveFile(Join(backup, kManifestName));
+  Fs().RemoveFolder(backup);
   if (!had_folder) {
     *note = "there was no " + name + " folder to replace";
   } else if (RemoveTree(aside)) {

@@ -1,12 +1,20 @@
 // Backup of the new INIT folder before a run changes it, and the undo that
-// puts the newest backup back. Everything goes through platform::Fs().
+// puts the newest backup back. Everything goes through platform::Fs(); the
+// caller holds the installation's lock (installation_lock.h), so no other
+// run of this program writes beside the folder meanwhile.
 //
-// A backup lies beside the folder as <NAME>.before-inilifter-<STAMP>, where
-// NAME is the folder's own name ("INIT") and STAMP the local time
-// YYYYMMDD-HHMMSS, with "-2", "-3", ... added when that name is taken.
+// A backup lies beside the folder as <NAME>.before-inilifter-<STAMP>-<SEQ>,
+// where NAME is the name the folder is given by ("INIT"), STAMP the local
+// time YYYYMMDD-HHMMSS and SEQ one more than the highest sequence beside it:
+// the sequence, not the clock, says which backup is the newest. It holds the
+// copy under the folder's own name as spelled on disk ("init" stays "init")
+// and its manifest (backup_manifest.h). It is written as
+// <NAME>.inilifter-partial-<STAMP>-<SEQ> and renamed only once the copy
+// matches the manifest, so a backup cut short never carries a backup's name.
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The new INIT folder the conversion writes, for the installation field of
 // a command text (the driver's rule: the field itself when it names an init
@@ -22,27 +30,39 @@ std::string NewInstallationOf(const std::string& command_text);
 std::string TimeStamp();
 
 // Copies `init_folder` whole into a new backup folder beside it and checks
-// the copy file by file. On success sets *backup (its path text). On
-// failure sets *error, removes what it copied and returns false; the
-// folder itself is only read.
+// the copy against the manifest made from the folder. On success sets
+// *backup (its path text). On failure sets *error, removes what it copied
+// and returns false; the folder itself is only read. Partial backups left
+// by an interrupted run are removed first, each told in `notes`.
 bool BackUpInitFolder(const std::string& init_folder, const std::string& stamp,
-                      std::string* backup, std::string* error);
+                      std::string* backup, std::string* error,
+                      std::vector<std::string>* notes = nullptr);
 
-// Puts the newest backup of `init_folder` in its place. The current folder
-// is first renamed aside (<NAME>.undone-inilifter-<STAMP>) and removed only
-// once the backup has taken its place; when that rename fails the current
-// folder is put back. On success sets *restored (the backup's name) and
-// *note (what became of the folder it replaced). On failure sets *error and
-// returns false, having lost nothing.
+// Whether any backup of `init_folder` lies beside it, whole or not: a look
+// that writes nothing, for refusing an undo before its lock is taken.
+bool HasBackups(const std::string& init_folder);
+
+// Puts the newest backup of `init_folder` in its place, under the name the
+// folder had when it was backed up. The backup is first checked against its
+// manifest: one that does not match (or has none) is refused, and nothing
+// changes. The current folder is then renamed aside
+// (<NAME>.undone-inilifter-<STAMP>) and removed (links in it removed, never
+// followed) only once the backup has taken its place; when that rename
+// fails the current folder is put back. On success sets *restored (the
+// backup's name) and *note (what became of the folder it replaced). On
+// failure sets *error and returns false, having lost nothing. Partial
+// backups found beside are told in `notes`, never restored.
 bool UndoFromBackup(const std::string& init_folder, const std::string& stamp,
                     std::string* restored, std::string* note,
-                    std::string* error);
+                    std::string* error,
+                    std::vector<std::string>* notes = nullptr);
 
 // Copies the folder `from` whole into the folder `to`, which it creates (it
-// must not exist), and checks the copy file by file. On failure sets *error
-// and removes what it copied; `from` is only read.
+// must not exist), and checks the copy against a manifest made from `from`.
+// On failure sets *error and removes what it copied; `from` is only read.
 bool CopyFolderChecked(const std::string& from, const std::string& to,
                        std::string* error);
 
-// Removes `folder` and everything in it. Returns false when anything stays.
+// Removes `folder` and everything in it; a link is removed, never followed.
+// Returns false when anything stays.
 bool RemoveFolderTree(const std::string& folder);

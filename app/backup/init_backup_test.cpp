@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -54,6 +57,16 @@ class FailingRenames : public platform::FileSystemWrapper {
   bool fail_copies = false;
 };
 
+// The names in `folder`, sorted.
+std::vector<std::string> Entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 class InitBackupTest : public ::testing::Test {
  protected:
   InitBackupTest() {
@@ -87,11 +100,17 @@ class InitBackupTest : public ::testing::Test {
 TEST_F(InitBackupTest, BackupIsAFullCopyUnderANameThatIsNeverTaken) {
   std::string first = Backup("20261213-011500");
   std::string second = Backup("20261213-011500");
-  EXPECT_EQ(first, tmp_ / "new/INIT.before-inilifter-20261213-011500");
+  EXPECT_EQ(first, tmp_ / "new/INIT.before-inilifter-20261213-011500-1");
   EXPECT_EQ(second, tmp_ / "new/INIT.before-inilifter-20261213-011500-2");
-  EXPECT_EQ(Tree(first), original_);
-  EXPECT_EQ(Tree(second), original_);
-  EXPECT_EQ(fs::status(first + "/hw_inf.ini").permissions(), fs::perms(0444));
+  EXPECT_EQ(Tree(first + "/INIT"), original_);
+  EXPECT_EQ(Tree(second + "/INIT"), original_);
+  EXPECT_EQ(fs::status(first + "/INIT/hw_inf.ini").permissions(),
+            fs::perms(0444));
+  // Beside the copy, its manifest and nothing else.
+  EXPECT_TRUE(fs::is_regular_file(first + "/inilifter-manifest.txt"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(first),
+                          fs::directory_iterator()),
+            2);
 }
 
 TEST_F(InitBackupTest, FailedBackupLeavesNothingBehind) {
@@ -102,7 +121,7 @@ TEST_F(InitBackupTest, FailedBackupLeavesNothingBehind) {
   std::string error;
   EXPECT_FALSE(BackUpInitFolder(Init(), "20261213-011500", &backup, &error));
   EXPECT_NE(error.find("cannot copy"), std::string::npos) << error;
-  EXPECT_FALSE(fs::exists(tmp_ / "new/INIT.before-inilifter-20261213-011500"));
+  EXPECT_EQ(Entries(tmp_ / "new"), std::vector<std::string>{"INIT"});
   EXPECT_FALSE(BackUpInitFolder(tmp_ / "new/NONE", "20261213-011500", &backup, &error));
   EXPECT_EQ(Tree(Init()), original_);
 }
@@ -115,6 +134,7 @@ class BackupFaults : public platform::FileSystemWrapper {
   std::string list_end;  // fails listing texts that end in it
   std::string read_end;  // fails reading texts that end in it
   bool fail_copies = false;
+  bool cut_copies = false;  // copies lose their last byte
 
   platform::Error ListFolder(const std::string& dir,
                              std::vector<platform::DirEntry>* entries) override {
@@ -134,49 +154,65 @@ class BackupFaults : public platform::FileSystemWrapper {
   platform::Error CopyFile(const std::string& from,
                            const std::string& to) override {
     if (fail_copies) return platform::Error(platform::Error::kHardIo, to);
-    return target_.CopyFile(from, to);
+    platform::Error error = target_.CopyFile(from, to);
+    if (cut_copies && error.ok()) {
+      std::string data;
+      target_.ReadFile(to, &data);
+      fs::permissions(to, fs::perms::owner_write, fs::perm_options::add);
+      std::ofstream(to, std::ios::binary | std::ios::trunc)
+          << data.substr(0, data.size() - 1);
+      fs::permissions(to, fs::status(from).permissions());
+    }
+    return error;
   }
 };
 
-// The copy is made and then read back against the original; each failure
-// on the way is told in its own words, and the partial copy removed where
-// it can be.
+// The original is read into a manifest, copied, and the copy read back
+// against the manifest; each failure on the way is told in its own words,
+// and the partial copy removed where it can be.
 TEST_F(InitBackupTest, FailedBackupSaysWhatFailed) {
   const std::string stamp = "20261213-011500";
-  const std::string backup = Init() + ".before-inilifter-" + stamp;
+  const std::string partial = Init() + ".inilifter-partial-" + stamp + "-1";
+  const std::string copy = partial + "/INIT";
   const std::string hard_io =
       platform::Error(platform::Error::kHardIo, "").Reason();
+  const std::string denied =
+      platform::Error(platform::Error::kAccessDenied, "").Reason();
+  const std::string no_match = "the copy of " + Init() + " does not match it: ";
   struct Case {
     std::string list_end;
     std::string read_end;
     bool fail_copies;
+    bool cut_copies;
     std::string error;
-    bool backup_stays;
+    bool partial_stays;
   };
   const Case cases[] = {
-      {"INIT/user", "", false, "cannot list " + Init() + "/user", false},
-      {"", "", true,
-       "cannot copy " + Init() + "/hw_inf.ini to " + backup + "/hw_inf.ini (" +
+      {"INIT/user", "", false, false,
+       "cannot list " + Init() + "/user (" + denied + ")", false},
+      {"", "", true, false,
+       "cannot copy " + Init() + "/hw_inf.ini to " + copy + "/hw_inf.ini (" +
            hard_io + ")",
        false},
       // Only the check lists the copy; then the removal cannot list it
       // either.
-      {stamp + "/user", "", false,
-       "the copy of " + Init() + "/user is not complete (the partial copy " +
-           backup + " stays)",
+      {stamp + "-1/INIT/user", "", false, false,
+       no_match + "cannot list " + copy + "/user (" + denied +
+           ") (the partial copy " + partial + " stays)",
        true},
-      {stamp, "", false,
-       "the copy of " + Init() + " is not complete (the partial copy " +
-           backup + " stays)",
-       true},
-      {"", stamp + "/user/tools.ini", false,
-       "the copy of " + Init() + "/user/tools.ini differs from it", false},
+      {"", stamp + "-1/INIT/user/tools.ini", false, false,
+       no_match + "cannot read " + copy + "/user/tools.ini (" + hard_io + ")",
+       false},
+      // A copy cut short, as a full disk or a torn write leaves it.
+      {"", "", false, true,
+       no_match + "the file hw_inf.ini differs from its manifest", false},
   };
   for (const Case& c : cases) {
     BackupFaults faults;
     faults.list_end = c.list_end;
     faults.read_end = c.read_end;
     faults.fail_copies = c.fail_copies;
+    faults.cut_copies = c.cut_copies;
     std::string made;
     std::string error;
     {
@@ -185,8 +221,9 @@ TEST_F(InitBackupTest, FailedBackupSaysWhatFailed) {
     }
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(made, "");
-    EXPECT_EQ(fs::exists(backup), c.backup_stays) << c.error;
-    fs::remove_all(backup);
+    EXPECT_EQ(fs::exists(partial), c.partial_stays) << c.error;
+    EXPECT_FALSE(fs::exists(Init() + ".before-inilifter-" + stamp + "-1"));
+    fs::remove_all(partial);
     EXPECT_EQ(Tree(Init()), original_);
   }
 }
@@ -195,7 +232,7 @@ TEST_F(InitBackupTest, UndoPutsTheNewestBackupInPlace) {
   Backup("20261212-235959");
   Backup("20261213-011500");
   Change();
-  std::string newest = Backup("20261213-011500");  // -2: newest of that second
+  std::string newest = Backup("20261213-011500");  // sequence 3: the newest
   Change();
   tmp_.Write("new/INIT/late.ini", "written after the last backup");
   std::string restored;
@@ -203,7 +240,7 @@ TEST_F(InitBackupTest, UndoPutsTheNewestBackupInPlace) {
   std::string error;
   ASSERT_TRUE(UndoFromBackup(Init(), "20261213-020000", &restored, &note, &error))
       << error;
-  EXPECT_EQ(restored, "INIT.before-inilifter-20261213-011500-2");
+  EXPECT_EQ(restored, "INIT.before-inilifter-20261213-011500-3");
   EXPECT_EQ(note, "the folder it replaced is removed");
   EXPECT_EQ(Tree(Init()), changed_);
   EXPECT_FALSE(fs::exists(newest));
@@ -211,7 +248,7 @@ TEST_F(InitBackupTest, UndoPutsTheNewestBackupInPlace) {
 
   ASSERT_TRUE(UndoFromBackup(Init(), "20261213-020001", &restored, &note, &error));
   ASSERT_TRUE(UndoFromBackup(Init(), "20261213-020002", &restored, &note, &error));
-  EXPECT_EQ(restored, "INIT.before-inilifter-20261212-235959");
+  EXPECT_EQ(restored, "INIT.before-inilifter-20261212-235959-1");
   EXPECT_EQ(Tree(Init()), original_);
   EXPECT_FALSE(UndoFromBackup(Init(), "20261213-020003", &restored, &note, &error));
   EXPECT_NE(error.find("nothing to undo"), std::string::npos);
@@ -232,7 +269,7 @@ TEST_F(InitBackupTest, UndoInterruptedAtTheSwapLosesNothing) {
   EXPECT_FALSE(UndoFromBackup(Init(), "20261213-020000", &restored, &note, &error));
   EXPECT_NE(error.find("nothing changed"), std::string::npos) << error;
   EXPECT_EQ(Tree(Init()), changed_);
-  EXPECT_EQ(Tree(backup), original_);
+  EXPECT_EQ(Tree(backup + "/INIT"), original_);
   EXPECT_EQ(std::distance(fs::directory_iterator(tmp_ / "new"),
                           fs::directory_iterator()),
             2);
@@ -245,7 +282,7 @@ TEST_F(InitBackupTest, UndoInterruptedAtTheSwapLosesNothing) {
   EXPECT_NE(error.find(backup), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(Init()));
   EXPECT_EQ(Tree(aside), changed_);
-  EXPECT_EQ(Tree(backup), original_);
+  EXPECT_EQ(Tree(backup + "/INIT"), original_);
 
   // Once renames work again, the undo completes; the folder set aside by
   // the interrupted one stays for the user.
@@ -255,6 +292,186 @@ TEST_F(InitBackupTest, UndoInterruptedAtTheSwapLosesNothing) {
       << error;
   EXPECT_EQ(Tree(Init()), original_);
   EXPECT_EQ(Tree(aside), changed_);
+}
+
+// A clock set back gives the newer backup the older time: the sequence
+// still says which one is the newest.
+TEST_F(InitBackupTest, TheSequenceNotTheClockOrdersBackups) {
+  Backup("20261213-011500");
+  Change();
+  std::string newer = Backup("20261101-000000");
+  EXPECT_EQ(newer, tmp_ / "new/INIT.before-inilifter-20261101-000000-2");
+  tmp_.Write("new/INIT/late.ini", "written after the last backup");
+  std::string restored;
+  std::string note;
+  std::string error;
+  ASSERT_TRUE(UndoFromBackup(Init(), "20261213-020000", &restored, &note, &error))
+      << error;
+  EXPECT_EQ(restored, "INIT.before-inilifter-20261101-000000-2");
+  EXPECT_EQ(Tree(Init()), changed_);
+}
+
+// What a killed --backup leaves is never restored, and what does not match
+// its manifest is refused before INIT is touched.
+TEST_F(InitBackupTest, UndoRefusesWhatIsNotAWholeBackup) {
+  std::string whole = Backup("20261213-011500");
+  Change();
+  const std::string newest = Init() + ".before-inilifter-20261213-020000-2";
+  struct Case {
+    std::string name;
+    void (*damage)(const std::string& backup);
+    std::string why;
+  };
+  const Case cases[] = {
+      {"no manifest",
+       [](const std::string& backup) {
+         fs::remove(backup + "/inilifter-manifest.txt");
+       },
+       "it has no manifest"},
+      {"manifest cut",
+       [](const std::string& backup) {
+         std::string text =
+             platform::testing::HostFileContents(backup + "/inilifter-manifest.txt");
+         std::ofstream(backup + "/inilifter-manifest.txt", std::ios::trunc)
+             << text.substr(0, text.size() / 2);
+       },
+       "its manifest is cut off"},
+      {"file cut",
+       [](const std::string& backup) {
+         fs::permissions(backup + "/INIT/hw_inf.ini", fs::perms(0644));
+         std::ofstream(backup + "/INIT/hw_inf.ini", std::ios::trunc) << "[SER";
+         fs::permissions(backup + "/INIT/hw_inf.ini", fs::perms(0444));
+       },
+       "the file hw_inf.ini differs from its manifest"},
+      {"file lost",
+       [](const std::string& backup) {
+         fs::remove(backup + "/INIT/user/tools.ini");
+       },
+       "the file user/tools.ini is missing"},
+      {"read-only mark lost",
+       [](const std::string& backup) {
+         fs::permissions(backup + "/INIT/hw_inf.ini", fs::perms(0644));
+       },
+       "the file hw_inf.ini has lost or gained its read-only mark"},
+      {"stray file",
+       [](const std::string& backup) {
+         std::ofstream(backup + "/INIT/stray.ini") << "[X]";
+       },
+       "the file stray.ini is not in its manifest"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(newest);
+    fs::copy(whole, newest, fs::copy_options::recursive);
+    c.damage(newest);
+    std::string restored;
+    std::string note;
+    std::string error;
+    EXPECT_FALSE(
+        UndoFromBackup(Init(), "20261213-030000", &restored, &note, &error))
+        << c.name;
+    EXPECT_NE(error.find("the newest backup " + newest + " is refused: " + c.why),
+              std::string::npos)
+        << c.name << ": " << error;
+    EXPECT_NE(error.find("nothing changed"), std::string::npos) << error;
+    EXPECT_EQ(Tree(Init()), changed_) << c.name;
+  }
+
+  // A partial backup is told of and never restored; the next backup
+  // removes it.
+  fs::remove_all(newest);
+  const std::string partial = Init() + ".inilifter-partial-20261213-040000-7";
+  fs::copy(whole, partial, fs::copy_options::recursive);
+  std::vector<std::string> notes;
+  std::string restored;
+  std::string note;
+  std::string error;
+  ASSERT_TRUE(UndoFromBackup(Init(), "20261213-040001", &restored, &note,
+                             &error, &notes))
+      << error;
+  EXPECT_EQ(restored, "INIT.before-inilifter-20261213-011500-1");
+  EXPECT_EQ(notes, std::vector<std::string>{
+                       partial +
+                       " is a backup left incomplete by an interrupted run: "
+                       "never restored"});
+  EXPECT_EQ(Tree(Init()), original_);
+  notes.clear();
+  std::string made;
+  ASSERT_TRUE(BackUpInitFolder(Init(), "20261213-040002", &made, &error, &notes))
+      << error;
+  // Past the partial's sequence: a name it held is never reused.
+  EXPECT_EQ(made, Init() + ".before-inilifter-20261213-040002-8");
+  EXPECT_EQ(notes, std::vector<std::string>{
+                       "removed " + partial +
+                       ", a backup left incomplete by an interrupted run"});
+  EXPECT_FALSE(fs::exists(partial));
+}
+
+// The folder comes back under the name it had, whatever spelling the
+// command gave.
+TEST_F(InitBackupTest, UndoKeepsTheFoldersOwnName) {
+  fs::rename(tmp_ / "new/INIT", tmp_ / "new/init");
+  platform::ForgetPathCache();
+  std::string backup = Backup("20261213-011500");
+  EXPECT_TRUE(fs::is_directory(backup + "/init")) << backup;
+  tmp_.Write("new/init/late.ini", "written after the backup");
+  std::string restored;
+  std::string note;
+  std::string error;
+  ASSERT_TRUE(UndoFromBackup(Init(), "20261213-020000", &restored, &note, &error))
+      << error;
+  EXPECT_EQ(Entries(tmp_ / "new"), std::vector<std::string>{"init"});
+  EXPECT_EQ(Tree(tmp_ / "new/init"), original_);
+}
+
+// Undo brings the folders back with their times, as the files come back
+// with theirs.
+TEST_F(InitBackupTest, UndoKeepsTheFoldersTimes) {
+  const fs::path init = Init();
+  const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  std::map<std::string, fs::file_time_type> times;
+  for (const char* folder : {"user", "empty", ""}) {
+    fs::last_write_time(init / folder, old_time - std::chrono::hours(times.size()));
+    times[folder] = fs::last_write_time(init / folder);
+  }
+  Backup("20261213-011500");
+  Change();
+  tmp_.Write("new/INIT/user/late.ini", "written after the backup");
+  std::string restored;
+  std::string note;
+  std::string error;
+  ASSERT_TRUE(UndoFromBackup(Init(), "20261213-020000", &restored, &note, &error))
+      << error;
+  for (const auto& [folder, time] : times) {
+    EXPECT_EQ(fs::last_write_time(init / folder), time) << folder;
+  }
+}
+
+// Removal takes a link away and leaves what it points at: an undo over an
+// INIT that links to a folder elsewhere, and to a file elsewhere.
+TEST_F(InitBackupTest, RemovalNeverFollowsALink) {
+  tmp_.Write("outside/shared/site.ini", "[SITE]\r\n");
+  tmp_.Write("outside/tool.ini", "[TOOL]\r\n");
+  const auto outside = Tree(tmp_ / "outside");
+  Backup("20261213-011500");
+  fs::create_directory_symlink(tmp_ / "outside/shared", tmp_ / "new/INIT/shared");
+  fs::create_symlink(tmp_ / "outside/tool.ini", tmp_ / "new/INIT/tool.ini");
+  Backup("20261213-011501");  // copies what the links show
+  std::string restored;
+  std::string note;
+  std::string error;
+  ASSERT_TRUE(UndoFromBackup(Init(), "20261213-020000", &restored, &note, &error))
+      << error;
+  EXPECT_EQ(note, "the folder it replaced is removed");
+  EXPECT_EQ(Tree(tmp_ / "outside"), outside);
+  // Now INIT holds the copies, not the links: undo again, over a link that
+  // is INIT itself.
+  fs::remove_all(Init());
+  fs::create_directory_symlink(tmp_ / "outside", Init());
+  ASSERT_TRUE(UndoFromBackup(Init(), "20261213-020001", &restored, &note, &error))
+      << error;
+  EXPECT_EQ(note, "the folder it replaced is removed");
+  EXPECT_EQ(Tree(tmp_ / "outside"), outside);
+  EXPECT_EQ(Tree(Init()), original_);
 }
 
 TEST(InitFolderOf, TheFolderTheConversionWrites) {

@@ -12,6 +12,7 @@
 #include "app/run/report_place.h"
 #include "app/progress/named_paths.h"
 #include "app/backup/init_backup.h"
+#include "app/backup/installation_lock.h"
 #include "app/progress/reporter.h"
 #include "app/run/upgrade_app.h"
 #include "convert/command_fields.h"
@@ -127,6 +128,24 @@ bool WriteReport(platform::FileSystem& host, const std::string& file,
   return ok;
 }
 
+// The installation's lock, its refusal and notes told on standard error.
+InstallationLockResult TakeInstallation(const std::string& init_folder,
+                                        const std::string& command) {
+  InstallationLockResult lock = LockInstallation(init_folder, command);
+  for (const std::string& note : lock.notes) Say(note);
+  if (!lock.refusal.empty()) Say(lock.refusal);
+  return lock;
+}
+
+// The command as a lock file records it.
+std::string CommandRecord(const std::string& app_name,
+                          const ProgramOptions& options) {
+  std::string command = app_name;
+  if (options.backup) command += " --backup";
+  if (!options.report.empty()) command += " --report " + options.report;
+  return command + " " + options.tail;
+}
+
 }  // namespace
 
 int RunProgram(const ProgramOptions& options, const std::string& app_name,
@@ -151,6 +170,13 @@ int RunProgram(const ProgramOptions& options, const std::string& app_name,
   }
   const std::string init_folder =
       InitFolderOf(NewInstallationOf(MakeCommandText(options.tail)));
+  // Held from before the backup and the progress-settings transfer to the
+  // end of the run. A preview writes nothing and takes none.
+  InstallationLockResult lock;
+  if (!options.preview && !init_folder.empty()) {
+    lock = TakeInstallation(init_folder, CommandRecord(app_name, options));
+    if (!lock.refusal.empty()) return -1;
+  }
   std::string backup;
   if (options.backup && !options.preview) {
     std::string error;
@@ -158,7 +184,11 @@ int RunProgram(const ProgramOptions& options, const std::string& app_name,
       Say("--backup: the command tail names no new installation: nothing was run");
       return -1;
     }
-    if (!BackUpInitFolder(init_folder, TimeStamp(), &backup, &error)) {
+    std::vector<std::string> notes;
+    bool made = BackUpInitFolder(init_folder, TimeStamp(), &backup, &error,
+                                 &notes);
+    for (const std::string& note : notes) Say("backup: " + note);
+    if (!made) {
       Say("backup failed: " + error + "; nothing was run");
       return -1;
     }
@@ -230,7 +260,20 @@ int RunUndo(const std::string& installation) {
   std::string restored;
   std::string note;
   std::string error;
-  if (!UndoFromBackup(init_folder, TimeStamp(), &restored, &note, &error)) {
+  // Nothing to undo is said without a lock: a refusal writes nothing.
+  if (!HasBackups(init_folder)) {
+    UndoFromBackup(init_folder, TimeStamp(), &restored, &note, &error);
+    Say("undo failed: " + error);
+    return -1;
+  }
+  InstallationLockResult lock =
+      TakeInstallation(init_folder, "inilifter --undo " + installation);
+  if (!lock.refusal.empty()) return -1;
+  std::vector<std::string> notes;
+  bool undone =
+      UndoFromBackup(init_folder, TimeStamp(), &restored, &note, &error, &notes);
+  for (const std::string& text : notes) Say("undo: " + text);
+  if (!undone) {
     Say("undo failed: " + error);
     return -1;
   }

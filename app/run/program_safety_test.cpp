@@ -117,7 +117,7 @@ TEST_F(ProgramSafety, PreviewChangesNothingAndReportsWhatTheRunThenChanges) {
     }
   }
   ASSERT_EQ(backups.size(), 1u);
-  EXPECT_EQ(Files(backups[0]), init_before);
+  EXPECT_EQ(Files(backups[0] / "INIT"), init_before);
 
   // Undo restores the folder byte for byte, modification times included;
   // a plain run then writes the same run log as the run with the options.
@@ -126,7 +126,7 @@ TEST_F(ProgramSafety, PreviewChangesNothingAndReportsWhatTheRunThenChanges) {
   EXPECT_EQ(undo.status, 0) << undo.err;
   EXPECT_NE(undo.err.find("restored"), std::string::npos) << undo.err;
   auto restored = Snapshot(Init());
-  for (const auto& [path, facts] : Snapshot(backups[0])) {
+  for (const auto& [path, facts] : Snapshot(backups[0] / "INIT")) {
     SCOPED_TRACE(path);
     ASSERT_EQ(restored.count(path), 1u);
     EXPECT_EQ(restored[path].bytes, facts.bytes);

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/backup/init_backup.h"
+#include "app/backup/installation_lock.h"
 #include "app/run/command_tail.h"
 #include "app/dialog/dialog_front.h"
 #include "app/dialog/dialog_template.h"
@@ -22,6 +24,7 @@
 #include "convert/init_convert.h"
 #include "convert/init_overlap.h"
 #include "platform/file_system.h"
+#include "platform/say.h"
 
 namespace {
 
@@ -131,11 +134,27 @@ void CUpgradeApp::RunDialog() {
   if (m_pDialogFront == nullptr) return;
   CUpgradeDlg dlg;
   if (m_pDialogFront->DoModal(dlg) != kIdOk) return;
-  m_nConvertResult = RunWithCommandText(
-      m_strAppName,
-      DialogCommandText(dlg.m_strOldInitPath, dlg.m_strNewInitPath,
-                        dlg.m_bKeepOldIosys),
-      *m_pRunEvents);
+  const std::string command_text = DialogCommandText(
+      dlg.m_strOldInitPath, dlg.m_strNewInitPath, dlg.m_bKeepOldIosys);
+  // The same lock as a run from the command line: one run per installation.
+  const std::string init_folder =
+      InitFolderOf(NewInstallationOf(command_text));
+  InstallationLockResult lock;
+  if (!init_folder.empty()) {
+    lock = LockInstallation(init_folder, m_strAppName + " (dialog) " + command_text);
+  }
+  for (const std::string& note : lock.notes) {
+    platform::Say(note);
+    GetReporter()->Report(note);
+  }
+  if (!lock.refusal.empty()) {
+    platform::Say(lock.refusal);
+    GetReporter()->Report(lock.refusal);
+    m_nConvertResult = -1;
+    return;
+  }
+  m_nConvertResult =
+      RunWithCommandText(m_strAppName, command_text, *m_pRunEvents);
 }
 
 void CUpgradeApp::UpdateProgressFile() {

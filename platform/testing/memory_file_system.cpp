@@ -489,5 +489,9 @@ Error MemoryFileSystem::RemoveFile(const std::string& path) {
 Error MemoryFileSystem::RemoveFolder(const std::string& path) {
   return Error(Error::kAccessDenied, path);
 }
+Error MemoryFileSystem::CopyFolderTime(const std::string&,
+                                       const std::string& to) {
+  return Error(Error::kAccessDenied, to);
+}
 
 }  // namespace platform::testing

@@ -87,6 +87,7 @@ class MemoryFileSystem : public FileSystem {
   Error RenameFolder(const std::string& from, const std::string& to) override;
   Error RemoveFile(const std::string& path) override;
   Error RemoveFolder(const std::string& path) override;
+  Error CopyFolderTime(const std::string& from, const std::string& to) override;
 
   struct FileData;  // one file's bytes and identity; shared with open streams
 
