@@ -239,4 +239,42 @@ TEST(ChangeReport, RunEventsFillTheirListsInTheOrderTold) {
       << shown;
 }
 
+// Names from disk may hold markup: in the HTML page they stay text, and
+// only the page's own script elements end where they should.
+TEST(ChangeReport, HtmlPageKeepsMarkupFromDiskAsText) {
+  ChangeReport head = Head("C:\\<b>INIT</b>");
+  head.warnings = {"<img src=x onerror=alert(1)>"};
+  FileChange file{"<i>evil</i>.ini", FileChangeKind::kReplaced, true, {}};
+  file.sections.push_back({"</script><script>alert(1)</script>", Change::kChanged,
+                           {{"K<!--", Change::kChanged, "a&b", "\"q\"'"}}, {}, {}});
+  ReportWriter writer(ReportForm::kHtml, 0);
+  writer.Add(file);
+  writer.Add(FileChange{"plain.ini", FileChangeKind::kUnchanged, true, {}});
+  const std::string page = Report(writer, head);
+  auto count = [&page](std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = page.find(what); at != std::string::npos;
+         at = page.find(what, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  // One data block for the file with sections, one script of the page.
+  EXPECT_EQ(count("</script>"), 2u) << page;
+  EXPECT_EQ(count("<script"), 2u) << page;
+  EXPECT_EQ(count("<i>"), 0u);
+  EXPECT_EQ(count("<b>"), 0u);
+  EXPECT_EQ(count("<img"), 0u);
+  EXPECT_EQ(count("<!--"), 0u);
+  EXPECT_NE(page.find("data-path=\"&lt;i&gt;evil&lt;/i&gt;.ini\""), std::string::npos) << page;
+  EXPECT_NE(page.find("<li>&lt;img src=x onerror=alert(1)&gt;</li>"), std::string::npos);
+  EXPECT_NE(page.find("<tr><td>files replaced</td><td>1</td></tr>"), std::string::npos);
+  EXPECT_NE(page.find("<tr><td>files left alone</td><td>1</td></tr>"), std::string::npos);
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>"));
+  EXPECT_TRUE(page.ends_with("</html>\n"));
+  // Nothing is fetched from elsewhere.
+  EXPECT_EQ(count("src="), 1u) << "only the warning's text";
+  EXPECT_EQ(count("href="), 0u);
+}
+
 }  // namespace
