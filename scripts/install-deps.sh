@@ -6,9 +6,11 @@ set -euo pipefail
 need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'ok installed'; }
 # The default build has the dialog's Qt front, so Qt comes with the rest;
-# the tests check every JSON report with python3-jsonschema.
+# the tests check every JSON report with python3-jsonschema and open the
+# HTML report in chromium.
 for pkg in cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev \
-    libcli11-dev nlohmann-json3-dev qt6-base-dev python3-jsonschema "$@"; do
+    libcli11-dev nlohmann-json3-dev qt6-base-dev python3-jsonschema chromium \
+    "$@"; do
   have "$pkg" || need+=("$pkg")
 done
 if [ "${#need[@]}" -gt 0 ]; then
