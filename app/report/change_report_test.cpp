@@ -259,9 +259,11 @@ TEST(ChangeReport, HtmlPageKeepsMarkupFromDiskAsText) {
     }
     return n;
   };
-  // One data block for the file with sections, one script of the page.
-  EXPECT_EQ(count("</script>"), 2u) << page;
-  EXPECT_EQ(count("<script"), 2u) << page;
+  // The page's own script alone; the file's data is an attribute.
+  EXPECT_EQ(count("</script>"), 1u) << page;
+  EXPECT_EQ(count("<script"), 1u) << page;
+  EXPECT_NE(page.find("data-changes=\"{&quot;path&quot;: &quot;&lt;i&gt;evil"), std::string::npos)
+      << page;
   EXPECT_EQ(count("<i>"), 0u);
   EXPECT_EQ(count("<b>"), 0u);
   EXPECT_EQ(count("<img"), 0u);

@@ -18,9 +18,8 @@ constexpr const char kScript[] = R"JS(
   function draw(block) {
     if (block.dataset.drawn) return;
     block.dataset.drawn = '1';
-    var data = block.querySelector('script');
-    if (!data) return;
-    var file = JSON.parse(data.textContent);
+    if (!block.dataset.changes) return;
+    var file = JSON.parse(block.dataset.changes);
     (file.sections || []).forEach(function (s) {
       var head = el('h3', s.change, '[' + s.section + ']');
       if (s.change === 'renamed') head.textContent += ' (was [' + s.old_section + '])';
@@ -146,23 +145,12 @@ std::string HtmlHead(const ChangeReport& report, const ReportTotals& t) {
 void AppendHtmlEntry(const FileChange& file, const std::string& json,
                      std::string* out) {
   const char* change = FileChangeName(file.change);
-  *out += "<details class=\"file\" data-path=\"" + HtmlEscaped(file.path) +
-          "\"><summary><span class=\"change " + change + "\">" + change +
-          "</span> " + HtmlEscaped(file.path) + "</summary>";
-  if (!file.sections.empty()) {
-    // Inside a script element only "</script" would end it early; '<'
-    // appears in JSON only inside strings, where \u003c means the same.
-    *out += "<script type=\"application/json\">";
-    for (char c : json) {
-      if (c == '<') {
-        *out += "\\u003c";
-      } else {
-        *out += c;
-      }
-    }
-    *out += "</script>";
-  }
-  *out += "</details>\n";
+  // The changes ride in an attribute: a browser parses 20,000 of those in
+  // a moment, where as many script elements of data took it minutes.
+  *out += "<details class=\"file\" data-path=\"" + HtmlEscaped(file.path) + '"';
+  if (!file.sections.empty()) *out += " data-changes=\"" + HtmlEscaped(json) + '"';
+  *out += "><summary><span class=\"change " + std::string(change) + "\">" +
+          change + "</span> " + HtmlEscaped(file.path) + "</summary></details>\n";
 }
 
 std::string HtmlTail(const ChangeReport& report) {

@@ -1,6 +1,6 @@
 // The change report as one self-contained HTML page (no network, no other
 // file): the totals, then each file in a collapsible block, with a filter
-// box. A file's sections and keys ride along as JSON inside its block and
+// box. A file's sections and keys ride along as JSON in its block and
 // are drawn only when the block is opened, so a page of 20,000 files opens
 // and scrolls without drawing millions of rows. Every name and value is
 // escaped: they come from disk and may hold markup.
