@@ -29,7 +29,7 @@ const char* const kUsage =
     "failure. A summary of the run goes to the console it was started from.\n"
 #else
     "iosys.ini. The arguments are joined by single blanks, so the tail may\n"
-    "also be given unquoted: inilifter C:\\ZTC_OLDINST '|' C:\\ZTC\\ROBOTER\n"
+    "also be given in parts: inilifter 'C:\\ZTC_OLDINST' '|' 'C:\\ZTC\\ROBOTER'\n"
     "\n"
     "Folders are Windows-style paths. PROGRESS.UPG is looked up beside the\n"
     "executable, else in C:\\ZTC\\CONVERT. The run log inilifter.log is\n"
