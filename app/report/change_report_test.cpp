@@ -183,7 +183,7 @@ TEST(ChangeReport, ValuesThatAreNotUtf8AndAnEmptyFolderStillMakeValidJson) {
   head.wrong_entries = {{"MFC", "PORTIN 9 \x01"}};
   FileChange file{"k\xF6ln.ini", FileChangeKind::kReplaced, true, {}};
   file.sections.push_back({"S\"", Change::kChanged,
-                           {{"K\\", Change::kChanged, "\xFF", "line\tend"}}});
+                           {{"K\\", Change::kChanged, "\xFF", "line\tend", {}, 1}}, {}, {}});
   for (bool any : {false, true}) {
     ReportWriter writer(ReportForm::kJson, 0);
     if (any) writer.Add(file);
@@ -246,7 +246,7 @@ TEST(ChangeReport, HtmlPageKeepsMarkupFromDiskAsText) {
   head.warnings = {"<img src=x onerror=alert(1)>"};
   FileChange file{"<i>evil</i>.ini", FileChangeKind::kReplaced, true, {}};
   file.sections.push_back({"</script><script>alert(1)</script>", Change::kChanged,
-                           {{"K<!--", Change::kChanged, "a&b", "\"q\"'"}}, {}, {}});
+                           {{"K<!--", Change::kChanged, "a&b", "\"q\"'", {}, 1}}, {}, {}});
   ReportWriter writer(ReportForm::kHtml, 0);
   writer.Add(file);
   writer.Add(FileChange{"plain.ini", FileChangeKind::kUnchanged, true, {}});
