@@ -17,8 +17,9 @@ group_packages() {
     # The whole suite: fonts, an X server and xdotool for the dialog's end
     # to end test, Python for the check of the Windows icon, and
     # python3-jsonschema: the tests check every JSON report against its
-    # schema with it.
-    test) echo fonts-dejavu-core xvfb xdotool python3 python3-jsonschema ;;
+    # schema with it; chromium: a test opens the HTML report in it.
+    test) echo fonts-dejavu-core xvfb xdotool python3 python3-jsonschema \
+      chromium ;;
     # scripts/show-dialog.sh: a window manager, and ImageMagick's import.
     screenshot) echo fonts-dejavu-core xvfb xdotool x11-utils imagemagick twm ;;
     windows) echo mingw-w64 ;;

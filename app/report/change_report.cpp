@@ -1,5 +1,7 @@
 #include "app/report/change_report.h"
 
+#include "app/report/html_report.h"
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -51,7 +53,8 @@ std::shared_ptr<const FileState> TakeBefore(
   // Keys do not tell case apart, as the target system does not; a host that
   // does may hold two files whose names differ only in case (Ab.ini and
   // aB.ini), and the write belongs to the one its path resolves to.
-  if (it->second.path != path_text && platform::HostPath(it->second.path) != host) {
+  if (it->second.path != path_text &&
+      platform::Fs().FileKey(it->second.path) != platform::Fs().FileKey(path_text)) {
     return nullptr;
   }
   auto before = std::make_shared<const FileState>(std::move(it->second.before));
@@ -453,6 +456,10 @@ ReportEntry ReportWriter::Render(ReportForm form, const FileChange& file) {
   t.lines = CountOtherLines(file.sections);
   if (form == ReportForm::kJson) {
     AppendJsonEntry(file, &entry.text);
+  } else if (form == ReportForm::kHtml) {
+    std::string json;
+    if (!file.sections.empty()) AppendJsonEntry(file, &json);
+    AppendHtmlEntry(file, json, &entry.text);
   } else {
     AppendTextEntry(file, &entry.text);
   }
@@ -489,7 +496,10 @@ void ReportWriter::Spill() {
 bool ReportWriter::Finish(const ChangeReport& report,
                           const std::function<bool(std::string_view)>& sink) {
   bool json = form_ == ReportForm::kJson;
-  if (!sink(json ? JsonHead(report, totals_) : TextHead(report, totals_))) {
+  const bool html = form_ == ReportForm::kHtml;
+  if (!sink(json   ? JsonHead(report, totals_)
+            : html ? HtmlHead(report, totals_)
+                   : TextHead(report, totals_))) {
     return false;
   }
   if (spill_ != nullptr) {
@@ -503,7 +513,9 @@ bool ReportWriter::Finish(const ChangeReport& report,
     if (std::ferror(spill_)) return false;
   }
   if (!pending_.empty() && !sink(pending_)) return false;
-  return sink(json ? JsonTail(report, files_ > 0) : TextTail(report));
+  return sink(json   ? JsonTail(report, files_ > 0)
+              : html ? HtmlTail(report)
+                     : TextTail(report));
 }
 
 void CompareInitFolder(const std::string& init_folder,

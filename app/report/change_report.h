@@ -75,6 +75,7 @@ void AddRunEvents(const RunEventRecord& events, ChangeReport* report);
 enum class ReportForm {
   kJson,  // docs/report.schema.json
   kText,  // readable: totals first, then file by file
+  kHtml,  // one page to look at: app/report/html_report.h
 };
 
 // Takes the files' entries one at a time and writes the whole report at the

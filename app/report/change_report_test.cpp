@@ -183,7 +183,7 @@ TEST(ChangeReport, ValuesThatAreNotUtf8AndAnEmptyFolderStillMakeValidJson) {
   head.wrong_entries = {{"MFC", "PORTIN 9 \x01"}};
   FileChange file{"k\xF6ln.ini", FileChangeKind::kReplaced, true, {}};
   file.sections.push_back({"S\"", Change::kChanged,
-                           {{"K\\", Change::kChanged, "\xFF", "line\tend"}}});
+                           {{"K\\", Change::kChanged, "\xFF", "line\tend", {}, 1}}, {}, {}});
   for (bool any : {false, true}) {
     ReportWriter writer(ReportForm::kJson, 0);
     if (any) writer.Add(file);
@@ -237,6 +237,46 @@ TEST(ChangeReport, RunEventsFillTheirListsInTheOrderTold) {
       "\nerrors:\n  COPY_OLD_FILES: Error copying 'a.ini'!\n"
       "  CONVERT: ERROR: convert failed!!!!\n"))
       << shown;
+}
+
+// Names from disk may hold markup: in the HTML page they stay text, and
+// only the page's own script elements end where they should.
+TEST(ChangeReport, HtmlPageKeepsMarkupFromDiskAsText) {
+  ChangeReport head = Head("C:\\<b>INIT</b>");
+  head.warnings = {"<img src=x onerror=alert(1)>"};
+  FileChange file{"<i>evil</i>.ini", FileChangeKind::kReplaced, true, {}};
+  file.sections.push_back({"</script><script>alert(1)</script>", Change::kChanged,
+                           {{"K<!--", Change::kChanged, "a&b", "\"q\"'", {}, 1}}, {}, {}});
+  ReportWriter writer(ReportForm::kHtml, 0);
+  writer.Add(file);
+  writer.Add(FileChange{"plain.ini", FileChangeKind::kUnchanged, true, {}});
+  const std::string page = Report(writer, head);
+  auto count = [&page](std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = page.find(what); at != std::string::npos;
+         at = page.find(what, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  // The page's own script alone; the file's data is an attribute.
+  EXPECT_EQ(count("</script>"), 1u) << page;
+  EXPECT_EQ(count("<script"), 1u) << page;
+  EXPECT_NE(page.find("data-changes=\"{&quot;path&quot;: &quot;&lt;i&gt;evil"), std::string::npos)
+      << page;
+  EXPECT_EQ(count("<i>"), 0u);
+  EXPECT_EQ(count("<b>"), 0u);
+  EXPECT_EQ(count("<img"), 0u);
+  EXPECT_EQ(count("<!--"), 0u);
+  EXPECT_NE(page.find("data-path=\"&lt;i&gt;evil&lt;/i&gt;.ini\""), std::string::npos) << page;
+  EXPECT_NE(page.find("<li>&lt;img src=x onerror=alert(1)&gt;</li>"), std::string::npos);
+  EXPECT_NE(page.find("<tr><td>files replaced</td><td>1</td></tr>"), std::string::npos);
+  EXPECT_NE(page.find("<tr><td>files left alone</td><td>1</td></tr>"), std::string::npos);
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>"));
+  EXPECT_TRUE(page.ends_with("</html>\n"));
+  // Nothing is fetched from elsewhere.
+  EXPECT_EQ(count("src="), 1u) << "only the warning's text";
+  EXPECT_EQ(count("href="), 0u);
 }
 
 }  // namespace

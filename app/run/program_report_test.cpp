@@ -495,4 +495,57 @@ TEST_F(ProgramReport, TheSchemaCheckRefusesABrokenReport) {
   }
 }
 
+// The HTML page as a browser shows it: Debian's chromium, headless, loads
+// it with every file's block opened and hands back the drawn page.
+TEST_F(ProgramReport, TheHtmlPageShowsTotalsAndChangesInABrowser) {
+  if (std::system("command -v chromium >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "chromium is not installed (scripts/install-deps.sh installs it): "
+                    "the HTML page was not opened in a browser";
+  }
+  // A file whose section and key are markup, as a hostile disk could hold.
+  dir_.Write("c/ZTC_OLDINST/INIT/evil.ini",
+             "[</script><script>document.title='owned'</script>]\r\n"
+             "<script>document.title='owned'</script>\r\n");
+  ASSERT_EQ(Run({"--preview", "--report", dir_ / "r.json", kTail}).status, 0);
+  ASSERT_EQ(Run({"--preview", "--report", dir_ / "r.html", kTail}).status, 0);
+  Json report = Json::parse(ValidReport(dir_ / "r.json"));
+  const std::string dom_file = dir_ / "dom.html";
+  const std::string command =
+      "chromium --headless --no-sandbox --disable-gpu --user-data-dir=" +
+      Quoted(dir_ / "chromium") + " --dump-dom " +
+      Quoted("file://" + (dir_ / "r.html") + "#open-all") + " >" + Quoted(dom_file) +
+      " 2>" + Quoted(dir_ / "chromium.err");
+  ASSERT_EQ(std::system(command.c_str()), 0) << HostFileContents(dir_ / "chromium.err");
+  const std::string dom = HostFileContents(dom_file);
+  for (const char* total : {"settings_changed", "created", "replaced"}) {
+    SCOPED_TRACE(total);
+    const char* shown = std::string(total) == "settings_changed" ? "settings changed"
+                        : std::string(total) == "created"        ? "files created"
+                                                                 : "files replaced";
+    EXPECT_NE(dom.find("<tr><td>" + std::string(shown) + "</td><td>" +
+                       std::to_string(report["totals"][total].get<int>()) + "</td></tr>"),
+              std::string::npos)
+        << dom.substr(0, 3000);
+  }
+  // Drawn by the page's script from the block's data when opened.
+  EXPECT_NE(dom.find("<td class=\"key\">CHAR_TIMEOUT</td><td class=\"what\">changed</td>"
+                     "<td class=\"old\">20</td><td class=\"new\">500   ; msec</td>"),
+            std::string::npos)
+      << dom.substr(0, 3000);
+  EXPECT_NE(dom.find("<span id=\"shown\">" + std::to_string(report["files"].size()) +
+                     " files</span>"),
+            std::string::npos);
+  // The hostile names are text on the page; none of their markup ran.
+  EXPECT_EQ(dom.find("owned</title>"), std::string::npos);
+  EXPECT_NE(dom.find("<h3 class=\"added\">[&lt;/script&gt;&lt;script&gt;document.title="
+                     "'owned'&lt;/script&gt;] added</h3>"),
+            std::string::npos)
+      << dom.substr(dom.find("evil.ini"), 2000);
+  EXPECT_NE(dom.find("<td class=\"key\">&lt;script&gt;document.title</td>"
+                     "<td class=\"what\">added</td><td class=\"old\"></td>"
+                     "<td class=\"new\">'owned'&lt;/script&gt;</td>"),
+            std::string::npos)
+      << dom.substr(dom.find("evil.ini"), 2000);
+}
+
 }  // namespace

@@ -18,6 +18,7 @@
 #include "convert/command_fields.h"
 #include "convert/run_events.h"
 #include "convert/version.h"
+#include "platform/ascii_case.h"
 #include "platform/file_system.h"
 #include "platform/path_map.h"
 #include "platform/run_stack.h"
@@ -49,6 +50,19 @@ void PrintLines(std::string_view text) {
 bool IsTextReport(const std::string& file) {
   return file == "-" || (file.size() >= 4 &&
                          (file.ends_with(".txt") || file.ends_with(".TXT")));
+}
+
+bool EndsWithIgnoringCase(const std::string& text, std::string_view tail) {
+  return text.size() >= tail.size() &&
+         platform::SameNameIgnoringCase(
+             std::string_view(text).substr(text.size() - tail.size()), tail);
+}
+
+ReportForm FormOf(const std::string& file) {
+  if (EndsWithIgnoringCase(file, ".html") || EndsWithIgnoringCase(file, ".htm")) {
+    return ReportForm::kHtml;
+  }
+  return IsTextReport(file) ? ReportForm::kText : ReportForm::kJson;
 }
 
 struct RunOutcome {
@@ -234,8 +248,7 @@ int RunProgram(const ProgramOptions& options, const std::string& app_name,
       for (const std::string& text : ReportedTexts()) {
         run.report.errors.push_back(text);
       }
-      run.files.emplace(IsTextReport(options.report) ? ReportForm::kText
-                                                     : ReportForm::kJson);
+      run.files.emplace(FormOf(options.report));
       CompareInitFolder(init_folder, &written, &*run.files);
     }
   }
