@@ -17,7 +17,10 @@
 #include "app/progress/named_paths.h"
 #include "app/progress/reporter.h"
 #include "app/progress/trial_open.h"
+#include "app/dialog/result_dlg.h"
 #include "app/dialog/upgrade_dlg.h"
+#include "app/backup/init_backup.h"
+#include "app/run/conducted_run.h"
 #include "convert/command_fields.h"
 #include "convert/init_convert.h"
 #include "convert/init_overlap.h"
@@ -53,6 +56,33 @@ bool RefuseOverlappingFolders(const std::string& command_text,
   events.Error(kInitOverlapError);
   return true;
 }
+
+// Tells two listeners.
+class RunEventsTee : public RunEvents {
+ public:
+  RunEventsTee(RunEvents& first, RunEvents& second)
+      : first_(first), second_(second) {}
+  void FileCopied() override {
+    first_.FileCopied();
+    second_.FileCopied();
+  }
+  void Warning(std::string_view line) override {
+    first_.Warning(line);
+    second_.Warning(line);
+  }
+  void WrongEntry(std::string_view section, std::string_view entry) override {
+    first_.WrongEntry(section, entry);
+    second_.WrongEntry(section, entry);
+  }
+  void Error(std::string_view line) override {
+    first_.Error(line);
+    second_.Error(line);
+  }
+
+ private:
+  RunEvents& first_;
+  RunEvents& second_;
+};
 
 }  // namespace
 
@@ -123,11 +153,25 @@ void CUpgradeApp::RunDialog() {
   if (m_pDialogFront == nullptr) return;
   CUpgradeDlg dlg;
   if (m_pDialogFront->DoModal(dlg) != kIdOk) return;
-  m_nConvertResult = RunWithCommandText(
-      m_strAppName,
-      DialogCommandText(dlg.m_strOldInitPath, dlg.m_strNewInitPath,
-                        dlg.m_bKeepOldIosys),
-      *m_pRunEvents);
+  RunRequest request;
+  request.command_text = DialogCommandText(
+      dlg.m_strOldInitPath, dlg.m_strNewInitPath, dlg.m_bKeepOldIosys);
+  request.report = ReportForm::kText;
+  ConductedRun run;
+  m_pDialogFront->RunWhileBusy([&] {
+    run = ConductRun(request, [&](RunEvents& events) {
+      RunEventsTee both(events, *m_pRunEvents);
+      return RunWithCommandText(m_strAppName, request.command_text, both);
+    });
+    FinishReportText(&run);
+  });
+  m_nConvertResult = run.summary.result;
+  const std::string init_folder =
+      InitFolderOf(NewInstallationOf(request.command_text));
+  CResultDlg result(run.summary, [init_folder](std::string* message) {
+    return UndoInitFolder(init_folder, message);
+  });
+  m_pDialogFront->ShowResult(result);
 }
 
 void CUpgradeApp::UpdateProgressFile() {

@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 
 #include "app/dialog/dialog_front.h"
 #include "app/dialog/dialog_template.h"
+#include "app/dialog/result_dlg.h"
 #include "app/dialog/upgrade_dlg.h"
 #include "platform/testing/temp_dir.h"
 
@@ -39,6 +41,26 @@ class ScriptedFront : public DialogFront,
     return result;
   }
 
+  void RunWhileBusy(const std::function<void()>& work) override {
+    ++busy_runs;
+    work();
+  }
+  void ShowResult(CResultDlg& dlg) override {
+    ++results_shown;
+    ResultWindow window;
+    dlg.Attach(window, *this);
+    dlg.OnInitDialog();
+    result_texts = window.texts;
+    result_enabled = window.enabled;
+    if (press_undo) {
+      dlg.OnUndo();
+      result_texts = window.texts;
+    }
+    dlg.OnClose();
+    dlg.Detach();
+    closed_with = window.ended;
+  }
+
   std::string GetEditText(int id) override { return edits[id]; }
   void SetEditText(int id, const std::string& text) override {
     edits[id] = text;
@@ -59,6 +81,27 @@ class ScriptedFront : public DialogFront,
   int check = 0;
   int result = 0;  // stays 0 while the dialog is open
   std::string warnings;
+  bool press_undo = false;
+  int busy_runs = 0;
+  int results_shown = 0;
+  std::map<int, std::string> result_texts;
+  std::map<int, bool> result_enabled;
+  int closed_with = 0;
+
+ private:
+  struct ResultWindow : ResultControls {
+    void SetCaption(const std::string&) override {}
+    void SetText(int id, const std::string& text) override {
+      texts[id] = text;
+    }
+    void EnableControl(int id, bool on) override { enabled[id] = on; }
+    void ShowText(const std::string&, const std::string&) override {}
+    bool OpenFile(const std::string&) override { return true; }
+    void EndDialog(int result) override { ended = result; }
+    std::map<int, std::string> texts;
+    std::map<int, bool> enabled;
+    int ended = 0;
+  };
 };
 
 class DialogMode : public ::testing::Test {
@@ -109,6 +152,18 @@ TEST_F(DialogMode, ConfirmedDialogRunsTheFieldsUntrimmed) {
     EXPECT_EQ(Run(front), 0);
 
     EXPECT_EQ(front.warnings, "");
+    // The run worked while the busy window stood; then the result window
+    // said how it went, and Close ended it.
+    EXPECT_EQ(front.busy_runs, 1);
+    EXPECT_EQ(front.results_shown, 1);
+    EXPECT_EQ(front.closed_with, kIdOk);
+    EXPECT_EQ(front.result_texts[kIdResultVerdict],
+              "The run finished successfully.");
+    EXPECT_TRUE(front.result_texts[kIdResultCounts].ends_with(" 0 errors."))
+        << front.result_texts[kIdResultCounts];
+    EXPECT_EQ(front.result_texts[kIdResultRunLog],
+              "Run log: " + dir_ / "c/inilifter.log");
+    EXPECT_TRUE(front.result_enabled[kIdShowChanges]);
     std::string log = RunLog();
     EXPECT_NE(log.find("CONVERT: Para 1: " + front.old_init + "|" +
                        front.new_init + c.suffix + "\n"),
@@ -137,6 +192,46 @@ TEST_F(DialogMode, CancelledOrStillOpenDialogRunsNothing) {
 
   EXPECT_FALSE(std::filesystem::exists(dir_ / "c/inilifter.log"));
   EXPECT_EQ(HostFileContents(dir_ / "new/INIT/PROGRESS.INI"), "[P]\r\nA=new a\r\n");
+  for (const ScriptedFront* front : {&cancelled, &refused}) {
+    EXPECT_EQ(front->busy_runs, 0);
+    EXPECT_EQ(front->results_shown, 0);
+  }
+}
+
+TEST_F(DialogMode, FailedRunShowsItsErrorsAndEndsWithItsExitCode) {
+  // The example installations, but the new hardware file is a folder: it
+  // can be neither copied over nor converted.
+  const std::filesystem::path examples =
+      std::filesystem::path(INILIFTER_SOURCE_DIR) / "examples";
+  std::filesystem::remove_all(dir_ / "old");
+  std::filesystem::remove_all(dir_ / "new");
+  std::filesystem::copy(examples / "old", dir_ / "old",
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::copy(examples / "new", dir_ / "new",
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::copy_file(examples / "PROGRESS.UPG",
+                             dir_ / "c/ZTC/CONVERT/PROGRESS.UPG",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::remove(dir_ / "new/INIT/hw_inf.ini");
+  dir_.Write("new/INIT/hw_inf.ini/x", "");
+  ScriptedFront front;
+  front.old_init = dir_ / "old";
+  front.new_init = dir_ / "new";
+  EXPECT_EQ(Run(front), -1);
+  EXPECT_EQ(front.results_shown, 1);
+  EXPECT_EQ(front.result_texts[kIdResultVerdict],
+            "The run failed (exit code -1).");
+  const std::string& problems = front.result_texts[kIdResultProblems];
+  EXPECT_NE(problems, "(none)\n");
+  // Each line shown is a line of the run log.
+  std::string log = RunLog();
+  std::size_t start = 0;
+  for (std::size_t end; (end = problems.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    std::string line = problems.substr(start, end - start);
+    if (line.starts_with("... ")) continue;
+    EXPECT_NE(log.find(line + "\n"), std::string::npos) << line << "\n" << log;
+  }
 }
 
 }  // namespace

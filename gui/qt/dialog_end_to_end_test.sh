@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real program started without arguments on an X server of its own
 # (Xvfb), driven with xdotool as a user drives it: Enter on the untouched
-# defaults converts the example installations; Escape runs nothing.
+# defaults converts the example installations and brings up the result
+# window, whose caption names the verdict; Enter there closes it and ends
+# the program with the run's exit code. Escape runs nothing.
 # Usage: dialog_end_to_end_test.sh INILIFTER-EXECUTABLE SOURCE-DIR
 set -euo pipefail
 exe=$1
@@ -31,8 +33,10 @@ cp -r "$src/examples/new" "$tmp/c/ZTC/ROBOTER"
 cp "$src/examples/PROGRESS.UPG" "$tmp/c/ZTC/CONVERT/"
 
 # Starts the program without arguments, waits for its window and presses
-# `key` in it; sets `code` to its exit code.
+# `key` in it; when a result window is expected (`result` names its caption),
+# waits for it and closes it with Enter. Sets `code` to the exit code.
 run_pressing() {
+  local result=${2:-}
   env -i PATH="$PATH" HOME="$tmp/home" DISPLAY="$DISPLAY" \
     ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
     LSAN_OPTIONS="suppressions=$src/gui/qt/lsan_system.supp" \
@@ -42,12 +46,19 @@ run_pressing() {
   local window
   window=$(xdotool search --sync --name '^Dure  Zaredera$' | head -1)
   xdotool windowfocus --sync "$window" key "$1"
+  if [ -n "$result" ]; then
+    window=$(timeout 60 xdotool search --sync --name "^$result\$" | head -1) ||
+      true
+    [ -n "$window" ] ||
+      fail "no window \"$result\": $(xdotool search --name . getwindowname %@ 2>&1)"
+    xdotool windowfocus --sync "$window" key Return
+  fi
   code=0
   wait "$program" || code=$?
   program=""
 }
 
-run_pressing Return
+run_pressing Return 'inilifter: the run finished successfully'
 [ "$code" = 0 ] || fail "OK: exit code $code; $(cat "$tmp/err")"
 log="$tmp/c/inilifter.log"
 [ -f "$log" ] || fail "OK: no run log"

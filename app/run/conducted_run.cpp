@@ -1,0 +1,125 @@
+#include "app/run/conducted_run.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <vector>
+
+#include "app/backup/init_backup.h"
+#include "app/progress/reporter.h"
+#include "app/run/upgrade_app.h"
+#include "platform/file_system.h"
+#include "platform/path_map.h"
+#include "platform/run_stack.h"
+#include "platform/write_recorder.h"
+#include "profile/profile_cache.h"
+
+namespace {
+
+void CountEvents(const RunEventRecord& events, ConductedRun* run) {
+  RunSummary& summary = run->summary;
+  summary.files_copied = events.files_copied();
+  for (const RunEventRecord::Heard& heard : events.heard()) {
+    switch (heard.kind) {
+      case RunEventRecord::Kind::kWarning:
+        ++summary.warnings;
+        break;
+      case RunEventRecord::Kind::kWrongEntry:
+        ++summary.wrong_entries;
+        continue;  // not a line of its own
+      case RunEventRecord::Kind::kError:
+        ++summary.errors;
+        break;
+    }
+    if (summary.first_problems.size() < kSummaryProblemLines) {
+      summary.first_problems.push_back(heard.text);
+    }
+  }
+  AddRunEvents(events, &run->report);
+}
+
+}  // namespace
+
+ConductedRun ConductRun(const RunRequest& request,
+                        const std::function<int(RunEvents&)>& convert) {
+  ConductedRun run;
+  RunSummary& summary = run.summary;
+  summary.preview = request.preview;
+  summary.backup_asked = request.backup;
+  const std::string init_folder =
+      InitFolderOf(NewInstallationOf(request.command_text));
+  if (request.backup && !request.preview) {
+    std::string error;
+    if (init_folder.empty()) {
+      summary.result = -1;
+      summary.refused =
+          "--backup: the command tail names no new installation: nothing "
+          "was run";
+      return run;
+    }
+    std::string backup;
+    if (!BackUpInitFolder(init_folder, TimeStamp(), &backup, &error)) {
+      summary.result = -1;
+      summary.refused = "backup failed: " + error + "; nothing was run";
+      return run;
+    }
+    summary.backup = platform::HostPath(backup);
+  }
+
+  run.ran = true;
+  // The reporter keeps every text of the process: the dialog's own
+  // messages before the run are not the run's.
+  const std::size_t reported_before = ReportedTexts().size();
+  RunEventRecord events;
+  // The backup before and the report after reach the installed file
+  // system directly.
+  platform::RunStack stack({.preview = request.preview,
+                            .watched_folder = init_folder,
+                            .every_write = request.report.has_value()});
+  summary.result = convert(events);
+  // Nothing should be pending; whatever is belongs to this file system.
+  profile::FlushAll();
+  const std::string run_log_path = RunLogPath();
+  summary.run_log = platform::HostPath(run_log_path);
+  if (request.preview) platform::Fs().ReadFile(run_log_path, &run.run_log_text);
+  std::map<std::string, platform::WrittenFile> written =
+      stack.writes().TakeWritten();
+  summary.settings_changed = SettingsRewritten(written);
+  CountEvents(events, &run);
+  const std::vector<std::string>& reported = ReportedTexts();
+  summary.progress_errors.assign(
+      reported.begin() + static_cast<std::ptrdiff_t>(
+                             std::min(reported_before, reported.size())),
+      reported.end());
+  if (request.report) {
+    run.report.init_folder = init_folder;
+    run.report.result = summary.result;
+    for (const std::string& text : summary.progress_errors) {
+      run.report.errors.push_back(text);
+    }
+    run.files = std::make_unique<ReportWriter>(*request.report);
+    CompareInitFolder(init_folder, &written, run.files.get());
+  }
+  return run;
+}
+
+void FinishReportText(ConductedRun* run) {
+  if (!run->files) return;
+  std::string& text = run->summary.report_text;
+  run->files->Finish(run->report, [&text](std::string_view piece) {
+    text.append(piece);
+    return true;
+  });
+}
+
+bool UndoInitFolder(const std::string& init_folder, std::string* message) {
+  std::string restored;
+  std::string note;
+  std::string error;
+  if (!UndoFromBackup(init_folder, TimeStamp(), &restored, &note, &error)) {
+    *message = "undo failed: " + error;
+    return false;
+  }
+  *message = "restored " + init_folder + " from " + restored + "; " + note;
+  return true;
+}
