@@ -24,6 +24,8 @@ constexpr DialogItem kUpgradeItems[] = {
     {kIdStatic, ControlKind::kTextLine,
      "With this option turned on, the old iosys.ini will not be upgraded", 13,
      49, 216, 9},
+    {kIdBackUpFirst, ControlKind::kCheckBox, "Back up the new INIT first", 13,
+     21, 120, 12},
 };
 
 constexpr DialogItem kAboutItems[] = {

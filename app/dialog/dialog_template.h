@@ -23,6 +23,7 @@ inline constexpr int kIdBrowseOldInit = 1005;
 inline constexpr int kIdBrowseNewInit = 1006;
 inline constexpr int kIdBrowseList = 1007;
 inline constexpr int kIdKeepOldIosys = 1008;
+inline constexpr int kIdBackUpFirst = 1009;
 // The result window (template 104).
 inline constexpr int kIdOpenRunLog = 1010;
 inline constexpr int kIdShowChanges = 1011;

@@ -42,7 +42,7 @@ void CFolderBrowser::Browse() {
   if (!m_bFailed) m_strPath = std::move(path);
 }
 
-CUpgradeDlg::CUpgradeDlg() : m_bKeepOldIosys(0) {}
+CUpgradeDlg::CUpgradeDlg() : m_bKeepOldIosys(0), m_bBackUpFirst(1) {}
 
 void CUpgradeDlg::Attach(DialogControls& controls, FolderPicker& picker,
                          MessageBoxes& boxes) {
@@ -64,6 +64,7 @@ bool CUpgradeDlg::OnInitDialog() {
   m_strNewInitPath = g_strDefaultNewInst;
   m_strListPath = g_strDefaultListDir;
   m_bKeepOldIosys = 0;
+  m_bBackUpFirst = 1;
   DoDataExchange(false);
   return true;
 }
@@ -96,8 +97,10 @@ bool CUpgradeDlg::DoDataExchange(bool save_and_validate) {
   }
   if (save_and_validate) {
     m_bKeepOldIosys = controls_->GetCheck(kIdKeepOldIosys);
+    m_bBackUpFirst = controls_->GetCheck(kIdBackUpFirst);
   } else {
     controls_->SetCheck(kIdKeepOldIosys, m_bKeepOldIosys);
+    controls_->SetCheck(kIdBackUpFirst, m_bBackUpFirst);
   }
   return true;
 }
@@ -129,6 +132,8 @@ void CUpgradeDlg::OnBrowseList() { BrowseInto(m_strListPath, kBrowseListTitle); 
 
 void CUpgradeDlg::OnKeepOldIosys() { DoDataExchange(true); }
 
+void CUpgradeDlg::OnBackUpFirst() { DoDataExchange(true); }
+
 void CUpgradeDlg::OnOK() {
   if (controls_ == nullptr) return;
   // A field that fails here has had its message; OK goes on with the
@@ -158,6 +163,19 @@ void CUpgradeDlg::OnOK() {
   std::string old_file = JoinFieldPath(m_strOldInitPath, g_strProgressIni);
   std::string new_file = JoinFieldPath(m_strNewInitPath, g_strProgressIni);
   if (!CanOpenFiles(old_file, new_file, list_file)) return;
+
+  // The backup holds the new INIT folder as it was, progress settings
+  // included: it is made before they are carried.
+  m_strBackup.clear();
+  if (m_bBackUpFirst == 1 && backup_ != nullptr) {
+    std::string made;
+    if (!backup_(m_strNewInitPath, &made)) {
+      made[0] = platform::AsciiUpper(made[0]);
+      GetReporter()->Report(made);
+      return;
+    }
+    m_strBackup = made;
+  }
 
   { CIniTransfer transfer(list_file, old_file, new_file); }
 

@@ -4,8 +4,11 @@
 // reached only through the seams of dialog_seams.h.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include <utility>
 
 #include "app/dialog/dialog_seams.h"
 
@@ -34,6 +37,12 @@ std::string JoinFieldPath(const std::string& field,
 
 // The message for an installation folder whose name holds a "|".
 std::string FolderWithSeparatorText(const std::string& folder);
+
+// Backs up the new INIT folder of the installation field `new_installation`
+// before anything changes it. On success sets *made to the backup's place;
+// on failure to why.
+using BackupBeforeRun =
+    std::function<bool(const std::string& new_installation, std::string* made)>;
 
 // One use of the folder picker.
 class CFolderBrowser {
@@ -67,6 +76,10 @@ class CUpgradeDlg {
   // Disconnects from the window; call when it is gone.
   void Detach();
 
+  // What OK calls, when the backup box is ticked, after its checks and
+  // before the progress settings are carried.
+  void SetBackupBeforeRun(BackupBeforeRun backup) { backup_ = std::move(backup); }
+
   // Sets the defaults from the named constants and loads the controls.
   bool OnInitDialog();
 
@@ -84,11 +97,13 @@ class CUpgradeDlg {
   void OnBrowseNewInit();
   void OnBrowseList();
   void OnKeepOldIosys();
+  void OnBackUpFirst();
 
   // Checks that neither installation folder holds a "|", that the old and
-  // new init folders lie apart and that the three files open, carries the
-  // progress settings and closes the dialog with kIdOk. Leaves it open,
-  // after a message, when a check fails or a field is too long.
+  // new init folders lie apart and that the three files open, backs up the
+  // new INIT folder when the box is ticked, carries the progress settings
+  // and closes the dialog with kIdOk. Leaves it open, after a message, when
+  // a check or the backup fails or a field is too long.
   void OnOK();
   // Closes the dialog with kIdCancel; nothing is carried.
   void OnCancel();
@@ -97,6 +112,11 @@ class CUpgradeDlg {
   std::string m_strListPath;
   std::string m_strNewInitPath;
   int m_bKeepOldIosys;
+  // 1: the run backs up the new INIT folder first, as --backup does. Ticked
+  // when the dialog opens.
+  int m_bBackUpFirst;
+  // Where OK put the backup; empty when it made none.
+  std::string m_strBackup;
 
  private:
   // Picks a folder into `field` and reloads every control on success.
@@ -107,4 +127,5 @@ class CUpgradeDlg {
   DialogControls* controls_ = nullptr;
   FolderPicker* picker_ = nullptr;
   MessageBoxes* boxes_ = nullptr;
+  BackupBeforeRun backup_;
 };

@@ -123,6 +123,7 @@ TEST_F(DialogLogic, InitLoadsTheDefaultsAndLimitsTypingIntoEveryEdit) {
   EXPECT_EQ(window_.edits[kIdNewInitEdit], "C:\\ZTC\\ROBOTER");
   EXPECT_EQ(window_.edits[kIdListEdit], "C:\\ZTC\\CONVERT");
   EXPECT_EQ(window_.checks[kIdKeepOldIosys], 0);
+  EXPECT_EQ(window_.checks[kIdBackUpFirst], 1);
   EXPECT_EQ(window_.limits,
             (std::map<int, int>{
                 {kIdOldInitEdit, 128}, {kIdNewInitEdit, 128}, {kIdListEdit, 128}}));
@@ -263,6 +264,50 @@ TEST_F(DialogLogic, OkCarriesTheListedSettingsOnceAndCloses) {
   EXPECT_EQ(dlg_.m_bKeepOldIosys, 1);
 }
 
+TEST_F(DialogLogic, TickedBoxBacksUpAfterTheChecksAndBeforeTheCarry) {
+  struct Case {
+    const char* name;
+    int box;
+    bool backup_works;
+    bool backed_up;  // the hook was called
+    const char* progress_after;
+  };
+  const Case cases[] = {
+      {"ticked", 1, true, true, kCarried},
+      {"ticked, backup fails", 1, false, true, kUntouched},
+      {"cleared", 0, true, false, kCarried},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dlg_.OnInitDialog();
+    window_.ended.clear();
+    window_.warnings.clear();
+    InstallProgressFiles();
+    window_.checks[kIdBackUpFirst] = c.box;
+    std::vector<std::string> seen;  // the new progress file at the backup
+    dlg_.SetBackupBeforeRun(
+        [&](const std::string& installation, std::string* made) {
+          seen.push_back(installation + ": " + NewProgress());
+          *made = c.backup_works ? "/the/backup" : "backup failed: disk full";
+          return c.backup_works;
+        });
+    dlg_.OnOK();
+    EXPECT_EQ(seen, c.backed_up ? std::vector<std::string>{dir_ / "new" + ": " +
+                                                           kUntouched}
+                                : std::vector<std::string>{});
+    EXPECT_EQ(NewProgress(), c.progress_after);
+    if (c.backup_works) {
+      EXPECT_TRUE(window_.warnings.empty());
+      EXPECT_EQ(window_.ended, std::vector<int>{kIdOk});
+      EXPECT_EQ(dlg_.m_strBackup, c.backed_up ? "/the/backup" : "");
+    } else {
+      EXPECT_EQ(window_.warnings,
+                std::vector<std::string>{"Backup failed: disk full"});
+      EXPECT_TRUE(window_.ended.empty());
+    }
+  }
+}
+
 TEST_F(DialogLogic, PickedFolderOverTheLimitWarnsTwiceCarriesAndStaysOpen) {
   InstallProgressFiles();
   // A real folder whose path is longer than the edits let anyone type.
@@ -371,6 +416,22 @@ TEST_F(DialogLogic, TickingTheBoxStoresItAndTouchesNoFile) {
   EXPECT_EQ(dlg_.m_bKeepOldIosys, 1);
   EXPECT_TRUE(recorder.opens.empty());
   EXPECT_TRUE(window_.ended.empty());
+}
+
+TEST_F(DialogLogic, BackupBoxStartsTickedAndClearingItIsStored) {
+  EXPECT_EQ(dlg_.m_bBackUpFirst, 1);
+  window_.checks[kIdBackUpFirst] = 0;
+  OpenRecorder recorder;
+  {
+    platform::ScopedFileSystem scope(recorder);
+    dlg_.OnBackUpFirst();
+  }
+  EXPECT_EQ(dlg_.m_bBackUpFirst, 0);
+  EXPECT_EQ(dlg_.m_bKeepOldIosys, 0);
+  EXPECT_TRUE(recorder.opens.empty());
+  // A dialog opened again starts ticked.
+  dlg_.OnInitDialog();
+  EXPECT_EQ(window_.checks[kIdBackUpFirst], 1);
 }
 
 TEST_F(DialogLogic, CancelEndsWithoutCarryingAnything) {

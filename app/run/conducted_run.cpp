@@ -45,25 +45,18 @@ ConductedRun ConductRun(const RunRequest& request,
   ConductedRun run;
   RunSummary& summary = run.summary;
   summary.preview = request.preview;
-  summary.backup_asked = request.backup;
-  const std::string init_folder =
-      InitFolderOf(NewInstallationOf(request.command_text));
+  summary.backup_asked = request.backup || !request.backup_made.empty();
+  summary.backup = request.backup_made;
+  const std::string new_installation = NewInstallationOf(request.command_text);
+  const std::string init_folder = InitFolderOf(new_installation);
   if (request.backup && !request.preview) {
-    std::string error;
-    if (init_folder.empty()) {
+    std::string made;
+    if (!BackUpForRun(new_installation, &made)) {
       summary.result = -1;
-      summary.refused =
-          "--backup: the command tail names no new installation: nothing "
-          "was run";
+      summary.refused = made;
       return run;
     }
-    std::string backup;
-    if (!BackUpInitFolder(init_folder, TimeStamp(), &backup, &error)) {
-      summary.result = -1;
-      summary.refused = "backup failed: " + error + "; nothing was run";
-      return run;
-    }
-    summary.backup = platform::HostPath(backup);
+    summary.backup = made;
   }
 
   run.ran = true;
@@ -101,6 +94,24 @@ ConductedRun ConductRun(const RunRequest& request,
     CompareInitFolder(init_folder, &written, run.files.get());
   }
   return run;
+}
+
+bool BackUpForRun(const std::string& new_installation, std::string* made) {
+  const std::string init_folder = InitFolderOf(new_installation);
+  if (init_folder.empty()) {
+    *made =
+        "--backup: the command tail names no new installation: nothing was "
+        "run";
+    return false;
+  }
+  std::string backup;
+  std::string error;
+  if (!BackUpInitFolder(init_folder, TimeStamp(), &backup, &error)) {
+    *made = "backup failed: " + error + "; nothing was run";
+    return false;
+  }
+  *made = platform::HostPath(backup);
+  return true;
 }
 
 void FinishReportText(ConductedRun* run) {

@@ -18,7 +18,11 @@ struct RunRequest {
   // folder that is backed up, watched and compared.
   std::string command_text;
   bool preview = false;
+  // Back up the new INIT folder before the run (not in a preview).
   bool backup = false;
+  // The backup made already (host path), when the caller made it earlier
+  // with BackUpForRun.
+  std::string backup_made;
   // The change report to make, if any.
   std::optional<ReportForm> report;
 };
@@ -38,6 +42,11 @@ struct ConductedRun {
 // caller finishes `files` where it wants the report.
 ConductedRun ConductRun(const RunRequest& request,
                         const std::function<int(RunEvents&)>& convert);
+
+// Backs up the new INIT folder of installation field `new_installation` as
+// --backup does. On success sets *made to the backup's host path; on failure
+// sets it to why, ending in "nothing was run".
+bool BackUpForRun(const std::string& new_installation, std::string* made);
 
 // Writes the finished text report of `run` into its summary's report_text.
 void FinishReportText(ConductedRun* run);

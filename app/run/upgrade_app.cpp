@@ -152,10 +152,12 @@ void CUpgradeApp::RunDialog() {
   // The reporter file stays unset: the dialog's reports go to message boxes.
   if (m_pDialogFront == nullptr) return;
   CUpgradeDlg dlg;
+  dlg.SetBackupBeforeRun(BackUpForRun);
   if (m_pDialogFront->DoModal(dlg) != kIdOk) return;
   RunRequest request;
   request.command_text = DialogCommandText(
       dlg.m_strOldInitPath, dlg.m_strNewInitPath, dlg.m_bKeepOldIosys);
+  request.backup_made = dlg.m_strBackup;
   request.report = ReportForm::kText;
   ConductedRun run;
   m_pDialogFront->RunWhileBusy([&] {

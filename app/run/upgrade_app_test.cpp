@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/dialog/dialog_front.h"
 #include "app/dialog/dialog_template.h"
@@ -34,7 +35,8 @@ class ScriptedFront : public DialogFront,
     dlg.OnInitDialog();
     if (!old_init.empty()) edits[kIdOldInitEdit] = old_init;
     if (!new_init.empty()) edits[kIdNewInitEdit] = new_init;
-    check = keep_old_iosys;
+    checks[kIdKeepOldIosys] = keep_old_iosys;
+    checks[kIdBackUpFirst] = back_up_first;
     if (press_ok) dlg.OnOK();
     if (result == 0) dlg.OnCancel();  // refused, or never confirmed
     dlg.Detach();
@@ -66,8 +68,8 @@ class ScriptedFront : public DialogFront,
     edits[id] = text;
   }
   void LimitEditText(int, int) override {}
-  int GetCheck(int) override { return check; }
-  void SetCheck(int, int state) override { check = state; }
+  int GetCheck(int id) override { return checks[id]; }
+  void SetCheck(int id, int state) override { checks[id] = state; }
   void FocusControl(int) override {}
   void EndDialog(int end_result) override { result = end_result; }
   void ShowAbout() override {}
@@ -76,9 +78,10 @@ class ScriptedFront : public DialogFront,
 
   std::string old_init, new_init;
   int keep_old_iosys = 0;
+  int back_up_first = 1;  // as the dialog opens
   bool press_ok = true;
   std::map<int, std::string> edits;
-  int check = 0;
+  std::map<int, int> checks;
   int result = 0;  // stays 0 while the dialog is open
   std::string warnings;
   bool press_undo = false;
@@ -196,6 +199,77 @@ TEST_F(DialogMode, CancelledOrStillOpenDialogRunsNothing) {
     EXPECT_EQ(front->busy_runs, 0);
     EXPECT_EQ(front->results_shown, 0);
   }
+}
+
+// The folders below `folder` whose names start with `prefix`.
+std::vector<std::filesystem::path> FoldersStartingWith(
+    const std::filesystem::path& folder, const std::string& prefix) {
+  std::vector<std::filesystem::path> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(prefix)) {
+      found.push_back(entry.path());
+    }
+  }
+  return found;
+}
+
+TEST_F(DialogMode, BackupBeforeTheRunByDefaultAndUndoFromTheResultWindow) {
+  const std::filesystem::path examples =
+      std::filesystem::path(INILIFTER_SOURCE_DIR) / "examples";
+  const std::string before =
+      HostFileContents(examples / "new/INIT/PROGRESS.INI");
+  for (bool undo : {false, true}) {
+    SCOPED_TRACE(undo ? "undone" : "kept");
+    std::filesystem::remove_all(dir_ / "old");
+    std::filesystem::remove_all(dir_ / "new");
+    std::filesystem::copy(examples / "old", dir_ / "old",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy(examples / "new", dir_ / "new",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(
+        examples / "PROGRESS.UPG", dir_ / "c/ZTC/CONVERT/PROGRESS.UPG",
+        std::filesystem::copy_options::overwrite_existing);
+    ScriptedFront front;
+    front.old_init = dir_ / "old";
+    front.new_init = dir_ / "new";
+    front.press_undo = undo;
+    EXPECT_EQ(Run(front), 0);
+
+    // The backup holds the new INIT folder from before the progress
+    // settings were carried, and the result window names it; Undo puts it
+    // in the folder's place.
+    std::vector<std::filesystem::path> backups =
+        FoldersStartingWith(dir_ / "new", "INIT.before-inilifter-");
+    ASSERT_EQ(backups.size(), undo ? 0u : 1u);
+    EXPECT_TRUE(front.result_enabled[kIdUndo]);
+    const std::string progress =
+        HostFileContents(dir_ / "new/INIT/PROGRESS.INI");
+    if (!undo) {
+      EXPECT_EQ(HostFileContents(backups[0] / "PROGRESS.INI"), before);
+      EXPECT_NE(front.result_texts[kIdResultBackup].find(backups[0].string()),
+                std::string::npos)
+          << front.result_texts[kIdResultBackup];
+      EXPECT_NE(progress.find("STEP=17"), std::string::npos);
+    } else {
+      EXPECT_TRUE(front.result_texts[kIdResultBackup].starts_with(
+          "Undone: restored "))
+          << front.result_texts[kIdResultBackup];
+      EXPECT_EQ(progress, before);
+    }
+  }
+
+  // Cleared, the box makes none and Undo is not offered.
+  std::filesystem::remove_all(dir_ / "new");
+  std::filesystem::copy(examples / "new", dir_ / "new",
+                        std::filesystem::copy_options::recursive);
+  ScriptedFront front;
+  front.old_init = dir_ / "old";
+  front.new_init = dir_ / "new";
+  front.back_up_first = 0;
+  EXPECT_EQ(Run(front), 0);
+  EXPECT_TRUE(FoldersStartingWith(dir_ / "new", "INIT.").empty());
+  EXPECT_FALSE(front.result_enabled[kIdUndo]);
+  EXPECT_EQ(front.result_texts[kIdResultBackup], "No backup was made.");
 }
 
 TEST_F(DialogMode, FailedRunShowsItsErrorsAndEndsWithItsExitCode) {

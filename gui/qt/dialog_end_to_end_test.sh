@@ -68,6 +68,12 @@ grep -qxF 'CONVERT: Para 1: C:\ZTC_OLDINST|C:\ZTC\ROBOTER' "$log" ||
   fail "OK: verdict: $(tail -3 "$log")"
 grep -qxF $'STEP=17\r' "$tmp/c/ZTC/ROBOTER/INIT/PROGRESS.INI" ||
   fail "OK: progress settings not carried"
+# The box "Back up the new INIT first" starts ticked: the backup holds the
+# progress settings from before they were carried.
+backup=$(ls -d "$tmp/c/ZTC/ROBOTER/INIT.before-inilifter-"* 2>/dev/null || true)
+[ -n "$backup" ] || fail "OK: no backup beside the new INIT"
+cmp -s "$backup/PROGRESS.INI" "$src/examples/new/INIT/PROGRESS.INI" ||
+  fail "OK: the backup's PROGRESS.INI is not the one from before the run"
 
 rm "$log"
 run_pressing Escape

@@ -50,6 +50,8 @@ UpgradeWindow::UpgradeWindow(CUpgradeDlg& dlg, FolderPicker& picker,
           [this] { dlg_.OnBrowseList(); });
   connect(button(kIdKeepOldIosys), clicked, this,
           [this] { dlg_.OnKeepOldIosys(); });
+  connect(button(kIdBackUpFirst), clicked, this,
+          [this] { dlg_.OnBackUpFirst(); });
   for (int id : {kIdOldInitEdit, kIdNewInitEdit, kIdListEdit}) {
     connect(Edit(id), &QLineEdit::textEdited, this,
             [this, id](const QString& text) { KeepWithinLimit(id, text); });

@@ -300,7 +300,7 @@ TEST(DialogResources, EveryKindOfDifferenceIsFound) {
        "  EDITTEXT 1002, 13, 67, 184, 14, ES_AUTOHSCROLL\n",
        "item 3: the id is 1003 in the script, 1002"},
       {"  PUSHBUTTON \"Cancel\", IDCANCEL, 260, 23, 50, 14\n", "",
-       "the number of items is 12 in the script, 13"},
+       "the number of items is 13 in the script, 14"},
       {"CAPTION \"Info \\374ber inilifter\"", "CAPTION \"Info uber inilifter\"",
        "the caption is Info uber inilifter"},
       {"IDD_ABOUTBOX DIALOG 0, 0, 235, 55", "IDD_ABOUTBOX DIALOG 0, 0, 236, 55",

@@ -179,6 +179,9 @@ void OnCommand(CUpgradeDlg& dlg, WORD id) {
     case kIdKeepOldIosys:
       dlg.OnKeepOldIosys();
       break;
+    case kIdBackUpFirst:
+      dlg.OnBackUpFirst();
+      break;
   }
 }
 
