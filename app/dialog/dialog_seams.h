@@ -44,6 +44,11 @@ class DialogControls {
   // Shows the About box (dialog_template.h) modally and returns when the
   // user has closed it.
   virtual void ShowAbout() = 0;
+
+  // Shows `text` (lines ending in "\n") in the preview window (template
+  // 106) modally. Returns kIdOk when the user chose Run, kIdCancel for Back
+  // (also Escape and closing the window).
+  virtual int ShowPreview(const std::string& text) = 0;
 };
 
 // The desktop's folder picker, modal to the dialog, offering folders only.

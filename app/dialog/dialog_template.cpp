@@ -26,6 +26,7 @@ constexpr DialogItem kUpgradeItems[] = {
      49, 216, 9},
     {kIdBackUpFirst, ControlKind::kCheckBox, "Back up the new INIT first", 13,
      21, 120, 12},
+    {kIdPreview, ControlKind::kButton, "Preview...", 260, 39, 50, 14},
 };
 
 constexpr DialogItem kAboutItems[] = {
@@ -63,6 +64,12 @@ constexpr DialogItem kTextItems[] = {
     {kIdOk, ControlKind::kDefaultButton, "Close", 343, 237, 50, 14},
 };
 
+constexpr DialogItem kPreviewItems[] = {
+    {kIdTextView, ControlKind::kTextView, "", 7, 7, 386, 224},
+    {kIdOk, ControlKind::kButton, "Run", 287, 237, 50, 14},
+    {kIdCancel, ControlKind::kDefaultButton, "Back", 343, 237, 50, 14},
+};
+
 }  // namespace
 
 const DialogTemplate kUpgradeDialogTemplate = {
@@ -79,3 +86,6 @@ const DialogTemplate kResultWindowTemplate = {
 
 const DialogTemplate kTextWindowTemplate = {
     "inilifter: changes", 400, 258, "MS Sans Serif", 8, kTextItems};
+
+const DialogTemplate kPreviewWindowTemplate = {
+    "inilifter: preview", 400, 258, "MS Sans Serif", 8, kPreviewItems};

@@ -24,6 +24,7 @@ inline constexpr int kIdBrowseNewInit = 1006;
 inline constexpr int kIdBrowseList = 1007;
 inline constexpr int kIdKeepOldIosys = 1008;
 inline constexpr int kIdBackUpFirst = 1009;
+inline constexpr int kIdPreview = 1019;
 // The result window (template 104).
 inline constexpr int kIdOpenRunLog = 1010;
 inline constexpr int kIdShowChanges = 1011;
@@ -33,7 +34,7 @@ inline constexpr int kIdResultCounts = 1014;
 inline constexpr int kIdResultRunLog = 1015;
 inline constexpr int kIdResultBackup = 1016;
 inline constexpr int kIdResultProblems = 1017;
-// The text of a text window (template 105).
+// The text of a text window (template 105) and of the preview (template 106).
 inline constexpr int kIdTextView = 1018;
 
 // Command id of the About item (its low four bits are free, as a system
@@ -80,3 +81,6 @@ extern const DialogTemplate kBusyWindowTemplate;
 extern const DialogTemplate kResultWindowTemplate;
 // Template 105: a long text (the change report) to read; Close is kIdOk.
 extern const DialogTemplate kTextWindowTemplate;
+// Template 106: what a preview found; Run (kIdOk) goes on to the real run,
+// Back (kIdCancel, the default button) returns to the dialog.
+extern const DialogTemplate kPreviewWindowTemplate;

@@ -58,6 +58,12 @@ std::string ResultProblemsText(const RunSummary& summary) {
   return text;
 }
 
+std::string PreviewText(const RunSummary& summary) {
+  return ResultVerdictText(summary) + "\n" + ResultCountsText(summary) +
+         "\n\nFirst warnings and errors:\n" + ResultProblemsText(summary) +
+         "\n" + summary.report_text;
+}
+
 CResultDlg::CResultDlg(RunSummary summary, UndoBackup undo)
     : summary_(std::move(summary)), undo_(std::move(undo)) {}
 

@@ -26,6 +26,10 @@ std::string ResultRunLogText(const RunSummary& summary);
 std::string ResultBackupText(const RunSummary& summary);
 std::string ResultProblemsText(const RunSummary& summary);
 
+// What the preview window shows of a preview's summary: the verdict, the
+// counts, the first warnings and errors, then the change report.
+std::string PreviewText(const RunSummary& summary);
+
 class CResultDlg {
  public:
   // `undo` is called when the user asks for the backup to be put back.

@@ -134,18 +134,25 @@ void CUpgradeDlg::OnKeepOldIosys() { DoDataExchange(true); }
 
 void CUpgradeDlg::OnBackUpFirst() { DoDataExchange(true); }
 
-void CUpgradeDlg::OnOK() {
-  if (controls_ == nullptr) return;
-  // A field that fails here has had its message; OK goes on with the
-  // fields as they now stand, and the closing exchange below fails again.
-  DoDataExchange(true);
+std::string CUpgradeDlg::ListFile() const {
+  return JoinFieldPath(m_strListPath, g_strProgressList);
+}
 
+std::string CUpgradeDlg::OldProgressFile() const {
+  return JoinFieldPath(m_strOldInitPath, g_strProgressIni);
+}
+
+std::string CUpgradeDlg::NewProgressFile() const {
+  return JoinFieldPath(m_strNewInitPath, g_strProgressIni);
+}
+
+bool CUpgradeDlg::FieldsMakeARun() {
   // The run gets the folders joined by "|": a folder whose name holds one
   // (possible on POSIX hosts) would be cut into other folders.
   for (const std::string* field : {&m_strOldInitPath, &m_strNewInitPath}) {
     if (field->find(kFieldSeparator) != std::string::npos) {
       GetReporter()->Report(FolderWithSeparatorText(*field));
-      return;
+      return false;
     }
   }
 
@@ -156,13 +163,17 @@ void CUpgradeDlg::OnOK() {
     // A sentence of its own in a message box.
     overlap[0] = platform::AsciiUpper(overlap[0]);
     GetReporter()->Report(overlap);
-    return;
+    return false;
   }
+  return CanOpenFiles(OldProgressFile(), NewProgressFile(), ListFile());
+}
 
-  std::string list_file = JoinFieldPath(m_strListPath, g_strProgressList);
-  std::string old_file = JoinFieldPath(m_strOldInitPath, g_strProgressIni);
-  std::string new_file = JoinFieldPath(m_strNewInitPath, g_strProgressIni);
-  if (!CanOpenFiles(old_file, new_file, list_file)) return;
+void CUpgradeDlg::OnOK() {
+  if (controls_ == nullptr) return;
+  // A field that fails here has had its message; OK goes on with the
+  // fields as they now stand, and the closing exchange below fails again.
+  DoDataExchange(true);
+  if (!FieldsMakeARun()) return;
 
   // The backup holds the new INIT folder as it was, progress settings
   // included: it is made before they are carried.
@@ -177,9 +188,21 @@ void CUpgradeDlg::OnOK() {
     m_strBackup = made;
   }
 
-  { CIniTransfer transfer(list_file, old_file, new_file); }
+  { CIniTransfer transfer(ListFile(), OldProgressFile(), NewProgressFile()); }
 
   if (DoDataExchange(true)) controls_->EndDialog(kIdOk);
+}
+
+void CUpgradeDlg::OnPreview() {
+  if (controls_ == nullptr || preview_ == nullptr) return;
+  DoDataExchange(true);
+  if (!FieldsMakeARun()) return;
+  // The preview's run works on a thread of its own: what it reports goes
+  // into its summary (and standard error), never into a box.
+  SetMessageBoxes(nullptr);
+  std::string shown = preview_(*this);
+  SetMessageBoxes(boxes_);
+  if (controls_->ShowPreview(shown) == kIdOk) OnOK();
 }
 
 void CUpgradeDlg::OnCancel() {

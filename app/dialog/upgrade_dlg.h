@@ -44,6 +44,13 @@ std::string FolderWithSeparatorText(const std::string& folder);
 using BackupBeforeRun =
     std::function<bool(const std::string& new_installation, std::string* made)>;
 
+class CUpgradeDlg;
+
+// Runs the whole conversion of the dialog's fields as a preview, the
+// progress settings carried in it, with nothing written anywhere, and
+// returns what to show of it.
+using PreviewRun = std::function<std::string(const CUpgradeDlg& dlg)>;
+
 // One use of the folder picker.
 class CFolderBrowser {
  public:
@@ -79,6 +86,8 @@ class CUpgradeDlg {
   // What OK calls, when the backup box is ticked, after its checks and
   // before the progress settings are carried.
   void SetBackupBeforeRun(BackupBeforeRun backup) { backup_ = std::move(backup); }
+  // What Preview calls once OK's checks have passed.
+  void SetPreviewRun(PreviewRun preview) { preview_ = std::move(preview); }
 
   // Sets the defaults from the named constants and loads the controls.
   bool OnInitDialog();
@@ -107,6 +116,16 @@ class CUpgradeDlg {
   void OnOK();
   // Closes the dialog with kIdCancel; nothing is carried.
   void OnCancel();
+  // Makes OK's checks, then runs the preview and shows it: Run goes on as
+  // OK does, Back leaves the dialog as it stands. Messages of the preview's
+  // own run are shown in its text, not in message boxes.
+  void OnPreview();
+
+  // The progress files of the fields: the key list, the old and the new
+  // PROGRESS.INI.
+  std::string ListFile() const;
+  std::string OldProgressFile() const;
+  std::string NewProgressFile() const;
 
   std::string m_strOldInitPath;
   std::string m_strListPath;
@@ -121,6 +140,8 @@ class CUpgradeDlg {
  private:
   // Picks a folder into `field` and reloads every control on success.
   void BrowseInto(std::string& field, const char* title);
+  // OK's checks of the fields, in order, each failure with its message.
+  bool FieldsMakeARun();
   // Stores edit `id`'s text in `field`; false when it is too long.
   bool ExchangeEdit(int id, std::string& field, bool save_and_validate);
 
@@ -128,4 +149,5 @@ class CUpgradeDlg {
   FolderPicker* picker_ = nullptr;
   MessageBoxes* boxes_ = nullptr;
   BackupBeforeRun backup_;
+  PreviewRun preview_;
 };

@@ -44,6 +44,10 @@ class FakeWindow : public DialogControls,
   void FocusControl(int id) override { focused = id; }
   void EndDialog(int result) override { ended.push_back(result); }
   void ShowAbout() override { ++abouts; }
+  int ShowPreview(const std::string& text) override {
+    previews.push_back(text);
+    return preview_answer;
+  }
   bool PickFolder(const std::string& title, std::string* path) override {
     titles.push_back(title);
     std::optional<std::string> pick = picks.front();
@@ -59,6 +63,8 @@ class FakeWindow : public DialogControls,
   std::map<int, std::string> edits;
   std::map<int, int> limits;
   std::map<int, int> checks;
+  std::vector<std::string> previews;
+  int preview_answer = kIdCancel;
   int focused = 0;
   std::vector<int> ended;
   int abouts = 0;
@@ -306,6 +312,44 @@ TEST_F(DialogLogic, TickedBoxBacksUpAfterTheChecksAndBeforeTheCarry) {
       EXPECT_TRUE(window_.ended.empty());
     }
   }
+}
+
+TEST_F(DialogLogic, PreviewAfterOksChecksThenBackOrRun) {
+  int previews = 0;
+  dlg_.SetPreviewRun([&](const CUpgradeDlg& fields) {
+    ++previews;
+    // Its run's messages are not boxes.
+    GetReporter()->Report("said during the preview");
+    return "preview of " + fields.NewProgressFile();
+  });
+  // A check that fails: its message, no preview.
+  dlg_.OnPreview();
+  EXPECT_EQ(previews, 0);
+  EXPECT_EQ(window_.warnings.size(), 1u);
+  EXPECT_TRUE(window_.previews.empty());
+
+  window_.warnings.clear();
+  InstallProgressFiles();
+  window_.checks[kIdBackUpFirst] = 0;
+  window_.preview_answer = kIdCancel;  // Back
+  dlg_.OnPreview();
+  EXPECT_EQ(previews, 1);
+  EXPECT_EQ(window_.previews, std::vector<std::string>{
+                                  "preview of " + dir_ / "new" + "\\INIT\\PROGRESS.INI"});
+  EXPECT_TRUE(window_.warnings.empty());
+  EXPECT_TRUE(window_.ended.empty());
+  EXPECT_EQ(NewProgress(), kUntouched);
+  // Messages after the preview are boxes again.
+  GetReporter()->Report("after");
+  EXPECT_EQ(window_.warnings, std::vector<std::string>{"after"});
+
+  window_.warnings.clear();
+  window_.preview_answer = kIdOk;  // Run: on as OK
+  dlg_.OnPreview();
+  EXPECT_EQ(previews, 2);
+  EXPECT_TRUE(window_.warnings.empty());
+  EXPECT_EQ(window_.ended, std::vector<int>{kIdOk});
+  EXPECT_EQ(NewProgress(), kCarried);
 }
 
 TEST_F(DialogLogic, PickedFolderOverTheLimitWarnsTwiceCarriesAndStaysOpen) {

@@ -78,6 +78,8 @@ ConductedRun ConductRun(const RunRequest& request,
   std::map<std::string, platform::WrittenFile> written =
       stack.writes().TakeWritten();
   summary.settings_changed = SettingsRewritten(written);
+  std::vector<std::string> written_paths;
+  for (const auto& [key, file] : written) written_paths.push_back(file.path);
   CountEvents(events, &run);
   const std::vector<std::string>& reported = ReportedTexts();
   summary.progress_errors.assign(
@@ -92,6 +94,11 @@ ConductedRun ConductRun(const RunRequest& request,
     }
     run.files = std::make_unique<ReportWriter>(*request.report);
     CompareInitFolder(init_folder, &written, run.files.get());
+  }
+  // The engine's documents of what a preview wrote hold the overlay's
+  // bytes: a later run in this process reads the files again.
+  if (request.preview) {
+    for (const std::string& path : written_paths) profile::DropFile(path);
   }
   return run;
 }

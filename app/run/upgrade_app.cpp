@@ -153,6 +153,29 @@ void CUpgradeApp::RunDialog() {
   if (m_pDialogFront == nullptr) return;
   CUpgradeDlg dlg;
   dlg.SetBackupBeforeRun(BackUpForRun);
+  dlg.SetPreviewRun([this](const CUpgradeDlg& fields) {
+    RunRequest request;
+    request.command_text =
+        DialogCommandText(fields.m_strOldInitPath, fields.m_strNewInitPath,
+                          fields.m_bKeepOldIosys);
+    request.preview = true;
+    request.report = ReportForm::kText;
+    ConductedRun run;
+    m_pDialogFront->RunWhileBusy([&] {
+      run = ConductRun(request, [&](RunEvents& events) {
+        // As the real run: the settings first, then the conversion; both
+        // land only in the preview's overlay.
+        {
+          CIniTransfer transfer(fields.ListFile(), fields.OldProgressFile(),
+                                fields.NewProgressFile());
+        }
+        RunEventsTee both(events, *m_pRunEvents);
+        return RunWithCommandText(m_strAppName, request.command_text, both);
+      });
+      FinishReportText(&run);
+    });
+    return PreviewText(run.summary);
+  });
   if (m_pDialogFront->DoModal(dlg) != kIdOk) return;
   RunRequest request;
   request.command_text = DialogCommandText(

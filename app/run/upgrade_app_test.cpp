@@ -37,7 +37,8 @@ class ScriptedFront : public DialogFront,
     if (!new_init.empty()) edits[kIdNewInitEdit] = new_init;
     checks[kIdKeepOldIosys] = keep_old_iosys;
     checks[kIdBackUpFirst] = back_up_first;
-    if (press_ok) dlg.OnOK();
+    if (press_preview) dlg.OnPreview();
+    if (press_ok && result == 0) dlg.OnOK();
     if (result == 0) dlg.OnCancel();  // refused, or never confirmed
     dlg.Detach();
     return result;
@@ -73,6 +74,10 @@ class ScriptedFront : public DialogFront,
   void FocusControl(int) override {}
   void EndDialog(int end_result) override { result = end_result; }
   void ShowAbout() override {}
+  int ShowPreview(const std::string& text) override {
+    previews.push_back(text);
+    return preview_then_run ? kIdOk : kIdCancel;
+  }
   bool PickFolder(const std::string&, std::string*) override { return false; }
   void ShowWarning(const std::string& text) override { warnings += text; }
 
@@ -85,6 +90,9 @@ class ScriptedFront : public DialogFront,
   int result = 0;  // stays 0 while the dialog is open
   std::string warnings;
   bool press_undo = false;
+  bool press_preview = false;
+  bool preview_then_run = false;
+  std::vector<std::string> previews;
   int busy_runs = 0;
   int results_shown = 0;
   std::map<int, std::string> result_texts;
@@ -270,6 +278,71 @@ TEST_F(DialogMode, BackupBeforeTheRunByDefaultAndUndoFromTheResultWindow) {
   EXPECT_TRUE(FoldersStartingWith(dir_ / "new", "INIT.").empty());
   EXPECT_FALSE(front.result_enabled[kIdUndo]);
   EXPECT_EQ(front.result_texts[kIdResultBackup], "No backup was made.");
+}
+
+// Every file below `folder` with its bytes.
+std::map<std::string, std::string> Tree(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(folder)) {
+    std::string name = entry.path().lexically_relative(folder).string();
+    tree[name] = entry.is_regular_file() ? HostFileContents(entry.path())
+                                         : std::string("(folder)");
+  }
+  return tree;
+}
+
+TEST_F(DialogMode, PreviewWritesNothingThenBackOrRun) {
+  const std::filesystem::path examples =
+      std::filesystem::path(INILIFTER_SOURCE_DIR) / "examples";
+  std::filesystem::remove_all(dir_ / "old");
+  std::filesystem::remove_all(dir_ / "new");
+  std::filesystem::copy(examples / "old", dir_ / "old",
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::copy(examples / "new", dir_ / "new",
+                        std::filesystem::copy_options::recursive);
+  std::filesystem::copy_file(examples / "PROGRESS.UPG",
+                             dir_ / "c/ZTC/CONVERT/PROGRESS.UPG",
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::map<std::string, std::string> before = Tree(dir_.path());
+
+  // Preview, then Back, then Cancel: nothing anywhere has changed, the run
+  // log and the progress settings included, and no backup was made.
+  ScriptedFront back;
+  back.old_init = dir_ / "old";
+  back.new_init = dir_ / "new";
+  back.press_preview = true;
+  back.press_ok = false;
+  EXPECT_EQ(Run(back), 0);
+  EXPECT_EQ(back.busy_runs, 1);
+  EXPECT_EQ(back.results_shown, 0);
+  ASSERT_EQ(back.previews.size(), 1u);
+  const std::string& shown = back.previews[0];
+  EXPECT_TRUE(shown.starts_with(
+      "Preview: the run would have finished successfully; nothing was "
+      "changed.\n"))
+      << shown;
+  // The progress settings were carried in the preview: the report counts
+  // PROGRESS.INI among the files changed.
+  EXPECT_NE(shown.find("settings: "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("PROGRESS.INI"), std::string::npos) << shown;
+  EXPECT_EQ(Tree(dir_.path()), before);
+
+  // Preview, then Run: the real run, as OK.
+  ScriptedFront run;
+  run.old_init = dir_ / "old";
+  run.new_init = dir_ / "new";
+  run.press_preview = true;
+  run.preview_then_run = true;
+  EXPECT_EQ(Run(run), 0);
+  EXPECT_EQ(run.busy_runs, 2);
+  EXPECT_EQ(run.results_shown, 1);
+  EXPECT_EQ(run.result_texts[kIdResultVerdict],
+            "The run finished successfully.");
+  EXPECT_NE(HostFileContents(dir_ / "new/INIT/PROGRESS.INI").find("STEP=17"),
+            std::string::npos);
+  EXPECT_EQ(FoldersStartingWith(dir_ / "new", "INIT.before-inilifter-").size(),
+            1u);
 }
 
 TEST_F(DialogMode, FailedRunShowsItsErrorsAndEndsWithItsExitCode) {

@@ -34,6 +34,9 @@ class BusyWindow : public QDialog {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint |
                    Qt::CustomizeWindowHint);
     setWindowIcon(ProgramIcon());
+    // Nothing else takes input while the run works (a preview runs with the
+    // dialog open).
+    setWindowModality(Qt::ApplicationModal);
     BuildFromTemplate(*this, kBusyWindowTemplate);
   }
   void reject() override {}
@@ -73,6 +76,23 @@ TextWindow::TextWindow(const std::string& caption, const std::string& text,
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   close->setFocus();
 }
+
+PreviewWindow::PreviewWindow(const std::string& text, QWidget* parent)
+    : QDialog(parent) {
+  setWindowFlags(kFrame);
+  setWindowIcon(ProgramIcon());
+  std::map<int, QWidget*> controls =
+      BuildFromTemplate(*this, kPreviewWindowTemplate);
+  static_cast<QPlainTextEdit*>(controls.at(kIdTextView))
+      ->setPlainText(FromUtf8(text));
+  connect(static_cast<QPushButton*>(controls.at(kIdOk)), &QPushButton::clicked,
+          this, [this] { done(kIdOk); });
+  connect(static_cast<QPushButton*>(controls.at(kIdCancel)),
+          &QPushButton::clicked, this, [this] { done(kIdCancel); });
+  controls.at(kIdCancel)->setFocus();
+}
+
+void PreviewWindow::reject() { done(kIdCancel); }
 
 ResultWindow::ResultWindow(CResultDlg& dlg, MessageBoxes& boxes)
     : QDialog(nullptr), dlg_(dlg) {

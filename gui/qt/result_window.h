@@ -24,6 +24,14 @@ class TextWindow : public QDialog {
              QWidget* parent);
 };
 
+// What a preview found: Run ends it with kIdOk, Back (the default button),
+// Escape and closing it with kIdCancel.
+class PreviewWindow : public QDialog {
+ public:
+  PreviewWindow(const std::string& text, QWidget* parent);
+  void reject() override;
+};
+
 class ResultWindow : public QDialog, public ResultControls {
  public:
   // Builds the window, attaches `dlg` with `boxes` and runs

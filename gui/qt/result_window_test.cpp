@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,6 +118,41 @@ TEST(QtResultWindow, BusyWindowStandsWhileTheRunWorks) {
   EXPECT_NE(worker, std::this_thread::get_id());
   for (QWidget* top : QApplication::topLevelWidgets()) {
     EXPECT_FALSE(top->isVisible() && top->windowTitle() == "inilifter: working");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QtPreviewWindow, BackIsTheDefaultRunGoesOn) {
+  struct Case {
+    const char* name;
+    std::function<void(PreviewWindow*)> act;
+    int result;
+  };
+  const Case cases[] = {
+      {"Enter", [](PreviewWindow* w) { QTest::keyClick(w, Qt::Key_Return); },
+       kIdCancel},
+      {"Escape", [](PreviewWindow* w) { QTest::keyClick(w, Qt::Key_Escape); },
+       kIdCancel},
+      {"Run",
+       [](PreviewWindow* w) {
+         for (auto* button : w->findChildren<QAbstractButton*>()) {
+           if (button->text() == "Run") button->click();
+         }
+       },
+       kIdOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PreviewWindow window("Preview: the run would have finished successfully\n",
+                         nullptr);
+    EXPECT_EQ(window.windowTitle(), QString("inilifter: preview"));
+    EXPECT_EQ(window.findChild<QPlainTextEdit*>()->toPlainText(),
+              QString("Preview: the run would have finished successfully\n"));
+    QTimer::singleShot(0, [&window, &c] { c.act(&window); });
+    EXPECT_EQ(window.exec(), c.result);
   }
 }
 

@@ -157,10 +157,11 @@ TEST_F(QtDialog, TemplateTextsPlacesAndTabOrder) {
 
   std::vector<int> order;
   QWidget* widget = window_.Control(kIdOk);
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < 11; ++i) {
     for (int id : {kIdOk, kIdCancel, kIdOldInitEdit, kIdNewInitEdit,
                    kIdListEdit, kIdBrowseOldInit, kIdBrowseNewInit,
-                   kIdBrowseList, kIdKeepOldIosys, kIdBackUpFirst}) {
+                   kIdBrowseList, kIdKeepOldIosys, kIdBackUpFirst,
+                   kIdPreview}) {
       if (window_.Control(id) == widget) order.push_back(id);
     }
     do {
@@ -171,7 +172,7 @@ TEST_F(QtDialog, TemplateTextsPlacesAndTabOrder) {
                                      kIdNewInitEdit, kIdListEdit,
                                      kIdBrowseOldInit, kIdBrowseNewInit,
                                      kIdBrowseList, kIdKeepOldIosys,
-                                     kIdBackUpFirst}));
+                                     kIdBackUpFirst, kIdPreview}));
   EXPECT_EQ(widget, window_.Control(kIdOk));  // and round again
 }
 

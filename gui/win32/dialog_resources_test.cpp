@@ -65,6 +65,8 @@ const Win32Dialog kDialogs[] = {
      "WS_EX_APPWINDOW"},
     {"IDD_TEXT_WINDOW", &kTextWindowTemplate,
      "WS_POPUP|WS_CAPTION|WS_SYSMENU|DS_MODALFRAME|DS_CENTER|DS_SETFONT", ""},
+    {"IDD_PREVIEW_WINDOW", &kPreviewWindowTemplate,
+     "WS_POPUP|WS_CAPTION|WS_SYSMENU|DS_MODALFRAME|DS_CENTER|DS_SETFONT", ""},
 };
 
 // Each kind of item as the script must make it: its class and style.
@@ -300,7 +302,7 @@ TEST(DialogResources, EveryKindOfDifferenceIsFound) {
        "  EDITTEXT 1002, 13, 67, 184, 14, ES_AUTOHSCROLL\n",
        "item 3: the id is 1003 in the script, 1002"},
       {"  PUSHBUTTON \"Cancel\", IDCANCEL, 260, 23, 50, 14\n", "",
-       "the number of items is 13 in the script, 14"},
+       "the number of items is 14 in the script, 15"},
       {"CAPTION \"Info \\374ber inilifter\"", "CAPTION \"Info uber inilifter\"",
        "the caption is Info uber inilifter"},
       {"IDD_ABOUTBOX DIALOG 0, 0, 235, 55", "IDD_ABOUTBOX DIALOG 0, 0, 236, 55",

@@ -41,6 +41,9 @@ INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM w_param,
   return FALSE;
 }
 
+INT_PTR CALLBACK PreviewProc(HWND window, UINT message, WPARAM w_param,
+                             LPARAM l_param);
+
 // The running dialog's window, behind the three seams.
 class Win32Window : public DialogControls,
                     public FolderPicker,
@@ -80,6 +83,12 @@ class Win32Window : public DialogControls,
   void ShowAbout() override {
     DialogBoxParamA(Instance(), MAKEINTRESOURCEA(IDD_ABOUTBOX), window_,
                     AboutProc, 0);
+  }
+  int ShowPreview(const std::string& text) override {
+    INT_PTR chosen = DialogBoxParamA(
+        Instance(), MAKEINTRESOURCEA(IDD_PREVIEW_WINDOW), window_, PreviewProc,
+        reinterpret_cast<LPARAM>(&text));
+    return chosen == IDOK ? kIdOk : kIdCancel;
   }
 
   bool PickFolder(const std::string& title, std::string* path) override {
@@ -182,6 +191,9 @@ void OnCommand(CUpgradeDlg& dlg, WORD id) {
     case kIdBackUpFirst:
       dlg.OnBackUpFirst();
       break;
+    case kIdPreview:
+      dlg.OnPreview();
+      break;
   }
 }
 
@@ -248,6 +260,28 @@ INT_PTR CALLBACK TextWindowProc(HWND window, UINT message, WPARAM w_param,
       SetWindowTextA(view, WithCrLf(*args->text).c_str());
       SetIcons(window);
       SetFocus(GetDlgItem(window, kIdOk));
+      return FALSE;  // the focus is set
+    }
+    case WM_COMMAND:
+      if (LOWORD(w_param) == IDOK || LOWORD(w_param) == IDCANCEL) {
+        EndDialog(window, LOWORD(w_param));
+        return TRUE;
+      }
+      break;
+  }
+  return FALSE;
+}
+
+INT_PTR CALLBACK PreviewProc(HWND window, UINT message, WPARAM w_param,
+                             LPARAM l_param) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      HWND view = GetDlgItem(window, kIdTextView);
+      SendMessageA(view, EM_LIMITTEXT, 0, 0);
+      SetWindowTextA(
+          view, WithCrLf(*reinterpret_cast<const std::string*>(l_param)).c_str());
+      SetIcons(window);
+      SetFocus(GetDlgItem(window, kIdCancel));
       return FALSE;  // the focus is set
     }
     case WM_COMMAND:
@@ -373,11 +407,15 @@ constexpr UINT kRunDone = WM_APP + 1;
 class Win32DialogFront : public DialogFront {
  public:
   void RunWhileBusy(const std::function<void()>& work) override {
+    // A preview runs with the dialog open: it takes no input meanwhile.
+    HWND owner = GetActiveWindow();
+    if (owner != nullptr) EnableWindow(owner, FALSE);
     HWND busy = CreateDialogParamA(Instance(),
                                    MAKEINTRESOURCEA(IDD_BUSY_WINDOW), nullptr,
                                    BusyProc, 0);
     if (busy == nullptr) {
       work();
+      if (owner != nullptr) EnableWindow(owner, TRUE);
       return;
     }
     std::thread worker([&work, busy] {
@@ -393,7 +431,9 @@ class Win32DialogFront : public DialogFront {
       }
     }
     worker.join();
+    if (owner != nullptr) EnableWindow(owner, TRUE);
     DestroyWindow(busy);
+    if (owner != nullptr) SetForegroundWindow(owner);
   }
 
   void ShowResult(CResultDlg& dlg) override {
