@@ -49,6 +49,11 @@ class DialogControls {
   // 106) modally. Returns kIdOk when the user chose Run, kIdCancel for Back
   // (also Escape and closing the window).
   virtual int ShowPreview(const std::string& text) = 0;
+
+  // Asks `text` in the question window (template 107) modally. Returns
+  // kIdOk for Run anyway, kIdCancel for Go back (the default button, also
+  // Escape and closing the window).
+  virtual int AskWrongDirection(const std::string& text) = 0;
 };
 
 // The desktop's folder picker, modal to the dialog, offering folders only.

@@ -70,6 +70,13 @@ constexpr DialogItem kPreviewItems[] = {
     {kIdCancel, ControlKind::kDefaultButton, "Back", 343, 237, 50, 14},
 };
 
+constexpr DialogItem kQuestionItems[] = {
+    {kIdStatic, ControlKind::kIcon, "", 11, 10, 20, 20},
+    {kIdQuestionText, ControlKind::kText, "", 40, 10, 230, 80},
+    {kIdOk, ControlKind::kButton, "Run anyway", 150, 96, 60, 14},
+    {kIdCancel, ControlKind::kDefaultButton, "Go back", 216, 96, 60, 14},
+};
+
 }  // namespace
 
 const DialogTemplate kUpgradeDialogTemplate = {
@@ -89,3 +96,7 @@ const DialogTemplate kTextWindowTemplate = {
 
 const DialogTemplate kPreviewWindowTemplate = {
     "inilifter: preview", 400, 258, "MS Sans Serif", 8, kPreviewItems};
+
+const DialogTemplate kQuestionWindowTemplate = {
+    "inilifter: wrong direction?", 283, 117, "MS Sans Serif", 8,
+    kQuestionItems};

@@ -36,6 +36,8 @@ inline constexpr int kIdResultBackup = 1016;
 inline constexpr int kIdResultProblems = 1017;
 // The text of a text window (template 105) and of the preview (template 106).
 inline constexpr int kIdTextView = 1018;
+// The question of the question window (template 107).
+inline constexpr int kIdQuestionText = 1020;
 
 // Command id of the About item (its low four bits are free, as a system
 // menu command's must be).
@@ -84,3 +86,6 @@ extern const DialogTemplate kTextWindowTemplate;
 // Template 106: what a preview found; Run (kIdOk) goes on to the real run,
 // Back (kIdCancel, the default button) returns to the dialog.
 extern const DialogTemplate kPreviewWindowTemplate;
+// Template 107: the folders look the wrong way round. Run anyway (kIdOk) or
+// Go back (kIdCancel, the default button).
+extern const DialogTemplate kQuestionWindowTemplate;

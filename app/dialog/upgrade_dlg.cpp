@@ -175,6 +175,14 @@ void CUpgradeDlg::OnOK() {
   DoDataExchange(true);
   if (!FieldsMakeARun()) return;
 
+  if (swapped_ != nullptr) {
+    const std::string question = swapped_(*this);
+    if (!question.empty() &&
+        controls_->AskWrongDirection(question) != kIdOk) {
+      return;
+    }
+  }
+
   // The backup holds the new INIT folder as it was, progress settings
   // included: it is made before they are carried.
   m_strBackup.clear();

@@ -51,6 +51,10 @@ class CUpgradeDlg;
 // returns what to show of it.
 using PreviewRun = std::function<std::string(const CUpgradeDlg& dlg)>;
 
+// What tells that the dialog's folders are swapped, as a question to ask;
+// empty when nothing does.
+using SwappedCheck = std::function<std::string(const CUpgradeDlg& dlg)>;
+
 // One use of the folder picker.
 class CFolderBrowser {
  public:
@@ -86,6 +90,8 @@ class CUpgradeDlg {
   // What OK calls, when the backup box is ticked, after its checks and
   // before the progress settings are carried.
   void SetBackupBeforeRun(BackupBeforeRun backup) { backup_ = std::move(backup); }
+  // What OK asks before it writes anything.
+  void SetSwappedCheck(SwappedCheck check) { swapped_ = std::move(check); }
   // What Preview calls once OK's checks have passed.
   void SetPreviewRun(PreviewRun preview) { preview_ = std::move(preview); }
 
@@ -110,6 +116,8 @@ class CUpgradeDlg {
 
   // Checks that neither installation folder holds a "|", that the old and
   // new init folders lie apart and that the three files open, backs up the
+  // asks when the folders look swapped (Go back leaves the dialog open with
+  // nothing written), backs up the
   // new INIT folder when the box is ticked, carries the progress settings
   // and closes the dialog with kIdOk. Leaves it open, after a message, when
   // a check or the backup fails or a field is too long.
@@ -149,5 +157,6 @@ class CUpgradeDlg {
   FolderPicker* picker_ = nullptr;
   MessageBoxes* boxes_ = nullptr;
   BackupBeforeRun backup_;
+  SwappedCheck swapped_;
   PreviewRun preview_;
 };

@@ -44,6 +44,10 @@ class FakeWindow : public DialogControls,
   void FocusControl(int id) override { focused = id; }
   void EndDialog(int result) override { ended.push_back(result); }
   void ShowAbout() override { ++abouts; }
+  int AskWrongDirection(const std::string& text) override {
+    questions.push_back(text);
+    return question_answer;
+  }
   int ShowPreview(const std::string& text) override {
     previews.push_back(text);
     return preview_answer;
@@ -65,6 +69,8 @@ class FakeWindow : public DialogControls,
   std::map<int, int> checks;
   std::vector<std::string> previews;
   int preview_answer = kIdCancel;
+  std::vector<std::string> questions;
+  int question_answer = kIdCancel;
   int focused = 0;
   std::vector<int> ended;
   int abouts = 0;
@@ -311,6 +317,50 @@ TEST_F(DialogLogic, TickedBoxBacksUpAfterTheChecksAndBeforeTheCarry) {
                 std::vector<std::string>{"Backup failed: disk full"});
       EXPECT_TRUE(window_.ended.empty());
     }
+  }
+}
+
+TEST_F(DialogLogic, SwappedFoldersAskAndGoBackWritesNothing) {
+  int backups = 0;
+  dlg_.SetBackupBeforeRun([&](const std::string&, std::string* made) {
+    ++backups;
+    *made = "/the/backup";
+    return true;
+  });
+  std::string sign;
+  dlg_.SetSwappedCheck([&](const CUpgradeDlg& fields) {
+    return sign.empty() ? std::string()
+                        : fields.m_strOldInitPath + " looks new: " + sign;
+  });
+  InstallProgressFiles();
+  // No sign: no question.
+  dlg_.OnOK();
+  EXPECT_TRUE(window_.questions.empty());
+  EXPECT_EQ(backups, 1);
+  EXPECT_EQ(window_.ended, std::vector<int>{kIdOk});
+
+  struct Case {
+    const char* name;
+    int answer;
+    bool runs;
+  };
+  for (const Case& c : {Case{"Go back", kIdCancel, false},
+                        Case{"Run anyway", kIdOk, true}}) {
+    SCOPED_TRACE(c.name);
+    InstallProgressFiles();
+    window_.ended.clear();
+    window_.questions.clear();
+    backups = 0;
+    sign = "the registry says so";
+    window_.question_answer = c.answer;
+    dlg_.OnOK();
+    EXPECT_EQ(window_.questions,
+              std::vector<std::string>{dir_ / "old" +
+                                       " looks new: the registry says so"});
+    EXPECT_EQ(backups, c.runs ? 1 : 0);
+    EXPECT_EQ(NewProgress(), c.runs ? kCarried : kUntouched);
+    EXPECT_EQ(window_.ended,
+              c.runs ? std::vector<int>{kIdOk} : std::vector<int>{});
   }
 }
 

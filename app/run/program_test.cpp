@@ -271,4 +271,38 @@ TEST_F(Program, HelpAndVersion) {
   EXPECT_TRUE(RunLogs().empty());
 }
 
+// The examples given the wrong way round, after a right run, as an engineer
+// who retries would: the warning names both folders and the signs (the
+// registry, the run log; the progress settings are in both by now), and the
+// run goes on as asked, its run log and summary as ever.
+TEST_F(Program, SwappedExamplesAreWarnedOfAndRunAsAsked) {
+  InstallExamples();
+  dir_.Write("registry.ini", HostFileContents(fs::path(INILIFTER_SOURCE_DIR) /
+                                              "examples/registry.ini"));
+  fs::create_directories(C("ZTC/ROBOTER/Log"));
+  Result right = Run({"C:\\ZTC_OLDINST | C:\\ZTC\\ROBOTER"});
+  EXPECT_EQ(right.status, 0);
+  EXPECT_EQ(right.err.find("wrong way round"), std::string::npos) << right.err;
+
+  Result swapped = Run({"C:\\ZTC\\ROBOTER | C:\\ZTC_OLDINST"});
+  EXPECT_EQ(swapped.status, 0);
+  std::istringstream lines(swapped.err);
+  std::string warning, verdict;
+  std::getline(lines, warning);
+  std::getline(lines, verdict);
+  EXPECT_TRUE(warning.starts_with(
+      "inilifter: warning: The folders may be the wrong way round: old "
+      "'C:\\ZTC\\ROBOTER', new 'C:\\ZTC_OLDINST'. The registry names C:\\ZTC "))
+      << warning;
+  EXPECT_NE(warning.find(". The run log "), std::string::npos) << warning;
+  EXPECT_EQ(verdict, "inilifter: the run finished successfully");
+  EXPECT_EQ(swapped.out.find("wrong way"), std::string::npos);
+  const std::string log = HostFileContents(C("ZTC/ROBOTER/Log/inilifter.log"));
+  EXPECT_EQ(log.find("wrong way"), std::string::npos) << log;
+  EXPECT_NE(log.find("CONVERT: Para 1: C:\\ZTC\\ROBOTER|C:\\ZTC_OLDINST\n"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(log.ends_with("\nCONVERT: finished successfully\n")) << log;
+}
+
 }  // namespace

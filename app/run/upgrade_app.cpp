@@ -21,10 +21,12 @@
 #include "app/dialog/upgrade_dlg.h"
 #include "app/backup/init_backup.h"
 #include "app/run/conducted_run.h"
+#include "app/run/direction_check.h"
 #include "convert/command_fields.h"
 #include "convert/init_convert.h"
 #include "convert/init_overlap.h"
 #include "platform/file_system.h"
+#include "platform/say.h"
 
 namespace {
 
@@ -137,6 +139,7 @@ bool CUpgradeApp::InitInstance() {
     m_nConvertResult = -1;
     return false;
   }
+  WarnOfSwappedFolders(command_text);
   UpdateProgressFile();
   m_nConvertResult =
       RunWithCommandText(m_strAppName, command_text, *m_pRunEvents);
@@ -153,6 +156,12 @@ void CUpgradeApp::RunDialog() {
   if (m_pDialogFront == nullptr) return;
   CUpgradeDlg dlg;
   dlg.SetBackupBeforeRun(BackUpForRun);
+  dlg.SetSwappedCheck([](const CUpgradeDlg& fields) -> std::string {
+    RunFolders folders{fields.m_strOldInitPath, fields.m_strNewInitPath,
+                       fields.ListFile(), g_strLogFile};
+    std::vector<std::string> signs = SwappedFolderSigns(folders);
+    return signs.empty() ? std::string() : SwappedFoldersText(folders, signs);
+  });
   dlg.SetPreviewRun([this](const CUpgradeDlg& fields) {
     RunRequest request;
     request.command_text =
@@ -211,11 +220,27 @@ void CUpgradeApp::UpdateProgressFile() {
   std::string new_progress =
       PathInInstallation(folders->new_folder, g_strProgressIni);
 
+  std::string list_file = ListFile();
+  if (CanOpenFiles(old_progress, new_progress, list_file)) {
+    CIniTransfer transfer(list_file, old_progress, new_progress);
+  }
+}
+
+std::string CUpgradeApp::ListFile() const {
   std::string list_file = ProgramFolder(m_strHelpFilePath) + g_strProgressList;
   if (!CanOpenForReading(list_file)) {
     list_file = g_strDefaultListDir + "\\" + g_strProgressList;
   }
-  if (CanOpenFiles(old_progress, new_progress, list_file)) {
-    CIniTransfer transfer(list_file, old_progress, new_progress);
-  }
+  return list_file;
+}
+
+void CUpgradeApp::WarnOfSwappedFolders(const std::string& command_text) const {
+  const std::optional<FolderFields> fields = folder_fields(command_text);
+  if (!fields) return;
+  RunFolders folders{std::string(fields->old_folder),
+                     std::string(fields->new_folder), ListFile(), g_strLogFile};
+  std::vector<std::string> signs = SwappedFolderSigns(folders);
+  if (signs.empty()) return;
+  platform::Say("warning: " + SwappedFoldersText(folders, signs) +
+                " The run goes on; see README, Troubleshooting.");
 }

@@ -74,6 +74,10 @@ class ScriptedFront : public DialogFront,
   void FocusControl(int) override {}
   void EndDialog(int end_result) override { result = end_result; }
   void ShowAbout() override {}
+  int AskWrongDirection(const std::string& text) override {
+    questions.push_back(text);
+    return run_anyway ? kIdOk : kIdCancel;
+  }
   int ShowPreview(const std::string& text) override {
     previews.push_back(text);
     return preview_then_run ? kIdOk : kIdCancel;
@@ -90,6 +94,8 @@ class ScriptedFront : public DialogFront,
   int result = 0;  // stays 0 while the dialog is open
   std::string warnings;
   bool press_undo = false;
+  bool run_anyway = false;
+  std::vector<std::string> questions;
   bool press_preview = false;
   bool preview_then_run = false;
   std::vector<std::string> previews;

@@ -94,6 +94,24 @@ PreviewWindow::PreviewWindow(const std::string& text, QWidget* parent)
 
 void PreviewWindow::reject() { done(kIdCancel); }
 
+QuestionWindow::QuestionWindow(const std::string& text, QWidget* parent)
+    : QDialog(parent) {
+  setWindowFlags(kFrame);
+  setWindowIcon(ProgramIcon());
+  std::map<int, QWidget*> controls =
+      BuildFromTemplate(*this, kQuestionWindowTemplate);
+  auto* label = static_cast<QLabel*>(controls.at(kIdQuestionText));
+  label->setTextFormat(Qt::PlainText);
+  label->setText(FromUtf8(text));
+  connect(static_cast<QPushButton*>(controls.at(kIdOk)), &QPushButton::clicked,
+          this, [this] { done(kIdOk); });
+  connect(static_cast<QPushButton*>(controls.at(kIdCancel)),
+          &QPushButton::clicked, this, [this] { done(kIdCancel); });
+  controls.at(kIdCancel)->setFocus();
+}
+
+void QuestionWindow::reject() { done(kIdCancel); }
+
 ResultWindow::ResultWindow(CResultDlg& dlg, MessageBoxes& boxes)
     : QDialog(nullptr), dlg_(dlg) {
   // No parent: the window has its own taskbar entry, as the dialog had.

@@ -32,6 +32,14 @@ class PreviewWindow : public QDialog {
   void reject() override;
 };
 
+// The folders look swapped: Run anyway ends it with kIdOk; Go back (the
+// default button), Escape and closing it with kIdCancel.
+class QuestionWindow : public QDialog {
+ public:
+  QuestionWindow(const std::string& text, QWidget* parent);
+  void reject() override;
+};
+
 class ResultWindow : public QDialog, public ResultControls {
  public:
   // Builds the window, attaches `dlg` with `boxes` and runs

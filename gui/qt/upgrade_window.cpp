@@ -128,6 +128,11 @@ int UpgradeWindow::ShowPreview(const std::string& text) {
   return preview.exec() == kIdOk ? kIdOk : kIdCancel;
 }
 
+int UpgradeWindow::AskWrongDirection(const std::string& text) {
+  QuestionWindow question(text, this);
+  return question.exec() == kIdOk ? kIdOk : kIdCancel;
+}
+
 void UpgradeWindow::reject() { dlg_.OnCancel(); }
 
 void UpgradeWindow::contextMenuEvent(QContextMenuEvent* event) {

@@ -67,6 +67,8 @@ const Win32Dialog kDialogs[] = {
      "WS_POPUP|WS_CAPTION|WS_SYSMENU|DS_MODALFRAME|DS_CENTER|DS_SETFONT", ""},
     {"IDD_PREVIEW_WINDOW", &kPreviewWindowTemplate,
      "WS_POPUP|WS_CAPTION|WS_SYSMENU|DS_MODALFRAME|DS_CENTER|DS_SETFONT", ""},
+    {"IDD_QUESTION_WINDOW", &kQuestionWindowTemplate,
+     "WS_POPUP|WS_CAPTION|WS_SYSMENU|DS_MODALFRAME|DS_CENTER|DS_SETFONT", ""},
 };
 
 // Each kind of item as the script must make it: its class and style.

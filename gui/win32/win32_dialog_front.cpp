@@ -43,6 +43,8 @@ INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM w_param,
 
 INT_PTR CALLBACK PreviewProc(HWND window, UINT message, WPARAM w_param,
                              LPARAM l_param);
+INT_PTR CALLBACK QuestionProc(HWND window, UINT message, WPARAM w_param,
+                              LPARAM l_param);
 
 // The running dialog's window, behind the three seams.
 class Win32Window : public DialogControls,
@@ -88,6 +90,12 @@ class Win32Window : public DialogControls,
     INT_PTR chosen = DialogBoxParamA(
         Instance(), MAKEINTRESOURCEA(IDD_PREVIEW_WINDOW), window_, PreviewProc,
         reinterpret_cast<LPARAM>(&text));
+    return chosen == IDOK ? kIdOk : kIdCancel;
+  }
+  int AskWrongDirection(const std::string& text) override {
+    INT_PTR chosen = DialogBoxParamA(
+        Instance(), MAKEINTRESOURCEA(IDD_QUESTION_WINDOW), window_,
+        QuestionProc, reinterpret_cast<LPARAM>(&text));
     return chosen == IDOK ? kIdOk : kIdCancel;
   }
 
@@ -284,6 +292,25 @@ INT_PTR CALLBACK PreviewProc(HWND window, UINT message, WPARAM w_param,
       SetFocus(GetDlgItem(window, kIdCancel));
       return FALSE;  // the focus is set
     }
+    case WM_COMMAND:
+      if (LOWORD(w_param) == IDOK || LOWORD(w_param) == IDCANCEL) {
+        EndDialog(window, LOWORD(w_param));
+        return TRUE;
+      }
+      break;
+  }
+  return FALSE;
+}
+
+INT_PTR CALLBACK QuestionProc(HWND window, UINT message, WPARAM w_param,
+                              LPARAM l_param) {
+  switch (message) {
+    case WM_INITDIALOG:
+      SetDlgItemTextA(window, kIdQuestionText,
+                      reinterpret_cast<const std::string*>(l_param)->c_str());
+      SetIcons(window);
+      SetFocus(GetDlgItem(window, kIdCancel));
+      return FALSE;  // the focus is set
     case WM_COMMAND:
       if (LOWORD(w_param) == IDOK || LOWORD(w_param) == IDCANCEL) {
         EndDialog(window, LOWORD(w_param));
