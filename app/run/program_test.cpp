@@ -305,4 +305,29 @@ TEST_F(Program, SwappedExamplesAreWarnedOfAndRunAsAsked) {
   EXPECT_TRUE(log.ends_with("\nCONVERT: finished successfully\n")) << log;
 }
 
+// A run keeps the log of the run before beside its own, one generation: a
+// failed retry does not wipe the log of the run that worked. A preview
+// changes neither.
+TEST_F(Program, PreviousRunLogIsKeptBesideTheLog) {
+  InstallExamples();
+  const std::string log = C("inilifter.log");
+  const std::string previous = C("inilifter.previous.log");
+  EXPECT_EQ(Run({"C:\\ZTC_OLDINST | C:\\ZTC\\ROBOTER"}).status, 0);
+  const std::string worked = HostFileContents(log);
+  EXPECT_FALSE(fs::exists(previous));
+
+  EXPECT_EQ(Run({"C:\\ZTC_OLDINST | C:\\NOWHERE"}).status, 255);
+  const std::string failed = HostFileContents(log);
+  EXPECT_NE(failed, worked);
+  EXPECT_EQ(HostFileContents(previous), worked);
+
+  EXPECT_EQ(Run({"--preview", "C:\\ZTC_OLDINST | C:\\ZTC\\ROBOTER"}).status,
+            0);
+  EXPECT_EQ(HostFileContents(log), failed);
+  EXPECT_EQ(HostFileContents(previous), worked);
+
+  EXPECT_EQ(Run({"C:\\ZTC_OLDINST | C:\\ZTC\\ROBOTER"}).status, 0);
+  EXPECT_EQ(HostFileContents(previous), failed);
+}
+
 }  // namespace

@@ -31,6 +31,8 @@
 namespace {
 
 constexpr const char* kRunLogName = "inilifter.log";
+// Beside the run log: the log of the run before, kept when a run begins.
+constexpr const char* kPreviousRunLogName = "inilifter.previous.log";
 constexpr const char* kNoSeparator =
     "No | separator found in commandline argument.";
 
@@ -86,6 +88,19 @@ class RunEventsTee : public RunEvents {
   RunEvents& second_;
 };
 
+// One generation of the run log outlives the next run, which empties it. A
+// copy, not a rename: the log itself stays the file it was. A copy that
+// fails leaves the older one in place and the run goes on.
+void KeepPreviousRunLog() {
+  const std::string log = RunLogPath();
+  if (platform::Fs().GetAttributes(log) == platform::kInvalidAttributes) {
+    return;
+  }
+  std::string previous = kPreviousRunLogName;
+  CLogPathResolver().Resolve(previous);
+  platform::Fs().CopyFile(log, previous);
+}
+
 }  // namespace
 
 std::string RunLogPath() {
@@ -135,6 +150,7 @@ bool CUpgradeApp::InitInstance() {
     return false;
   }
   const std::string command_text = MakeCommandText(m_strCmdLine);
+  KeepPreviousRunLog();
   if (RefuseOverlappingFolders(command_text, *m_pRunEvents)) {
     m_nConvertResult = -1;
     return false;
@@ -192,6 +208,7 @@ void CUpgradeApp::RunDialog() {
   request.backup_made = dlg.m_strBackup;
   request.report = ReportForm::kText;
   ConductedRun run;
+  KeepPreviousRunLog();
   m_pDialogFront->RunWhileBusy([&] {
     run = ConductRun(request, [&](RunEvents& events) {
       RunEventsTee both(events, *m_pRunEvents);
