@@ -43,7 +43,9 @@ sizes=(2000 20000)
 [ "$full" -eq 1 ] && sizes+=(100000)
 
 # --- tools
-scripts/install-deps.sh time
+scripts/install-deps.sh build bench
+# shellcheck source=scripts/use-ccache.sh
+. scripts/use-ccache.sh
 
 # --- build
 build="${BUILD_DIR:-build-bench}"

@@ -8,11 +8,12 @@
 #   --test  also build the tests and run them with ctest under Wine, in a
 #           Wine prefix of the build's own (BUILD_DIR/wine)
 #
-# BUILD_DIR and CMAKE_ARGS may be set to build another variant.
+# BUILD_DIR and CMAKE_ARGS may be set to build another variant; WIN_ARCH=i686
+# stands for --i686.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-arch=x86_64
+arch="${WIN_ARCH:-x86_64}"
 test=0
 for arg in "$@"; do
   case "$arg" in
@@ -22,10 +23,12 @@ for arg in "$@"; do
   esac
 done
 
-packages=(mingw-w64)
-# GoogleTest is built for Windows from Debian's sources.
-[ "$test" -eq 1 ] && packages+=(googletest wine wine64 xvfb xdotool)
-scripts/install-deps.sh "${packages[@]}"
+groups=(windows)
+[ "$test" -eq 1 ] && groups+=(windows-test)
+[ "$test" -eq 1 ] && [ "$arch" = i686 ] && groups+=(windows-i686-test)
+scripts/install-deps.sh "${groups[@]}"
+# shellcheck source=scripts/use-ccache.sh
+. scripts/use-ccache.sh
 
 if [ "$arch" = x86_64 ]; then
   build="${BUILD_DIR:-build-windows}"

@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
-scripts/install-deps.sh
+scripts/install-deps.sh build fuzz
+# shellcheck source=scripts/use-ccache.sh
+. scripts/use-ccache.sh
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DINILIFTER_FUZZ=ON -DINILIFTER_TESTS=OFF -DINILIFTER_BENCH=OFF -DINILIFTER_GUI=OFF >/dev/null

@@ -4,7 +4,9 @@
 # out/example-run/c). Prints the run log, where it lies, and the exit code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh build
+# shellcheck source=scripts/use-ccache.sh
+. scripts/use-ccache.sh
 build="${BUILD_DIR:-build}"
 cmake -S . -B "$build" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target inilifter

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out="${1:-docs/upgrade-dialog-windows.png}"
-scripts/install-deps.sh mingw-w64 wine wine64 xvfb xdotool imagemagick
+scripts/install-deps.sh windows windows-test screenshot
 scripts/build-windows.sh >/dev/null
 
 build="${BUILD_DIR:-build-windows}"

@@ -6,7 +6,9 @@
 # Usage: scripts/show-dialog.sh [PNG]      (default docs/upgrade-dialog.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh qt6-base-dev fonts-dejavu-core xvfb xdotool x11-utils imagemagick twm
+scripts/install-deps.sh build screenshot
+# shellcheck source=scripts/use-ccache.sh
+. scripts/use-ccache.sh
 build="${BUILD_DIR:-build}"
 png="${1:-docs/upgrade-dialog.png}"
 cmake -S . -B "$build" >/dev/null

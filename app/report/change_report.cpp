@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -44,8 +45,15 @@ bool SameBytes(const FileState& before, const std::string& now) {
 // `written`; null when the run did not write it.
 std::shared_ptr<const FileState> TakeBefore(
     const std::string& path_text, std::map<std::string, WrittenFile>* written) {
-  auto it = written->find(platform::PathKey(platform::HostPath(path_text)));
+  const std::string host = platform::HostPath(path_text);
+  auto it = written->find(platform::PathKey(host));
   if (it == written->end()) return nullptr;
+  // Keys do not tell case apart, as the target system does not; a host that
+  // does may hold two files whose names differ only in case (Ab.ini and
+  // aB.ini), and the write belongs to the one its path resolves to.
+  if (it->second.path != path_text && platform::HostPath(it->second.path) != host) {
+    return nullptr;
+  }
   auto before = std::make_shared<const FileState>(std::move(it->second.before));
   written->erase(it);
   return before;
@@ -187,7 +195,12 @@ void AppendJsonEntry(const FileChange& file, std::string* out) {
       strings.Append(section.name);
       *out += ", \"change\": \"";
       *out += ChangeName(section.change);
-      *out += "\", \"keys\": [";
+      *out += '"';
+      if (section.change == Change::kRenamed) {
+        *out += ", \"old_section\": ";
+        strings.Append(section.old_name);
+      }
+      *out += ", \"keys\": [";
       bool first_key = true;
       for (const KeyChange& key : section.keys) {
         *out += first_key ? "\n        {\"key\": " : ",\n        {\"key\": ";
@@ -196,6 +209,11 @@ void AppendJsonEntry(const FileChange& file, std::string* out) {
         *out += ", \"change\": \"";
         *out += ChangeName(key.change);
         *out += '"';
+        if (key.entry != 1) *out += ", \"entry\": " + std::to_string(key.entry);
+        if (key.change == Change::kRenamed) {
+          *out += ", \"old_key\": ";
+          strings.Append(key.old_key);
+        }
         if (key.change != Change::kAdded) {
           *out += ", \"old\": ";
           strings.Append(key.old_value);
@@ -206,7 +224,21 @@ void AppendJsonEntry(const FileChange& file, std::string* out) {
         }
         *out += '}';
       }
-      *out += section.keys.empty() ? "]}" : "\n      ]}";
+      *out += section.keys.empty() ? "]" : "\n      ]";
+      if (!section.lines.empty()) {
+        *out += ", \"lines\": [";
+        bool first_line = true;
+        for (const LineChange& line : section.lines) {
+          *out += first_line ? "\n        {\"line\": " : ",\n        {\"line\": ";
+          first_line = false;
+          strings.Append(line.line);
+          *out += ", \"change\": \"";
+          *out += ChangeName(line.change);
+          *out += "\"}";
+        }
+        *out += "\n      ]";
+      }
+      *out += '}';
     }
     *out += file.sections.empty() ? "]" : "\n    ]";
   }
@@ -222,6 +254,12 @@ std::string Plural(int n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// "KEY" or, for a later entry of the same key, "KEY (entry 2)".
+std::string KeyShown(const KeyChange& key) {
+  if (key.entry == 1) return key.key;
+  return key.key + " (entry " + std::to_string(key.entry) + ")";
+}
+
 void AppendTextEntry(const FileChange& file, std::string* out) {
   char head[16];
   std::snprintf(head, sizeof head, "%-10s ", FileChangeName(file.change));
@@ -230,25 +268,45 @@ void AppendTextEntry(const FileChange& file, std::string* out) {
     const char* mark = section.change == Change::kAdded     ? "+ "
                        : section.change == Change::kRemoved ? "- "
                                                             : "";
-    *out += std::string("    ") + mark + "[" + section.name + "]" +
-            (section.change == Change::kChanged && section.keys.empty()
-                 ? " lines other than key=value changed"
-                 : "") +
-            "\n";
+    *out += std::string("    ") + mark + "[" + section.name + "]";
+    if (section.change == Change::kRenamed) {
+      *out += " (was [" + section.old_name + "])";
+    }
+    *out += "\n";
     for (const KeyChange& key : section.keys) {
       *out += "      ";
       switch (key.change) {
         case Change::kAdded:
-          *out += "+ " + key.key + " = " + Shown(key.new_value);
+          *out += "+ " + KeyShown(key) + " = " + Shown(key.new_value);
           break;
         case Change::kRemoved:
-          *out += "- " + key.key + " = " + Shown(key.old_value);
+          *out += "- " + KeyShown(key) + " = " + Shown(key.old_value);
           break;
         case Change::kChanged:
-          *out += key.key + ": " + Shown(key.old_value) + " -> " +
+          *out += KeyShown(key) + ": " + Shown(key.old_value) + " -> " +
                   Shown(key.new_value);
           break;
+        case Change::kRenamed:
+          *out += KeyShown(key) + " (was " + key.old_key + ")";
+          *out += key.old_value == key.new_value
+                      ? " = " + Shown(key.new_value)
+                      : ": " + Shown(key.old_value) + " -> " +
+                            Shown(key.new_value);
+          break;
+        case Change::kMoved:
+          *out += "~ " + KeyShown(key) + " = " + Shown(key.new_value) +
+                  " (moved)";
+          break;
       }
+      *out += "\n";
+    }
+    for (const LineChange& line : section.lines) {
+      *out += "      ";
+      *out += line.change == Change::kAdded     ? "+ line: "
+              : line.change == Change::kRemoved ? "- line: "
+                                                : "~ line: ";
+      *out += line.line;
+      if (line.change == Change::kMoved) *out += " (moved)";
       *out += "\n";
     }
   }
@@ -259,8 +317,18 @@ std::string JsonHead(const ChangeReport& report, const ReportTotals& t) {
                  {"replaced", t.replaced},
                  {"same", t.same},
                  {"unchanged", t.unchanged},
-                 {"settings_changed", t.settings}};
-  return "{\n  \"init_folder\": " + Dumped(report.init_folder) +
+                 {"settings_changed", t.settings},
+                 {"other_lines_changed", t.lines},
+                 {"wrong_entries", report.wrong_entries.size()},
+                 {"warnings", report.warnings.size()},
+                 {"errors", report.errors.size()}};
+  return "{\n  \"tool\": \"inilifter\",\n  \"version\": " +
+         Dumped(report.version) + ",\n  \"generated\": " +
+         Dumped(report.generated) + ",\n  \"preview\": " +
+         (report.preview ? "true" : "false") + ",\n  \"old_installation\": " +
+         Dumped(report.old_installation) + ",\n  \"new_installation\": " +
+         Dumped(report.new_installation) +
+         ",\n  \"init_folder\": " + Dumped(report.init_folder) +
          ",\n  \"result\": " + Dumped(report.result) +
          ",\n  \"totals\": " + Indented(Dumped(totals, 2), 2) +
          ",\n  \"files\": [";
@@ -283,11 +351,15 @@ std::string TextHead(const ChangeReport& report, const ReportTotals& t) {
   out += "Changes in " + report.init_folder + " (" +
          (report.result == 0 ? "finished successfully" : "convert failed") +
          ")\n";
+  out += std::string(report.preview ? "preview" : "run") + " of " +
+         report.old_installation + " into " + report.new_installation +
+         ", inilifter " + report.version + ", " + report.generated + "\n";
   out += "files:    " + std::to_string(t.created) + " created, " +
          std::to_string(t.replaced) + " replaced, " + std::to_string(t.same) +
          " replaced with the same bytes, " + std::to_string(t.unchanged) +
          " left alone\n";
-  out += "settings: " + Plural(t.settings, "changed", "changed") + "\n";
+  out += "settings: " + Plural(t.settings, "changed", "changed") + ", " +
+         Plural(t.lines, "other line", "other lines") + " changed\n";
   out += "run log:  " + Plural(static_cast<int>(report.wrong_entries.size()),
                                "wrong entry", "wrong entries") +
          ", " + Plural(static_cast<int>(report.warnings.size()), "warning",
@@ -328,6 +400,23 @@ const char* FileChangeName(FileChangeKind kind) {
   return "unchanged";
 }
 
+std::string UtcNow() {
+  using namespace std::chrono;
+  const auto now = floor<seconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day date{day};
+  const hh_mm_ss time{now - day};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ",
+                static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()),
+                static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return text;
+}
+
 void AddRunEvents(const RunEventRecord& events, ChangeReport* report) {
   for (const RunEventRecord::Heard& heard : events.heard()) {
     switch (heard.kind) {
@@ -361,6 +450,7 @@ ReportEntry ReportWriter::Render(ReportForm form, const FileChange& file) {
     case FileChangeKind::kUnchanged: ++t.unchanged; break;
   }
   t.settings = CountSettings(file.sections);
+  t.lines = CountOtherLines(file.sections);
   if (form == ReportForm::kJson) {
     AppendJsonEntry(file, &entry.text);
   } else {
@@ -376,6 +466,7 @@ void ReportWriter::Add(ReportEntry entry) {
   totals_.same += c.same;
   totals_.unchanged += c.unchanged;
   totals_.settings += c.settings;
+  totals_.lines += c.lines;
   if (form_ == ReportForm::kJson) pending_ += files_ == 0 ? "\n    " : ",\n    ";
   pending_ += entry.text;
   ++files_;

@@ -39,15 +39,24 @@ struct WrongEntry {
 
 // The report's parts other than the files.
 struct ChangeReport {
-  std::string init_folder;  // path text of the new INIT folder
+  // What the report is of, so that saved reports can be told apart.
+  std::string version;            // of the program
+  std::string generated;          // UTC, ISO 8601: "2026-12-13T17:20:05Z"
+  bool preview = false;
+  std::string old_installation;   // as the host names them
+  std::string new_installation;
+  std::string init_folder;  // the new INIT folder, as the host names it
   int result = 0;           // the run's exit code: 0 or -1
   std::vector<WrongEntry> wrong_entries;
   std::vector<std::string> warnings;
   std::vector<std::string> errors;
 };
 
+// Each total is the sum of what the files' entries list: `settings` the key
+// entries of their sections, `lines` their other lines.
 struct ReportTotals {
-  int created = 0, replaced = 0, same = 0, unchanged = 0, settings = 0;
+  int created = 0, replaced = 0, same = 0, unchanged = 0, settings = 0,
+      lines = 0;
 };
 
 // One file's entry, written out, and what it adds to the totals.
@@ -56,12 +65,15 @@ struct ReportEntry {
   ReportTotals counts;
 };
 
+// Now, UTC, as ChangeReport::generated gives it.
+std::string UtcNow();
+
 // Adds the wrong entries, warnings and errors `events` heard, in the order
 // heard.
 void AddRunEvents(const RunEventRecord& events, ChangeReport* report);
 
 enum class ReportForm {
-  kJson,  // schema in README
+  kJson,  // docs/report.schema.json
   kText,  // readable: totals first, then file by file
 };
 

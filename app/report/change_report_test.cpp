@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/report/report_schema_check.h"
 #include "platform/file_system.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/write_recorder.h"
@@ -59,12 +60,29 @@ std::string Keys(const nlohmann::json& file) {
   return out;
 }
 
+// A report's head as a run fills it.
+ChangeReport Head(std::string init_folder) {
+  ChangeReport head;
+  head.version = "9.8.7";
+  head.generated = UtcNow();
+  head.old_installation = "C:\\OLD";
+  head.new_installation = "C:\\NEW";
+  head.init_folder = std::move(init_folder);
+  return head;
+}
+
+// The whole report; a JSON one checked against the schema.
 std::string Report(ReportWriter& writer, const ChangeReport& report) {
   std::string out;
   EXPECT_TRUE(writer.Finish(report, [&out](std::string_view piece) {
     out += piece;
     return true;
   }));
+#ifndef _WIN32  // the validator runs on the build host only
+  if (writer.form() == ReportForm::kJson) {
+    EXPECT_TRUE(report_testing::ReportMatchesSchema(out));
+  }
+#endif
   return out;
 }
 
@@ -120,8 +138,7 @@ TEST(ChangeReport, EachFileAgainstItsStateBeforeItsFirstWrite) {
     }
   }
 
-  ChangeReport head;
-  head.init_folder = "C:\\ZTC\\ROBOTER\\INIT";
+  ChangeReport head = Head("C:\\ZTC\\ROBOTER\\INIT");
   std::map<std::string, std::string> outputs;  // form and spill -> report
   for (bool json : {true, false}) {
     for (std::size_t spill_after : {std::size_t{0}, std::size_t{1} << 20}) {
@@ -142,7 +159,7 @@ TEST(ChangeReport, EachFileAgainstItsStateBeforeItsFirstWrite) {
   EXPECT_EQ(outputs["json spilled"], outputs["json"]);
   EXPECT_EQ(outputs["text spilled"], outputs["text"]);
   EXPECT_NE(outputs["text"].find("files:    2 created, 3 replaced, 3 replaced with the "
-                                 "same bytes, 2 left alone\nsettings: 4 changed\n"),
+                                 "same bytes, 2 left alone\nsettings: 4 changed, 0 other lines changed\n"),
             std::string::npos)
       << outputs["text"];
 
@@ -161,8 +178,7 @@ TEST(ChangeReport, EachFileAgainstItsStateBeforeItsFirstWrite) {
 }
 
 TEST(ChangeReport, ValuesThatAreNotUtf8AndAnEmptyFolderStillMakeValidJson) {
-  ChangeReport head;
-  head.init_folder = "C:\\\"quoted\"\\INIT";
+  ChangeReport head = Head("C:\\\"quoted\"\\INIT");
   head.warnings = {"warning: \xE4 Latin-1"};
   head.wrong_entries = {{"MFC", "PORTIN 9 \x01"}};
   FileChange file{"k\xF6ln.ini", FileChangeKind::kReplaced, true, {}};
@@ -193,8 +209,7 @@ TEST(ChangeReport, RunEventsFillTheirListsInTheOrderTold) {
   events.Warning("COPY_OLD_FILES: warning: 'b' not copied");
   events.WrongEntry("CAN", "PORTOUT2=D");
   events.Error("CONVERT: ERROR: convert failed!!!!");
-  ChangeReport head;
-  head.init_folder = "C:\\NEW\\INIT";
+  ChangeReport head = Head("C:\\NEW\\INIT");
   head.result = -1;
   AddRunEvents(events, &head);
 

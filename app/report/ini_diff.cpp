@@ -1,5 +1,7 @@
 #include "app/report/ini_diff.h"
 
+#include <algorithm>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 
@@ -9,105 +11,196 @@
 namespace {
 
 using profile::IniDocument;
+using profile::SectionLine;
 
-// Names compared as the engine compares them: without regard to ASCII case.
-using CaseHash = platform::CaseBlindHash;
-using CaseEqual = platform::CaseBlindEqual;
+// One non-blank line of a section, known by what it is: the n-th entry of a
+// key (the key's name without regard to case), or the n-th copy of another
+// line's text. Two versions' lines with the same identity are the same line,
+// whatever else changed in it or wherever it moved.
+struct Item {
+  enum class Kind { kKey, kKeyless, kOther };
+  Kind kind;
+  std::string_view name;  // the key, or the text of another line
+  std::string_view text;  // the value of an entry
+  int n;                  // 1 for the first of its identity, ...
 
-// The settings of one section, matched by key: each key once, in file
-// order, with the value of its first entry, as the engine reads them. An
-// entry without a key ("=value") is no setting. Indexed in one pass: looking
-// each key up by name would cost time growing with the square of a
-// section's length. Keys and values point into the document.
-struct Entries {
-  Entries(const IniDocument& doc, std::string_view section)
-      : lines(doc.SectionLines(section)) {
-    in_order.reserve(lines.size());
-    by_name.reserve(lines.size());
-    for (const profile::SectionLine& line : lines) {
-      if (!line.entry || line.key.empty()) continue;
-      if (by_name.emplace(line.key, in_order.size()).second) {
-        in_order.emplace_back(line.key, line.text);
-      }
-    }
+  std::string Line() const {
+    return kind == Kind::kKeyless ? "=" + std::string(text) : std::string(name);
   }
-  Entries(const Entries&) = delete;
-  Entries& operator=(const Entries&) = delete;
-
-  const std::string_view* Find(std::string_view key) const {
-    auto it = by_name.find(key);
-    return it == by_name.end() ? nullptr : &in_order[it->second].second;
-  }
-
-  // Every non-blank line, comments included: a section whose lines differ
-  // has changed even where its settings have not.
-  const std::vector<profile::SectionLine> lines;
-  std::vector<std::pair<std::string_view, std::string_view>> in_order;
-  std::unordered_map<std::string_view, std::size_t, CaseHash, CaseEqual>
-      by_name;
 };
 
+struct ItemHash {
+  std::size_t operator()(const Item& item) const {
+    std::size_t h = item.kind == Item::Kind::kKey
+                        ? platform::CaseBlindHash{}(item.name)
+                        : std::hash<std::string_view>{}(item.name);
+    return h ^ (static_cast<std::size_t>(item.n) * 0x9E3779B97F4A7C15ull) ^
+           static_cast<std::size_t>(item.kind);
+  }
+};
+struct ItemEqual {
+  bool operator()(const Item& a, const Item& b) const {
+    if (a.kind != b.kind || a.n != b.n) return false;
+    return a.kind == Item::Kind::kKey
+               ? platform::SameNameIgnoringCase(a.name, b.name)
+               : a.name == b.name;
+  }
+};
+
+// A section's lines as items, in file order, and where each identity is.
+struct Items {
+  explicit Items(const std::vector<SectionLine>& lines) {
+    list.reserve(lines.size());
+    std::unordered_map<Item, int, ItemHash, ItemEqual> seen;
+    seen.reserve(lines.size());
+    for (const SectionLine& line : lines) {
+      Item item{Item::Kind::kOther, line.text, {}, 0};
+      if (line.entry && !line.key.empty()) {
+        item = {Item::Kind::kKey, line.key, line.text, 0};
+      } else if (line.entry) {
+        item = {Item::Kind::kKeyless, line.text, line.text, 0};
+      }
+      item.n = ++seen[item];
+      list.push_back(item);
+    }
+    at.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) at.emplace(list[i], i);
+  }
+
+  const Item* Find(const Item& item) const {
+    auto it = at.find(item);
+    return it == at.end() ? nullptr : &list[it->second];
+  }
+  std::size_t IndexOf(const Item& item) const { return at.find(item)->second; }
+
+  std::vector<Item> list;
+  std::unordered_map<Item, std::size_t, ItemHash, ItemEqual> at;
+};
+
+// Of a sequence of distinct numbers, marks the members of one longest
+// increasing subsequence: the lines that kept their order; the others moved.
+std::vector<bool> InOrder(const std::vector<std::size_t>& seq) {
+  std::vector<std::size_t> tails;  // positions in seq ending each length
+  std::vector<std::size_t> before(seq.size(), seq.size());
+  for (std::size_t i = 0; i < seq.size(); ++i) {
+    auto it = std::lower_bound(
+        tails.begin(), tails.end(), seq[i],
+        [&seq](std::size_t pos, std::size_t value) { return seq[pos] < value; });
+    if (it != tails.begin()) before[i] = *(it - 1);
+    if (it == tails.end()) {
+      tails.push_back(i);
+    } else {
+      *it = i;
+    }
+  }
+  std::vector<bool> kept(seq.size(), false);
+  for (std::size_t i = tails.empty() ? seq.size() : tails.back(); i < seq.size();
+       i = before[i]) {
+    kept[i] = true;
+  }
+  return kept;
+}
+
 // Walks the differences of two versions in the order DiffIni lists them:
-// for each section out.Begin(name, change), out.Key(...) per changed key,
-// then out.End(shown), where `shown` tells whether the section counts as
-// changed at all.
+// for each section out.Begin(name, change, old_name), out.Key(...) per
+// changed entry and out.Line(...) per changed other line, then
+// out.End(shown), where `shown` tells whether the section is listed at all.
 template <typename Out>
 void Diff(const IniDocument& old_doc, const IniDocument& new_doc, Out& out) {
-  auto whole = [&out](const IniDocument& doc, std::string_view name,
-                      Change change) {
-    out.Begin(name, change);
-    const Entries entries(doc, name);
-    for (const auto& [key, value] : entries.in_order) {
+  auto tell = [&out](const Item& item, Change change, std::string_view old_value,
+                     std::string_view new_value, std::string_view old_key) {
+    if (item.kind == Item::Kind::kKey) {
+      out.Key(item.name, change, old_value, new_value, old_key, item.n);
+    } else {
+      out.Line(item.Line(), change);
+    }
+  };
+  auto whole = [&](const IniDocument& doc, std::string_view name,
+                   Change change) {
+    out.Begin(name, change, {});
+    const Items items(doc.SectionLines(name));
+    for (const Item& item : items.list) {
       if (change == Change::kAdded) {
-        out.Key(key, change, {}, value);
+        tell(item, change, {}, item.text, {});
       } else {
-        out.Key(key, change, value, {});
+        tell(item, change, item.text, {}, {});
       }
     }
     out.End(true);
   };
+  // Names as the older version spells them, to tell a renamed section.
+  std::unordered_map<std::string_view, std::string_view, platform::CaseBlindHash,
+                     platform::CaseBlindEqual>
+      old_names;
+  for (std::string_view name : old_doc.SectionNames()) old_names.emplace(name, name);
   for (std::string_view name : new_doc.SectionNames()) {
-    if (!old_doc.HasSection(name)) {
+    auto old_name = old_names.find(name);
+    if (old_name == old_names.end()) {
       whole(new_doc, name, Change::kAdded);
       continue;
     }
-    out.Begin(name, Change::kChanged);
-    const Entries old_entries(old_doc, name);
-    const Entries new_entries(new_doc, name);
-    bool keys_changed = false;
-    for (const auto& [key, new_value] : new_entries.in_order) {
-      const std::string_view* old_value = old_entries.Find(key);
-      if (old_value == nullptr) {
-        out.Key(key, Change::kAdded, {}, new_value);
-        keys_changed = true;
-      } else if (*old_value != new_value) {
-        out.Key(key, Change::kChanged, *old_value, new_value);
-        keys_changed = true;
+    const bool renamed = old_name->second != name;
+    const std::vector<SectionLine> old_lines = old_doc.SectionLines(name);
+    const std::vector<SectionLine> new_lines = new_doc.SectionLines(name);
+    if (old_lines == new_lines && !renamed) continue;
+    out.Begin(name, renamed ? Change::kRenamed : Change::kChanged,
+              renamed ? old_name->second : std::string_view());
+    const Items old_items(old_lines);
+    const Items new_items(new_lines);
+    // Where each line kept in both stood before, in the newer order.
+    std::vector<std::size_t> old_at;
+    for (const Item& item : new_items.list) {
+      if (old_items.Find(item) != nullptr) old_at.push_back(old_items.IndexOf(item));
+    }
+    const std::vector<bool> in_order = InOrder(old_at);
+    std::size_t kept = 0;
+    for (const Item& item : new_items.list) {
+      const Item* old_item = old_items.Find(item);
+      if (old_item == nullptr) {
+        tell(item, Change::kAdded, {}, item.text, {});
+        continue;
+      }
+      const bool moved = !in_order[kept++];
+      if (item.kind == Item::Kind::kKey && old_item->name != item.name) {
+        tell(item, Change::kRenamed, old_item->text, item.text, old_item->name);
+      } else if (old_item->text != item.text) {
+        tell(item, Change::kChanged, old_item->text, item.text, {});
+      } else if (moved) {
+        tell(item, Change::kMoved, old_item->text, item.text, {});
       }
     }
-    for (const auto& [key, old_value] : old_entries.in_order) {
-      if (new_entries.Find(key) == nullptr) {
-        out.Key(key, Change::kRemoved, old_value, {});
-        keys_changed = true;
+    for (const Item& item : old_items.list) {
+      if (new_items.Find(item) == nullptr) {
+        tell(item, Change::kRemoved, item.text, {}, {});
       }
     }
-    out.End(keys_changed || old_entries.lines != new_entries.lines);
+    out.End(true);
   }
+  std::unordered_map<std::string_view, bool, platform::CaseBlindHash,
+                     platform::CaseBlindEqual>
+      new_names;
+  for (std::string_view name : new_doc.SectionNames()) new_names.emplace(name, true);
   for (std::string_view name : old_doc.SectionNames()) {
-    if (!new_doc.HasSection(name)) whole(old_doc, name, Change::kRemoved);
+    if (new_names.find(name) == new_names.end()) {
+      whole(old_doc, name, Change::kRemoved);
+    }
   }
 }
 
 // Collects the differences as DiffIni returns them.
 struct ChangeList {
-  void Begin(std::string_view name, Change change) {
-    sections.push_back({std::string(name), change, {}});
+  void Begin(std::string_view name, Change change, std::string_view old_name) {
+    sections.push_back({std::string(name), change, {}, {}, std::string(old_name)});
   }
   void Key(std::string_view key, Change change, std::string_view old_value,
-           std::string_view new_value) {
+           std::string_view new_value, std::string_view old_key, int entry) {
     sections.back().keys.push_back({std::string(key), change,
                                     std::string(old_value),
-                                    std::string(new_value)});
+                                    std::string(new_value),
+                                    std::string(old_key), entry});
+  }
+  void Line(std::string line, Change change) {
+    sections.back().lines.push_back({std::move(line), change});
   }
   void End(bool shown) {
     if (!shown) sections.pop_back();
@@ -117,14 +210,13 @@ struct ChangeList {
 
 // Counts them as CountSettings does, without building the list.
 struct ChangeCount {
-  void Begin(std::string_view, Change) { keys = 0; }
-  void Key(std::string_view, Change, std::string_view, std::string_view) {
-    ++keys;
+  void Begin(std::string_view, Change, std::string_view) {}
+  void Key(std::string_view, Change, std::string_view, std::string_view,
+           std::string_view, int) {
+    ++total;
   }
-  void End(bool shown) {
-    if (shown) total += keys == 0 ? 1 : keys;
-  }
-  int keys = 0;
+  void Line(const std::string&, Change) {}
+  void End(bool) {}
   int total = 0;
 };
 
@@ -136,6 +228,10 @@ const char* ChangeName(Change change) {
       return "added";
     case Change::kRemoved:
       return "removed";
+    case Change::kRenamed:
+      return "renamed";
+    case Change::kMoved:
+      return "moved";
     case Change::kChanged:
       break;
   }
@@ -163,7 +259,15 @@ int CountChangedSettings(std::string_view before,
 int CountSettings(const std::vector<SectionChange>& sections) {
   int count = 0;
   for (const SectionChange& section : sections) {
-    count += section.keys.empty() ? 1 : static_cast<int>(section.keys.size());
+    count += static_cast<int>(section.keys.size());
+  }
+  return count;
+}
+
+int CountOtherLines(const std::vector<SectionChange>& sections) {
+  int count = 0;
+  for (const SectionChange& section : sections) {
+    count += static_cast<int>(section.lines.size());
   }
   return count;
 }

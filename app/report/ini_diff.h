@@ -1,6 +1,10 @@
-// What changed between two versions of an INI file, setting by setting, as
-// the INI engine reads them: the first of two same-named sections or keys
-// counts, names match without regard to case.
+// What changed between two versions of an INI file, as the INI engine reads
+// them (names match without regard to case; the first of two same-named
+// sections is the one read), line by line within a section: every entry of
+// a key, the first one (the one the engine reads) and any later one of the
+// same name, the key's spelling, the order of the entries, and the lines
+// that are no key=value entry (comments and the like). Whatever makes a
+// section's lines differ is listed; nothing is summed up as "other lines".
 #pragma once
 
 #include <string>
@@ -9,25 +13,38 @@
 
 #include "profile/ini_document.h"
 
-enum class Change { kAdded, kRemoved, kChanged };
+// kRenamed: the same key (or section) spelled in another case. kMoved: the
+// same entry, unchanged, in another place among the section's lines.
+enum class Change { kAdded, kRemoved, kChanged, kRenamed, kMoved };
 
-// "added", "removed", "changed".
+// "added", "removed", "changed", "renamed", "moved".
 const char* ChangeName(Change change);
 
 struct KeyChange {
-  std::string key;
+  std::string key;  // as the newer version spells it (the older, if removed)
   Change change = Change::kChanged;
   std::string old_value;  // empty when added
   std::string new_value;  // empty when removed
+  std::string old_key;    // of a renamed key: its older spelling
+  int entry = 1;          // 2 for the second entry of the same key, ...
+};
+
+// A line of a section that is no key=value entry: a comment, text without
+// "=", or an entry without a key ("=value").
+struct LineChange {
+  std::string line;  // trimmed
+  Change change = Change::kAdded;  // added, removed or moved
 };
 
 struct SectionChange {
   std::string name;
   Change change = Change::kChanged;
-  // Its keys that changed, in file order (an added or removed section lists
-  // all of its keys). A changed section without key changes differs in
-  // other lines: comments, or lines that are no key=value entry.
+  // Its entries that changed, in file order (an added or removed section
+  // lists all of them).
   std::vector<KeyChange> keys;
+  // Its other lines that changed, in file order.
+  std::vector<LineChange> lines;
+  std::string old_name;  // of a renamed section: its older spelling
 };
 
 // Sections of `after` in its order, then those only `before` has, in
@@ -35,9 +52,10 @@ struct SectionChange {
 std::vector<SectionChange> DiffIni(std::string_view before,
                                    std::string_view after);
 
-// Settings that differ: a changed key counts one; a section changed in
-// other lines than its keys counts one.
+// Settings that differ: each key entry listed counts one.
 int CountSettings(const std::vector<SectionChange>& sections);
+// Other lines listed.
+int CountOtherLines(const std::vector<SectionChange>& sections);
 
 // CountSettings(DiffIni(before, after)), without building the list: what
 // the run's summary needs of a file of many thousand settings.

@@ -27,10 +27,19 @@ std::string CountsText(const RunSummary& summary) {
            "converted: " +
            texts;
   }
+  // With a report, the settings it lists; without one, only what the
+  // conversion steps wrote after the copy, which costs no read of the
+  // copied files.
+  std::string settings =
+      summary.report_settings
+          ? Count(static_cast<std::size_t>(*summary.report_settings),
+                  "setting", "settings") +
+                " changed, as the report lists them, "
+          : Count(static_cast<std::size_t>(summary.settings_changed),
+                  "setting", "settings") +
+                " changed by the conversion steps, ";
   return Count(summary.files_copied, "file", "files") + " copied, " +
-         Count(static_cast<std::size_t>(summary.settings_changed), "setting",
-               "settings") +
-         " changed by the conversion steps, " +
+         settings +
          Count(summary.warnings, "warning", "warnings") + ", " +
          Count(summary.wrong_entries, "wrong entry", "wrong entries");
 }

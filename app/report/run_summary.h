@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,10 @@ struct RunSummary {
   // Why nothing was run (a backup that failed); empty when the run ran.
   std::string refused;
   std::size_t files_copied = 0;
-  int settings_changed = 0;
+  int settings_changed = 0;  // by the conversion steps, after the copy
+  // With a change report: the settings it lists (every change against the
+  // INIT folder before the run).
+  std::optional<int> report_settings;
   std::size_t warnings = 0;
   std::size_t wrong_entries = 0;
   std::size_t errors = 0;

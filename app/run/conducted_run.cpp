@@ -7,7 +7,10 @@
 
 #include "app/backup/init_backup.h"
 #include "app/progress/reporter.h"
+#include "app/run/command_tail.h"
 #include "app/run/upgrade_app.h"
+#include "convert/command_fields.h"
+#include "convert/version.h"
 #include "platform/file_system.h"
 #include "platform/path_map.h"
 #include "platform/run_stack.h"
@@ -87,13 +90,22 @@ ConductedRun ConductRun(const RunRequest& request,
                              std::min(reported_before, reported.size())),
       reported.end());
   if (request.report) {
-    run.report.init_folder = init_folder;
+    run.report.version = kProgramVersion;
+    run.report.generated = UtcNow();
+    run.report.preview = request.preview;
+    if (auto fields = folder_fields(request.command_text)) {
+      run.report.old_installation =
+          platform::HostPath(TrimWhiteSpace(std::string(fields->old_folder)));
+    }
+    run.report.new_installation = platform::HostPath(new_installation);
+    run.report.init_folder = platform::HostPath(init_folder);
     run.report.result = summary.result;
     for (const std::string& text : summary.progress_errors) {
       run.report.errors.push_back(text);
     }
     run.files = std::make_unique<ReportWriter>(*request.report);
     CompareInitFolder(init_folder, &written, run.files.get());
+    summary.report_settings = run.files->totals().settings;
   }
   // The engine's documents of what a preview wrote hold the overlay's
   // bytes: a later run in this process reads the files again.

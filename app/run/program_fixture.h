@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/report/report_schema_check.h"
 #include "platform/ascii_case.h"
 #include "platform/testing/temp_dir.h"
 
@@ -80,6 +81,29 @@ class Program : public ::testing::Test {
     fs::remove(dir_ / "stdout");
     fs::remove(dir_ / "stderr");
     return result;
+  }
+
+  // The JSON report at `path`, checked against the schema.
+  std::string ValidReport(const fs::path& path) const {
+    EXPECT_TRUE(report_testing::ReportFileMatchesSchema(path.string()));
+    return HostFileContents(path);
+  }
+
+  // A JSON report without the lines that say when it was made and whether
+  // it was a preview: what a preview and the real run must share.
+  static std::string ReportContent(const std::string& report) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < report.size()) {
+      std::size_t end = report.find('\n', at);
+      end = end == std::string::npos ? report.size() : end + 1;
+      std::string_view line(report.data() + at, end - at);
+      if (!line.starts_with("  \"generated\": ") && !line.starts_with("  \"preview\": ")) {
+        out += line;
+      }
+      at = end;
+    }
+    return out;
   }
 
   // Host path of a file on drive C:.

@@ -35,6 +35,9 @@ bool ParseProgramOptions(int argc, const char* const argv[],
                          ProgramOptions* options, std::string* error) {
   *options = ProgramOptions();
   CLI::App app;
+  // The command tail is taken as it stands: on Windows too, where a folder
+  // may well begin with "/", only the "--" options are options.
+  app.allow_windows_style_options(false);
   app.set_help_flag();
   app.add_flag("-h,--help", options->help);
   app.add_flag("--version", options->version);
@@ -60,7 +63,8 @@ bool ParseProgramOptions(int argc, const char* const argv[],
         return false;
       }
     }
-    *error = "unknown option";
+    std::vector<std::string> extras = app.remaining();
+    *error = "unknown option" + (extras.empty() ? "" : " " + extras.front());
     return false;
   } catch (const CLI::ParseError& e) {
     *error = e.what();

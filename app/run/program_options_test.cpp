@@ -51,6 +51,33 @@ TEST(ProgramOptions, OptionsBeforeTheTailWhichIsJoinedAsBefore) {
   EXPECT_TRUE(Parse({}).ok);
 }
 
+// A folder may begin with "/" on every host: such a word, even one spelled
+// like an option in the Windows manner, is a word of the tail.
+TEST(ProgramOptions, WordsWithASlashBelongToTheTail) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* tail;
+  };
+  const Case cases[] = {
+      {{"/ZTC_OLDINST|/ZTC/ROBOTER"}, "/ZTC_OLDINST|/ZTC/ROBOTER"},
+      {{"/ZTC_OLDINST", "|", "/ZTC/ROBOTER"}, "/ZTC_OLDINST | /ZTC/ROBOTER"},
+      {{"/h", "|", "/help"}, "/h | /help"},
+      {{"/preview|/backup"}, "/preview|/backup"},
+      {{"/report:r.txt", "|", "/undo=C:\\NEW"}, "/report:r.txt | /undo=C:\\NEW"},
+      {{"--preview", "/version|/NEW"}, "/version|/NEW"},
+  };
+  for (const Case& c : cases) {
+    Parsed p = Parse(c.args);
+    EXPECT_TRUE(p.ok) << c.tail << ": " << p.error;
+    EXPECT_EQ(p.options.tail, c.tail);
+    EXPECT_FALSE(p.options.help || p.options.version || p.options.backup ||
+                 p.options.undo)
+        << c.tail;
+    EXPECT_TRUE(p.options.report.empty()) << c.tail;
+    EXPECT_EQ(p.options.preview, std::string(c.args[0]) == "--preview") << c.tail;
+  }
+}
+
 TEST(ProgramOptions, RefusedWithOneLine) {
   struct Case {
     std::vector<const char*> args;
@@ -59,6 +86,8 @@ TEST(ProgramOptions, RefusedWithOneLine) {
   const Case cases[] = {
       {{"--preveiw", "a|b"}, "unknown option --preveiw"},
       {{"-x", "a|b"}, "unknown option -x"},
+      {{"--frob"}, "unknown option --frob"},
+      {{"--preview", "--frob=1", "a|b"}, "unknown option --frob=1"},
       {{"a|b", "--backup"}, "option --backup after the command tail"},
       {{"a", "|", "b", "-h"}, "option -h after the command tail"},
       {{"a|b", "--report"}, "option --report after the command tail"},

@@ -74,11 +74,12 @@ TEST_F(ProgramSafety, PreviewChangesNothingAndReportsWhatTheRunThenChanges) {
 
   Result real = Run({"--backup", "--report", dir_ / "real.json", kTail});
   EXPECT_EQ(real.status, 0) << real.err;
-  EXPECT_EQ(HostFileContents(dir_ / "preview.json"), HostFileContents(dir_ / "real.json"));
+  EXPECT_EQ(ReportContent(ValidReport(dir_ / "preview.json")),
+            ReportContent(ValidReport(dir_ / "real.json")));
 
   // The report says of each file what the disk shows.
   auto init_after = Files(Init());
-  auto report = nlohmann::json::parse(HostFileContents(dir_ / "real.json"));
+  auto report = nlohmann::json::parse(ValidReport(dir_ / "real.json"));
   std::map<std::string, std::string> reported;
   for (const auto& file : report["files"]) reported[file["path"]] = file["change"];
   ASSERT_EQ(reported.size(), init_after.size());
@@ -148,7 +149,7 @@ TEST_F(ProgramSafety, TextReportOnStandardOutputAfterThePreviewsRunLog) {
   Result preview = Run({"--preview", "--report", "-", kTail});
   EXPECT_EQ(preview.status, 0);
   std::size_t log_end = preview.out.find("CONVERT: finished successfully\n");
-  std::size_t report = preview.out.find("Changes in C:\\ZTC\\ROBOTER\\INIT");
+  std::size_t report = preview.out.find("Changes in " + Init() + " (");
   ASSERT_NE(report, std::string::npos) << preview.out;
   EXPECT_LT(log_end, report);
   EXPECT_NE(preview.out.find("files:    0 created, 6 replaced, 0 replaced "

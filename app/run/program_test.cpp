@@ -87,7 +87,7 @@ TEST_F(Program, SummaryAndReportTellWhatTheRunLogShows) {
   EXPECT_NE(run.err.find(count(copied, "file", "files") + " copied, "),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.err.find(" changed by the conversion steps, " +
+  EXPECT_NE(run.err.find(" changed, as the report lists them, " +
                          count(logged["warning"].size(), "warning", "warnings") +
                          ", " +
                          count(logged["wrong entry"].size(), "wrong entry",
@@ -96,7 +96,7 @@ TEST_F(Program, SummaryAndReportTellWhatTheRunLogShows) {
             std::string::npos)
       << run.err;
 
-  auto report = nlohmann::json::parse(HostFileContents(dir_ / "r.json"));
+  auto report = nlohmann::json::parse(ValidReport(dir_ / "r.json"));
   EXPECT_EQ(report["warnings"], logged["warning"]);
   EXPECT_EQ(report["errors"], logged["error"]);
   std::vector<std::string> wrong;

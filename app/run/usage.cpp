@@ -15,7 +15,7 @@ const char* const kUsage =
     "from OLD-INSTALLATION\\INIT\\PROGRESS.INI into the new one, then "
     "converts\n"
     "OLD-INSTALLATION\\INIT into NEW-INSTALLATION\\INIT. V1 keeps the old\n"
-// The rest tells where things are found, which is the host's business.
+// Where things are found is the host's business; the options are the same.
 #ifdef _WIN32
     "iosys.ini. The tail may also be given in parts, with the | quoted:\n"
     "inilifter C:\\ZTC_OLDINST \"|\" C:\\ZTC\\ROBOTER\n"
@@ -26,16 +26,17 @@ const char* const kUsage =
     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarkwerk\\Version\\InstallationDir "
     "names,\n"
     "else its Roboter\\Log folder, else C:\\. Exit code 0 on success, -1 on\n"
-    "failure.\n";
+    "failure. A summary of the run goes to the console it was started from.\n"
 #else
     "iosys.ini. The arguments are joined by single blanks, so the tail may\n"
-    "also be given unquoted: inilifter C:\\ZTC_OLDINST '|' C:\\ZTC\\ROBOTER\n"
+    "also be given in parts: inilifter 'C:\\ZTC_OLDINST' '|' 'C:\\ZTC\\ROBOTER'\n"
     "\n"
     "Folders are Windows-style paths. PROGRESS.UPG is looked up beside the\n"
     "executable, else in C:\\ZTC\\CONVERT. The run log inilifter.log is\n"
     "written into the installation's Log folder, else its Roboter\\Log\n"
     "folder, else C:\\. Exit status 0 on success, 255 (-1) on failure.\n"
     "A summary of the run goes to standard error.\n"
+#endif
     "\n"
     "Options (before the tail; -- ends them):\n"
     "  --preview        run the whole conversion without changing any file;\n"
@@ -46,17 +47,18 @@ const char* const kUsage =
     "                   JSON, or text when FILE ends in .txt or is -\n"
     "  --undo NEW-INSTALLATION\n"
     "                   put the newest INIT.before-inilifter-* back as INIT\n"
+#ifndef _WIN32
     "\n"
     "Environment:\n"
-    "  INILIFTER_DRIVE_<L>  host folder standing for drive <L>: (default\n"
-    "                       ${XDG_DATA_HOME:-$HOME/.local/share}/inilifter/"
-    "drive_<l>)\n"
+    "  INILIFTER_DRIVE_<L>  host folder standing for drive <L>:, by default\n"
+    "      ${XDG_DATA_HOME:-$HOME/.local/share}/inilifter/drive_<l>\n"
     "  INILIFTER_REGISTRY   registry file: the installation folder is the\n"
     "                       value InstallationDir in section\n"
-    "                       [HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarkwerk\\Version]\n"
-    "                       (default ${XDG_CONFIG_HOME:-$HOME/.config}/"
-    "inilifter/registry.ini)\n";
+    "                       [HKEY_LOCAL_MACHINE\\SOFTWARE\\Tarkwerk\\Version],\n"
+    "                       by default\n"
+    "      ${XDG_CONFIG_HOME:-$HOME/.config}/inilifter/registry.ini\n"
 #endif
+    ;
 
 void ReportNoDialog(const std::string& why) {
   platform::Say("cannot show the upgrade dialog: " + why +

@@ -1,5 +1,6 @@
-// OpenDialogFront of the Qt build: loads the Qt front from its module beside
-// the program, so that only a run that shows the dialog loads Qt.
+// OpenDialogFront of the Qt build: loads the Qt front from its module, in a
+// folder fixed relative to the program's when the build was configured, so
+// that only a run that shows the dialog loads Qt.
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -38,7 +39,9 @@ std::unique_ptr<DialogFront> OpenDialogFront(int& argc, char** argv,
     *why = "the program's folder, which holds the dialog's module, is unknown";
     return nullptr;
   }
-  std::string path = folder + kQtFrontModuleFile;
+  std::string module_folder = INILIFTER_QT_FRONT_DIR;
+  if (!module_folder.empty()) module_folder += '/';
+  std::string path = folder + module_folder + kQtFrontModuleFile;
   std::string error;
   void* entry = platform::LoadModuleEntry(path, kQtFrontEntry, &error);
   if (entry == nullptr) {

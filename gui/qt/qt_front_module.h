@@ -1,10 +1,11 @@
-// The Qt front is a module of its own beside the program (a run without the
+// The Qt front is a module of its own (a run without the
 // dialog never loads Qt); the program reaches it through this one entry.
 #pragma once
 
 class DialogFront;
 
-// File name of the module, in the program's folder.
+// File name of the module, in the folder the build names relative to the
+// program's (INILIFTER_QT_FRONT_DIR in gui/qt/CMakeLists.txt).
 inline constexpr const char* kQtFrontModuleFile = "inilifter-qt-front.so";
 inline constexpr const char* kQtFrontEntry = "InilifterOpenQtFront";
 

@@ -26,8 +26,15 @@ cp "$source_dir/examples/PROGRESS.UPG" "$work/list/"
 mkdir -p "$work/Log"
 cp "$exe" "$work/inilifter.exe"
 # The registry names the installation folder, whose Log folder takes the log.
+# It is written in the view the program reads, the 64-bit one for a 64-bit
+# program: a plain "wine reg" is the 32-bit reg.exe wherever 32-bit Wine is
+# installed. The PE header's machine field tells the two programs apart.
 key='HKLM\Software\Tarkwerk\Version'
-wine reg add "$key" /v InstallationDir /t REG_SZ /d 'C:\dialog-test' /f \
+pe_header=$(od -An -tu4 -j60 -N4 "$exe" | tr -d ' ')
+machine=$(od -An -tx2 -j$((pe_header + 4)) -N2 "$exe" | tr -d ' ')
+view=/reg:32
+[ "$machine" = 8664 ] && view=/reg:64
+wine reg add "$key" /v InstallationDir /t REG_SZ /d 'C:\dialog-test' /f "$view" \
   >/dev/null 2>&1
 log="$work/Log/inilifter.log"
 
@@ -43,7 +50,7 @@ program=""
 cleanup() {
   [ -n "$program" ] && kill "$program" 2>/dev/null || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  wine reg delete "$key" /v InstallationDir /f >/dev/null 2>&1 || true
+  wine reg delete "$key" /v InstallationDir /f "$view" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
