@@ -7,7 +7,9 @@
 #include <io.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -345,22 +347,35 @@ class Win32FileSystem : public FileSystem {
     HANDLE file = OpenDiskFile(path, GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
     if (file == INVALID_HANDLE_VALUE) return LastError(path);
+    // A file larger than a string can hold is refused before a byte is
+    // read: in a 32-bit program a size of 4 GiB or more would wrap in
+    // size_t, and one of 2 GiB exceeds what the program can address.
     LARGE_INTEGER size;
-    if (GetFileSizeEx(file, &size) && size.QuadPart > 0) {
-      data->reserve(static_cast<std::size_t>(size.QuadPart));
+    if (GetFileSizeEx(file, &size) &&
+        static_cast<std::uint64_t>(size.QuadPart) > data->max_size()) {
+      CloseHandle(file);
+      return WindowsError(path, ERROR_FILE_TOO_LARGE);
     }
     std::vector<char> buffer(65536);
-    for (;;) {
-      DWORD got = 0;
-      if (!::ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()),
-                      &got, nullptr)) {
-        Error error = LastError(path);
-        data->clear();
-        CloseHandle(file);
-        return error;
+    try {
+      if (size.QuadPart > 0) data->reserve(static_cast<std::size_t>(size.QuadPart));
+      for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()),
+                        &got, nullptr)) {
+          Error error = LastError(path);
+          data->clear();
+          CloseHandle(file);
+          return error;
+        }
+        if (got == 0) break;
+        data->append(buffer.data(), got);
       }
-      if (got == 0) break;
-      data->append(buffer.data(), got);
+    } catch (const std::exception&) {  // bad_alloc, length_error
+      data->clear();
+      data->shrink_to_fit();
+      CloseHandle(file);
+      return WindowsError(path, ERROR_NOT_ENOUGH_MEMORY);
     }
     CloseHandle(file);
     return Error();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,8 @@
 #include "platform/registry.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/win32_api.h"
+
+#include <winioctl.h>
 
 namespace platform {
 namespace {
@@ -177,6 +180,34 @@ TEST_F(Win32FileSystemTest, ReadFileTellsAMissingFile) {
             Error::kPathNotFound);
   tmp_.Write("bytes.ini", std::string("a\r\nb\n\0c", 7));
   EXPECT_EQ(Contents("bytes.ini"), std::string("a\r\nb\n\0c", 7));
+}
+
+// A file larger than a string can hold is refused whole, before any byte is
+// read: the 32-bit program's size_t would wrap at 4 GiB, and a string holds
+// less than 2 GiB there. The files are sparse: they take no disk.
+TEST_F(Win32FileSystemTest, ReadFileRefusesAFileLargerThanAStringHolds) {
+  if (sizeof(std::size_t) > 4) GTEST_SKIP() << "a 64-bit string holds any file";
+  for (std::uint64_t size : {(std::uint64_t{1} << 32) + 10,
+                             (std::uint64_t{1} << 31) + 10}) {
+    HANDLE file = CreateFileA(P("big.ini").c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD ignored = 0;
+    DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored,
+                    nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    ASSERT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN));
+    ASSERT_TRUE(SetEndOfFile(file));
+    CloseHandle(file);
+
+    std::string data = "stale";
+    Error error = fs_.ReadFile(P("big.ini"), &data);
+    EXPECT_FALSE(error.ok()) << size;
+    EXPECT_TRUE(data.empty()) << size;
+    EXPECT_NE(error.Reason(), "") << size;
+  }
+  ASSERT_TRUE(DeleteFileA(P("big.ini").c_str()));
 }
 
 TEST_F(Win32FileSystemTest, ExclusiveOpensHoldTheFileAndWriteTextLines) {

@@ -61,7 +61,12 @@ class Recorder : public FolderVisitor {
 
  private:
   std::string Shown(const std::string& text) const {
-    return text.starts_with(root_) ? "T" + text.substr(root_.size()) : text;
+    if (!text.starts_with(root_)) return text;
+    // Appended, not "T" + substr: GCC 12 warns wrongly (-Wrestrict) about
+    // that on 32-bit targets.
+    std::string shown = "T";
+    shown.append(text, root_.size());
+    return shown;
   }
   WalkStep Note(std::string call) {
     calls.push_back(call);

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Builds the Windows program inilifter.exe on Debian with mingw-w64, installing
-# what is missing. The program lands in build-windows/app/inilifter.exe.
+# what is missing. The program lands in build-win/app/inilifter.exe.
 #
 #   scripts/build-windows.sh [--i686] [--test]
 #
-#   --i686  a 32-bit program instead (build-windows-i686/app/inilifter.exe)
+#   --i686  a 32-bit program instead (build-win-i686/app/inilifter.exe); the
+#           same as WIN_ARCH=i686
 #   --test  also build the tests and run them with ctest under Wine, in a
-#           Wine prefix of the build's own (BUILD_DIR/wine)
+#           Wine prefix of the build's own (BUILD_DIR/wine); a 32-bit Wine
+#           prefix for the 32-bit program
 #
-# BUILD_DIR and CMAKE_ARGS may be set to build another variant; WIN_ARCH=i686
-# stands for --i686.
+# WIN_ARCH (x86_64 or i686), BUILD_DIR and CMAKE_ARGS may be set to build
+# another variant.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +24,10 @@ for arg in "$@"; do
     *) echo "usage: $0 [--i686] [--test]" >&2; exit 2 ;;
   esac
 done
+case "$arch" in
+  x86_64 | i686) ;;
+  *) echo "$0: WIN_ARCH is x86_64 or i686, not $arch" >&2; exit 2 ;;
+esac
 
 groups=(windows)
 [ "$test" -eq 1 ] && groups+=(windows-test)
@@ -31,9 +37,9 @@ scripts/install-deps.sh "${groups[@]}"
 . scripts/use-ccache.sh
 
 if [ "$arch" = x86_64 ]; then
-  build="${BUILD_DIR:-build-windows}"
+  build="${BUILD_DIR:-build-win}"
 else
-  build="${BUILD_DIR:-build-windows-$arch}"
+  build="${BUILD_DIR:-build-win-$arch}"
 fi
 tests=OFF
 [ "$test" -eq 1 ] && tests=ON
@@ -50,6 +56,9 @@ echo "built: $build/app/inilifter.exe"
 # The server's desktop needs a display from the start (the dialog's test
 # shows its window there): a virtual one on the first free number.
 export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A 32-bit prefix runs the 32-bit program as 32-bit Windows would, with
+# 32-bit system folders and registry only.
+if [ "$arch" = i686 ]; then export WINEARCH=win32; else export WINEARCH=win64; fi
 # shellcheck source=scripts/virtual-display.sh
 . scripts/virtual-display.sh
 start_virtual_display

@@ -39,12 +39,17 @@ echo "-- inilifter $version"
 # --- the Windows program, 64-bit and 32-bit
 windows_zip() {
   local arch=$1 build_dir=$2 format=$3
+  # A build folder keeps the compiler it was first configured with.
+  if [ -f "$build_dir/CMakeCache.txt" ] &&
+      ! grep -q "^CMAKE_AR:FILEPATH=.*/$arch-w64-mingw32-ar$" "$build_dir/CMakeCache.txt"; then
+    rm -rf "$build_dir"
+  fi
   WIN_ARCH="$arch" BUILD_DIR="$build_dir" scripts/build-windows.sh >/dev/null
   local exe="$build_dir/app/inilifter.exe"
   if ! x86_64-w64-mingw32-objdump -f "$exe" | grep -q "file format $format"; then
-    echo "-- no $arch zip: scripts/build-windows.sh built $(x86_64-w64-mingw32-objdump -f "$exe" |
-      sed -n 's/.*file format //p') for WIN_ARCH=$arch" >&2
-    return 0
+    echo "package.sh: $exe is $(x86_64-w64-mingw32-objdump -f "$exe" |
+      sed -n 's/.*file format //p'), not $format" >&2
+    exit 1
   fi
   local name="inilifter-$version-windows-$arch"
   local folder="$build_dir/zip/$name"
@@ -81,9 +86,22 @@ cp packaging/deb/copyright "$doc/copyright"
   echo
   echo " -- the inilifter developers <inilifter@example.org>  $(date -u -R -d "@$SOURCE_DATE_EPOCH")"
 } | gzip -9n >"$doc/changelog.gz"
+# help2man reads the synopsis from "Usage:" and "or:" lines: the program's
+# usage is handed to it in that form.
+mkdir -p "$work/help2man"
+cat >"$work/help2man/inilifter" <<WRAPPER
+#!/bin/sh
+[ "\$1" = --version ] && exec "$PWD/$build/app/inilifter" --version
+"$PWD/$build/app/inilifter" --help | awk '
+  NR == 1 { sub(/^usage:/, "Usage:"); first = \$0; next }
+  NR == 2 { sub(/^ +/, " "); print first \$0; next }
+  NR <= 5 && /^       inilifter/ { sub(/^       /, "  or:  "); print; next }
+  { print }'
+WRAPPER
+chmod +x "$work/help2man/inilifter"
 help2man --no-info --version-string="$version" --include=packaging/deb/inilifter.h2m \
   --name="carry a robot controller's site settings into a new installation" \
-  "$build/app/inilifter" | gzip -9n >"$stage/usr/share/man/man1/inilifter.1.gz"
+  "$work/help2man/inilifter" | gzip -9n >"$stage/usr/share/man/man1/inilifter.1.gz"
 
 # Depends from the libraries the two binaries link (dpkg-shlibdeps knows the
 # package's root by its DEBIAN folder).

@@ -10,7 +10,7 @@ out="${1:-docs/upgrade-dialog-windows.png}"
 scripts/install-deps.sh windows windows-test screenshot
 scripts/build-windows.sh >/dev/null
 
-build="${BUILD_DIR:-build-windows}"
+build="${BUILD_DIR:-build-win}"
 export WINEPREFIX="$PWD/$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # shellcheck source=scripts/virtual-display.sh
 . scripts/virtual-display.sh
