@@ -1,12 +1,12 @@
 # Fails when a source includes a header of a room above its own. The rooms,
 # lowest first; a room may include itself and any room before it:
 #   platform <- profile <- convert <- app/progress <- app/report
-#   <- app/backup <- app/dialog <- app/run <- gui
+#   <- app/backup <- app/dialog <- app/batch <- app/run <- gui
 # Also fails on a source placed in app/ itself rather than in one of its
 # rooms, and on profile/ini_cache.h included outside profile/. Run with
 # -DSOURCE_DIR=<repository root>.
 set(rooms platform profile convert app/progress app/report app/backup
-          app/dialog app/run gui)
+          app/dialog app/batch app/run gui)
 set(failures "")
 list(LENGTH rooms count)
 math(EXPR last "${count} - 1")

@@ -319,6 +319,23 @@ bool BackUpInitFolder(const std::string& init_folder, const std::string& stamp,
   return false;
 }
 
+bool CopyFolderChecked(const std::string& from, const std::string& to,
+                       std::string* error) {
+  if (!IsFolder(from)) {
+    *error = from + " is not a folder";
+    return false;
+  }
+  if (!Fs().CreateFolder(to).ok()) {
+    *error = "cannot create " + to;
+    return false;
+  }
+  if (CopyTree(from, to, error) && SameTree(from, to, error)) return true;
+  if (!RemoveTree(to)) *error += " (the partial copy " + to + " stays)";
+  return false;
+}
+
+bool RemoveFolderTree(const std::string& folder) { return RemoveTree(folder); }
+
 bool UndoFromBackup(const std::string& init_folder, const std::string& stamp,
                     std::string* restored, std::string* note,
                     std::string* error) {

@@ -37,3 +37,12 @@ bool BackUpInitFolder(const std::string& init_folder, const std::string& stamp,
 bool UndoFromBackup(const std::string& init_folder, const std::string& stamp,
                     std::string* restored, std::string* note,
                     std::string* error);
+
+// Copies the folder `from` whole into the folder `to`, which it creates (it
+// must not exist), and checks the copy file by file. On failure sets *error
+// and removes what it copied; `from` is only read.
+bool CopyFolderChecked(const std::string& from, const std::string& to,
+                       std::string* error);
+
+// Removes `folder` and everything in it. Returns false when anything stays.
+bool RemoveFolderTree(const std::string& folder);

@@ -15,7 +15,19 @@ constexpr const char* kDefaultLogDrive = "c:";
 // Tried in this order below the installation folder.
 constexpr std::array<const char*, 2> kLogSubfolders = {"Log", "Roboter\\Log"};
 
+std::string& LogFolderSet() {
+  static std::string folder;
+  return folder;
+}
+
 }  // namespace
+
+void SetLogFolder(std::string folder) {
+  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) {
+    folder.pop_back();
+  }
+  LogFolderSet() = std::move(folder);
+}
 
 std::optional<std::string> InstallationDirFromValue(
     const std::optional<std::string>& value) {
@@ -34,6 +46,10 @@ std::string CLogPathResolver::Resolve(std::string& name) {
 }
 
 void CLogPathResolver::GetLogFolder(std::string& folder) {
+  if (!LogFolderSet().empty()) {
+    folder = LogFolderSet() + '\\';
+    return;
+  }
   folder = kDefaultLogDrive;
   std::string installation;
   if (ReadInstallationDir(installation)) {

@@ -6,6 +6,11 @@
 #include <optional>
 #include <string>
 
+// From now on the log folder is `folder` (a path text), whatever the
+// registry names: a batch puts each job's run log into the job's own
+// installation. Empty: the usual place again.
+void SetLogFolder(std::string folder);
+
 // Bytes the registry value of the installation folder may take with its
 // terminator; a longer value is not found.
 inline constexpr std::size_t kInstallationDirValueSize = 260;
@@ -25,8 +30,8 @@ class CLogPathResolver : public CPathResolver {
  public:
   std::string Resolve(std::string& name) override;
 
-  // The installation's "Log" folder, else its "Roboter\Log" folder, else
-  // "c:", always followed by "\".
+  // The folder SetLogFolder set, else the installation's "Log" folder, else
+  // its "Roboter\Log" folder, else "c:", always followed by "\".
   void GetLogFolder(std::string& folder);
   // True when the registry names the installation folder; `dir` then holds
   // it, trimmed and ending in "\".

@@ -5,13 +5,16 @@
 #include <optional>
 #include <string>
 
+#include "app/run/batch_program.h"
 #include "app/run/command_tail.h"
 #include "app/dialog/dialog_front.h"
+#include "app/run/log_path_resolver.h"
 #include "app/run/program_options.h"
 #include "app/run/program_run.h"
 #include "app/run/upgrade_app.h"
 #include "app/run/usage.h"
 #include "convert/version.h"
+#include "platform/file_system.h"
 #include "platform/process.h"
 #include "platform/say.h"
 
@@ -38,6 +41,21 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   if (options.undo) return RunUndo(options.undo_installation);
+  if (!options.batch.empty() || !options.prepare.empty()) {
+    return RunBatchProgram(options, platform::RunningExecutablePath());
+  }
+  if (!options.log_folder.empty()) {
+    // Created when missing; a preview writes no run log and creates none.
+    platform::FileSystem& fs = platform::Fs();
+    if (!options.preview &&
+        fs.GetAttributes(options.log_folder) == platform::kInvalidAttributes &&
+        !fs.CreateFolder(options.log_folder).ok()) {
+      platform::Say("cannot create the log folder " + options.log_folder +
+                    ": nothing was run");
+      return -1;
+    }
+    SetLogFolder(options.log_folder);
+  }
   // Where the system hands over the whole command line, a tail without
   // options before it is cut from that line as it stands; after options it
   // is the remaining words joined.

@@ -9,6 +9,14 @@
 
 namespace {
 
+bool TakesValue(const char* option) {
+  for (const char* name : {"--report", "--undo", "--log-folder", "--batch",
+                           "--jobs", "--time-limit", "--prepare", "--out"}) {
+    if (std::strcmp(option, name) == 0) return true;
+  }
+  return false;
+}
+
 // Whether argv holds a "--" before the first word of the tail: all after it
 // is tail, however it looks.
 bool OptionsEndedExplicitly(int argc, const char* const argv[]) {
@@ -17,8 +25,7 @@ bool OptionsEndedExplicitly(int argc, const char* const argv[]) {
     if (std::strcmp(argv[i], "--") == 0) return true;
     if (argv[i][0] != '-') {
       // A value of --report or --undo is no tail word.
-      bool value = i > 1 && (std::strcmp(argv[i - 1], "--report") == 0 ||
-                             std::strcmp(argv[i - 1], "--undo") == 0);
+      bool value = i > 1 && TakesValue(argv[i - 1]);
       if (!value) return false;
     }
   }
@@ -47,6 +54,19 @@ bool ParseProgramOptions(int argc, const char* const argv[],
       app.add_option("--report", options->report)->type_name("FILE");
   CLI::Option* undo = app.add_option("--undo", options->undo_installation)
                           ->type_name("NEW-INSTALLATION");
+  CLI::Option* log_folder =
+      app.add_option("--log-folder", options->log_folder)->type_name("FOLDER");
+  CLI::Option* batch = app.add_option("--batch", options->batch)->type_name("JOBS");
+  CLI::Option* prepare =
+      app.add_option("--prepare", options->prepare)->type_name("NEW-SOFTWARE");
+  CLI::Option* out = app.add_option("--out", options->out)->type_name("OUT");
+  CLI::Option* jobs = app.add_option("--jobs", options->jobs)
+                          ->type_name("N")
+                          ->check(CLI::Range(1u, 64u));
+  CLI::Option* time_limit = app.add_option("--time-limit", options->time_limit)
+                                ->type_name("SECONDS")
+                                ->check(CLI::Range(1u, 86400u));
+  app.add_flag("--force", options->force);
   std::vector<std::string> words;
   app.add_option("tail", words);
   // Once the tail begins, every word belongs to it.
@@ -71,6 +91,13 @@ bool ParseProgramOptions(int argc, const char* const argv[],
     return false;
   }
   options->undo = undo->count() > 0;
+  for (CLI::Option* given : {log_folder, batch, prepare, out}) {
+    if (given->count() > 0 &&
+        given->as<std::string>().find_first_not_of(" \t") == std::string::npos) {
+      *error = given->get_name() + " needs a value";
+      return false;
+    }
+  }
   if (report->count() > 0 && options->report.empty()) {
     *error = "--report needs a file name (or - for standard output)";
     return false;
@@ -91,6 +118,38 @@ bool ParseProgramOptions(int argc, const char* const argv[],
 
   bool run_option = options->preview || options->backup || !options->report.empty();
   if (options->help || options->version) return true;
+  bool batch_mode = batch->count() > 0 || prepare->count() > 0;
+  if (batch_mode) {
+    if (options->undo || log_folder->count() > 0 ||
+        (batch->count() > 0 && prepare->count() > 0)) {
+      *error = "--batch and --prepare go with --preview, --backup, --report, "
+               "--jobs, --time-limit and --force only";
+      return false;
+    }
+    if (batch->count() > 0 && (!words.empty() || out->count() > 0)) {
+      *error = "--batch takes the job list and no command tail";
+      return false;
+    }
+    if (prepare->count() > 0) {
+      if (out->count() == 0 || words.empty()) {
+        *error = "--prepare needs --out OUT and at least one backup folder";
+        return false;
+      }
+      options->backups = words;
+      options->tail.clear();
+    }
+    return true;
+  }
+  if (jobs->count() > 0 || time_limit->count() > 0 || options->force ||
+      out->count() > 0) {
+    *error = "--jobs, --time-limit, --force and --out go with --batch or --prepare";
+    return false;
+  }
+  if (log_folder->count() > 0 && options->tail.empty()) {
+    *error = "--log-folder needs the tail "
+             "\"OLD-INSTALLATION | NEW-INSTALLATION [| V1]\"";
+    return false;
+  }
   if (options->undo) {
     if (run_option || !words.empty()) {
       *error = "--undo takes the new installation folder and nothing else";

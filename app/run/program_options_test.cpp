@@ -108,3 +108,66 @@ TEST(ProgramOptions, RefusedWithOneLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProgramOptions, BatchAndPrepare) {
+  Parsed p = Parse({"--batch", "line4.jobs", "--jobs", "3", "--time-limit",
+                    "60", "--force", "--backup", "--report", "reports"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(p.options.batch, "line4.jobs");
+  EXPECT_EQ(p.options.jobs, 3u);
+  EXPECT_EQ(p.options.time_limit, 60u);
+  EXPECT_TRUE(p.options.force && p.options.backup);
+  EXPECT_EQ(p.options.tail, "");
+
+  p = Parse({"--batch", "j"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(p.options.jobs, 0u);  // one per processor
+  EXPECT_EQ(p.options.time_limit, 600u);
+
+  p = Parse({"--prepare", "C:\\FRESH", "--out", "C:\\LINE4", "C:\\BK\\R1",
+             "C:\\BK\\R 2"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(p.options.prepare, "C:\\FRESH");
+  EXPECT_EQ(p.options.out, "C:\\LINE4");
+  EXPECT_EQ(p.options.backups,
+            (std::vector<std::string>{"C:\\BK\\R1", "C:\\BK\\R 2"}));
+  EXPECT_EQ(p.options.tail, "");
+
+  p = Parse({"--log-folder", "C:\\NEW\\Log", "--", "C:\\OLD | C:\\NEW"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(p.options.log_folder, "C:\\NEW\\Log");
+  EXPECT_EQ(p.options.tail, "C:\\OLD | C:\\NEW");
+}
+
+TEST(ProgramOptions, BatchAndPrepareRefusedWithOneLine) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"--batch", "j", "a|b"}, "--batch takes the job list and no command tail"},
+      {{"--batch", "j", "--out", "o"}, "--batch takes the job list"},
+      {{"--batch", "j", "--prepare", "f", "--out", "o", "b"}, "go with"},
+      {{"--batch", "j", "--undo", "n"}, "go with"},
+      {{"--batch", "j", "--log-folder", "l"}, "go with"},
+      {{"--batch", " "}, "--batch needs a value"},
+      {{"--batch", "j", "--jobs", "0"}, "--jobs"},
+      {{"--batch", "j", "--jobs", "65"}, "--jobs"},
+      {{"--batch", "j", "--time-limit", "0"}, "--time-limit"},
+      {{"--prepare", "f", "b1"}, "--prepare needs --out OUT and at least one"},
+      {{"--prepare", "f", "--out", "o"}, "--prepare needs --out OUT and at least one"},
+      {{"--jobs", "2", "a|b"}, "go with --batch or --prepare"},
+      {{"--force", "a|b"}, "go with --batch or --prepare"},
+      {{"--log-folder", "l"}, "--log-folder needs the tail"},
+  };
+  for (const Case& c : cases) {
+    Parsed p = Parse(c.args);
+    EXPECT_FALSE(p.ok) << c.error;
+    EXPECT_NE(p.error.find(c.error), std::string::npos) << p.error;
+    EXPECT_EQ(p.error.find('\n'), std::string::npos);
+  }
+}
+
+}  // namespace

@@ -22,6 +22,13 @@ TEST(Usage, DescribesEveryOptionTheParserTakes) {
       {"\n  --backup ", {"--backup", "a|b"}},
       {"\n  --report FILE ", {"--report", "r.json", "a|b"}},
       {"\n  --undo NEW-INSTALLATION\n", {"--undo", "C:\\NEW"}},
+      {"\n  --log-folder FOLDER\n", {"--log-folder", "L", "a|b"}},
+      {"\n  --batch JOBS ", {"--batch", "jobs"}},
+      {"\n  --prepare NEW-SOFTWARE --out OUT BACKUP...\n",
+       {"--prepare", "F", "--out", "O", "B"}},
+      {"\n  --jobs N ", {"--batch", "j", "--jobs", "2"}},
+      {"\n  --time-limit SECONDS\n", {"--batch", "j", "--time-limit", "9"}},
+      {"\n  --force ", {"--batch", "j", "--force"}},
   };
   const std::string usage = kUsage;
   for (const Case& c : cases) {
