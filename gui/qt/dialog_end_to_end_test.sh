@@ -47,8 +47,13 @@ run_pressing() {
   window=$(xdotool search --sync --name '^Dure  Zaredera$' | head -1)
   xdotool windowfocus --sync "$window" key "$1"
   if [ -n "$result" ]; then
-    window=$(timeout 60 xdotool search --sync --name "^$result\$" | head -1) ||
-      true
+    # Polled: a search that meets the busy window as it goes fails at once.
+    window=""
+    for _ in $(seq 600); do
+      window=$(xdotool search --name "^$result\$" 2>/dev/null | head -1) || true
+      [ -n "$window" ] && break
+      sleep 0.1
+    done
     [ -n "$window" ] ||
       fail "no window \"$result\": $(xdotool search --name . getwindowname %@ 2>&1)"
     xdotool windowfocus --sync "$window" key Return

@@ -75,8 +75,14 @@ start() {
 # Enter.
 close_result() {
   local result
-  result=$(timeout 60 xdotool search --sync --onlyvisible \
-             --name "^inilifter: $1\$" | head -1) || true
+  # Polled: a search that meets the busy window as it goes fails at once.
+  result=""
+  for _ in $(seq 600); do
+    result=$(xdotool search --onlyvisible --name "^inilifter: $1\$" \
+               2>/dev/null | head -1) || true
+    [ -n "$result" ] && break
+    sleep 0.1
+  done
   [ -n "$result" ] || fail "no result window \"inilifter: $1\" within 60 s;" \
     "$(cat "$work/out.txt")"
   xdotool windowfocus --sync "$result"
