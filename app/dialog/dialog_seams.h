@@ -44,6 +44,16 @@ class DialogControls {
   // Shows the About box (dialog_template.h) modally and returns when the
   // user has closed it.
   virtual void ShowAbout() = 0;
+
+  // Shows `text` (lines ending in "\n") in the preview window (template
+  // 106) modally. Returns kIdOk when the user chose Run, kIdCancel for Back
+  // (also Escape and closing the window).
+  virtual int ShowPreview(const std::string& text) = 0;
+
+  // Asks `text` in the question window (template 107) modally. Returns
+  // kIdOk for Run anyway, kIdCancel for Go back (the default button, also
+  // Escape and closing the window).
+  virtual int AskWrongDirection(const std::string& text) = 0;
 };
 
 // The desktop's folder picker, modal to the dialog, offering folders only.
@@ -56,4 +66,25 @@ class FolderPicker {
   // folder's full path in *path and returns true; returns false, leaving
   // *path alone, when the user cancelled or no file-system folder came of it.
   virtual bool PickFolder(const std::string& title, std::string* path) = 0;
+};
+
+// The controls of the result window (template 104) and its window.
+class ResultControls {
+ public:
+  virtual ~ResultControls() = default;
+
+  // Replaces the window's caption.
+  virtual void SetCaption(const std::string& caption) = 0;
+  // Replaces the text of text or text view `id`; lines end in "\n".
+  virtual void SetText(int id, const std::string& text) = 0;
+  // Lets the user press button `id`, or not.
+  virtual void EnableControl(int id, bool enabled) = 0;
+  // Shows `text` (lines ending in "\n") in the text window (template 105),
+  // captioned `caption`, modally, and returns when the user has closed it.
+  virtual void ShowText(const std::string& caption, const std::string& text) = 0;
+  // Opens the file at host path `path` in the desktop's viewer for it;
+  // false when none could be started.
+  virtual bool OpenFile(const std::string& path) = 0;
+  // Closes the window.
+  virtual void EndDialog(int result) = 0;
 };

@@ -24,6 +24,9 @@ constexpr DialogItem kUpgradeItems[] = {
     {kIdStatic, ControlKind::kTextLine,
      "With this option turned on, the old iosys.ini will not be upgraded", 13,
      49, 216, 9},
+    {kIdBackUpFirst, ControlKind::kCheckBox, "Back up the new INIT first", 13,
+     21, 120, 12},
+    {kIdPreview, ControlKind::kButton, "Preview...", 260, 39, 50, 14},
 };
 
 constexpr DialogItem kAboutItems[] = {
@@ -34,6 +37,46 @@ constexpr DialogItem kAboutItems[] = {
     {kIdOk, ControlKind::kDefaultButton, "OK", 178, 7, 50, 14},
 };
 
+constexpr DialogItem kBusyItems[] = {
+    {kIdStatic, ControlKind::kIcon, "", 11, 10, 20, 20},
+    {kIdStatic, ControlKind::kText,
+     "The conversion is running. This window closes by itself when the run "
+     "is done.",
+     40, 10, 170, 20},
+};
+
+constexpr DialogItem kResultItems[] = {
+    {kIdOk, ControlKind::kDefaultButton, "Close", 236, 7, 60, 14},
+    {kIdOpenRunLog, ControlKind::kButton, "Open run log", 236, 25, 60, 14},
+    {kIdShowChanges, ControlKind::kButton, "Show changes", 236, 43, 60, 14},
+    {kIdUndo, ControlKind::kButton, "Undo", 236, 61, 60, 14},
+    {kIdResultVerdict, ControlKind::kTextLine, "", 7, 9, 222, 10},
+    {kIdResultCounts, ControlKind::kText, "", 7, 22, 222, 36},
+    {kIdResultRunLog, ControlKind::kText, "", 7, 60, 222, 18},
+    {kIdResultBackup, ControlKind::kText, "", 7, 80, 222, 26},
+    {kIdStatic, ControlKind::kTextLine, "First warnings and errors:", 7, 110,
+     222, 9},
+    {kIdResultProblems, ControlKind::kTextView, "", 7, 121, 289, 68},
+};
+
+constexpr DialogItem kTextItems[] = {
+    {kIdTextView, ControlKind::kTextView, "", 7, 7, 386, 224},
+    {kIdOk, ControlKind::kDefaultButton, "Close", 343, 237, 50, 14},
+};
+
+constexpr DialogItem kPreviewItems[] = {
+    {kIdTextView, ControlKind::kTextView, "", 7, 7, 386, 224},
+    {kIdOk, ControlKind::kButton, "Run", 287, 237, 50, 14},
+    {kIdCancel, ControlKind::kDefaultButton, "Back", 343, 237, 50, 14},
+};
+
+constexpr DialogItem kQuestionItems[] = {
+    {kIdStatic, ControlKind::kIcon, "", 11, 10, 20, 20},
+    {kIdQuestionText, ControlKind::kText, "", 40, 10, 230, 80},
+    {kIdOk, ControlKind::kButton, "Run anyway", 150, 96, 60, 14},
+    {kIdCancel, ControlKind::kDefaultButton, "Go back", 216, 96, 60, 14},
+};
+
 }  // namespace
 
 const DialogTemplate kUpgradeDialogTemplate = {
@@ -41,3 +84,19 @@ const DialogTemplate kUpgradeDialogTemplate = {
 
 const DialogTemplate kAboutDialogTemplate = {
     "Info über inilifter", 235, 55, "MS Sans Serif", 8, kAboutItems};
+
+const DialogTemplate kBusyWindowTemplate = {
+    "inilifter: working", 220, 40, "MS Sans Serif", 8, kBusyItems};
+
+const DialogTemplate kResultWindowTemplate = {
+    "inilifter: result", 303, 196, "MS Sans Serif", 8, kResultItems};
+
+const DialogTemplate kTextWindowTemplate = {
+    "inilifter: changes", 400, 258, "MS Sans Serif", 8, kTextItems};
+
+const DialogTemplate kPreviewWindowTemplate = {
+    "inilifter: preview", 400, 258, "MS Sans Serif", 8, kPreviewItems};
+
+const DialogTemplate kQuestionWindowTemplate = {
+    "inilifter: wrong direction?", 283, 117, "MS Sans Serif", 8,
+    kQuestionItems};

@@ -23,6 +23,21 @@ inline constexpr int kIdBrowseOldInit = 1005;
 inline constexpr int kIdBrowseNewInit = 1006;
 inline constexpr int kIdBrowseList = 1007;
 inline constexpr int kIdKeepOldIosys = 1008;
+inline constexpr int kIdBackUpFirst = 1009;
+inline constexpr int kIdPreview = 1019;
+// The result window (template 104).
+inline constexpr int kIdOpenRunLog = 1010;
+inline constexpr int kIdShowChanges = 1011;
+inline constexpr int kIdUndo = 1012;
+inline constexpr int kIdResultVerdict = 1013;
+inline constexpr int kIdResultCounts = 1014;
+inline constexpr int kIdResultRunLog = 1015;
+inline constexpr int kIdResultBackup = 1016;
+inline constexpr int kIdResultProblems = 1017;
+// The text of a text window (template 105) and of the preview (template 106).
+inline constexpr int kIdTextView = 1018;
+// The question of the question window (template 107).
+inline constexpr int kIdQuestionText = 1020;
 
 // Command id of the About item (its low four bits are free, as a system
 // menu command's must be).
@@ -38,6 +53,7 @@ enum class ControlKind {
   kText,      // static text, may wrap
   kTextLine,  // static text, one line
   kIcon,      // the program icon, at its own size
+  kTextView,  // several lines, read only, scrolls vertically
 };
 
 struct DialogItem {
@@ -59,3 +75,17 @@ struct DialogTemplate {
 extern const DialogTemplate kUpgradeDialogTemplate;
 // Template 100: the About box, caption "Info über inilifter".
 extern const DialogTemplate kAboutDialogTemplate;
+// Template 103: shown while a run works; it has no buttons and closes when
+// the run is done.
+extern const DialogTemplate kBusyWindowTemplate;
+// Template 104: what a run the dialog started did. Close (kIdOk) ends the
+// program.
+extern const DialogTemplate kResultWindowTemplate;
+// Template 105: a long text (the change report) to read; Close is kIdOk.
+extern const DialogTemplate kTextWindowTemplate;
+// Template 106: what a preview found; Run (kIdOk) goes on to the real run,
+// Back (kIdCancel, the default button) returns to the dialog.
+extern const DialogTemplate kPreviewWindowTemplate;
+// Template 107: the folders look the wrong way round. Run anyway (kIdOk) or
+// Go back (kIdCancel, the default button).
+extern const DialogTemplate kQuestionWindowTemplate;

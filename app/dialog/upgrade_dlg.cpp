@@ -42,7 +42,7 @@ void CFolderBrowser::Browse() {
   if (!m_bFailed) m_strPath = std::move(path);
 }
 
-CUpgradeDlg::CUpgradeDlg() : m_bKeepOldIosys(0) {}
+CUpgradeDlg::CUpgradeDlg() : m_bKeepOldIosys(0), m_bBackUpFirst(1) {}
 
 void CUpgradeDlg::Attach(DialogControls& controls, FolderPicker& picker,
                          MessageBoxes& boxes) {
@@ -64,6 +64,7 @@ bool CUpgradeDlg::OnInitDialog() {
   m_strNewInitPath = g_strDefaultNewInst;
   m_strListPath = g_strDefaultListDir;
   m_bKeepOldIosys = 0;
+  m_bBackUpFirst = 1;
   DoDataExchange(false);
   return true;
 }
@@ -96,8 +97,10 @@ bool CUpgradeDlg::DoDataExchange(bool save_and_validate) {
   }
   if (save_and_validate) {
     m_bKeepOldIosys = controls_->GetCheck(kIdKeepOldIosys);
+    m_bBackUpFirst = controls_->GetCheck(kIdBackUpFirst);
   } else {
     controls_->SetCheck(kIdKeepOldIosys, m_bKeepOldIosys);
+    controls_->SetCheck(kIdBackUpFirst, m_bBackUpFirst);
   }
   return true;
 }
@@ -129,18 +132,27 @@ void CUpgradeDlg::OnBrowseList() { BrowseInto(m_strListPath, kBrowseListTitle); 
 
 void CUpgradeDlg::OnKeepOldIosys() { DoDataExchange(true); }
 
-void CUpgradeDlg::OnOK() {
-  if (controls_ == nullptr) return;
-  // A field that fails here has had its message; OK goes on with the
-  // fields as they now stand, and the closing exchange below fails again.
-  DoDataExchange(true);
+void CUpgradeDlg::OnBackUpFirst() { DoDataExchange(true); }
 
+std::string CUpgradeDlg::ListFile() const {
+  return JoinFieldPath(m_strListPath, g_strProgressList);
+}
+
+std::string CUpgradeDlg::OldProgressFile() const {
+  return JoinFieldPath(m_strOldInitPath, g_strProgressIni);
+}
+
+std::string CUpgradeDlg::NewProgressFile() const {
+  return JoinFieldPath(m_strNewInitPath, g_strProgressIni);
+}
+
+bool CUpgradeDlg::FieldsMakeARun() {
   // The run gets the folders joined by "|": a folder whose name holds one
   // (possible on POSIX hosts) would be cut into other folders.
   for (const std::string* field : {&m_strOldInitPath, &m_strNewInitPath}) {
     if (field->find(kFieldSeparator) != std::string::npos) {
       GetReporter()->Report(FolderWithSeparatorText(*field));
-      return;
+      return false;
     }
   }
 
@@ -151,7 +163,24 @@ void CUpgradeDlg::OnOK() {
     // A sentence of its own in a message box.
     overlap[0] = platform::AsciiUpper(overlap[0]);
     GetReporter()->Report(overlap);
-    return;
+    return false;
+  }
+  return CanOpenFiles(OldProgressFile(), NewProgressFile(), ListFile());
+}
+
+void CUpgradeDlg::OnOK() {
+  if (controls_ == nullptr) return;
+  // A field that fails here has had its message; OK goes on with the
+  // fields as they now stand, and the closing exchange below fails again.
+  DoDataExchange(true);
+  if (!FieldsMakeARun()) return;
+
+  if (swapped_ != nullptr) {
+    const std::string question = swapped_(*this);
+    if (!question.empty() &&
+        controls_->AskWrongDirection(question) != kIdOk) {
+      return;
+    }
   }
   for (const std::string* field : {&m_strOldInitPath, &m_strNewInitPath}) {
     std::string misread;
@@ -162,14 +191,42 @@ void CUpgradeDlg::OnOK() {
     }
   }
 
-  std::string list_file = JoinFieldPath(m_strListPath, g_strProgressList);
-  std::string old_file = JoinFieldPath(m_strOldInitPath, g_strProgressIni);
-  std::string new_file = JoinFieldPath(m_strNewInitPath, g_strProgressIni);
-  if (!CanOpenFiles(old_file, new_file, list_file)) return;
+  if (claim_ != nullptr) {
+    std::string refusal;
+    if (!claim_(*this, &refusal)) {
+      GetReporter()->Report(refusal);
+      return;
+    }
+  }
 
-  { CIniTransfer transfer(list_file, old_file, new_file); }
+  // The backup holds the new INIT folder as it was, progress settings
+  // included: it is made before they are carried.
+  m_strBackup.clear();
+  if (m_bBackUpFirst == 1 && backup_ != nullptr) {
+    std::string made;
+    if (!backup_(m_strNewInitPath, &made)) {
+      made[0] = platform::AsciiUpper(made[0]);
+      GetReporter()->Report(made);
+      return;
+    }
+    m_strBackup = made;
+  }
+
+  { CIniTransfer transfer(ListFile(), OldProgressFile(), NewProgressFile()); }
 
   if (DoDataExchange(true)) controls_->EndDialog(kIdOk);
+}
+
+void CUpgradeDlg::OnPreview() {
+  if (controls_ == nullptr || preview_ == nullptr) return;
+  DoDataExchange(true);
+  if (!FieldsMakeARun()) return;
+  // The preview's run works on a thread of its own: what it reports goes
+  // into its summary (and standard error), never into a box.
+  SetMessageBoxes(nullptr);
+  std::string shown = preview_(*this);
+  SetMessageBoxes(boxes_);
+  if (controls_->ShowPreview(shown) == kIdOk) OnOK();
 }
 
 void CUpgradeDlg::OnCancel() {

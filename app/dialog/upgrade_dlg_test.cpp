@@ -44,6 +44,14 @@ class FakeWindow : public DialogControls,
   void FocusControl(int id) override { focused = id; }
   void EndDialog(int result) override { ended.push_back(result); }
   void ShowAbout() override { ++abouts; }
+  int AskWrongDirection(const std::string& text) override {
+    questions.push_back(text);
+    return question_answer;
+  }
+  int ShowPreview(const std::string& text) override {
+    previews.push_back(text);
+    return preview_answer;
+  }
   bool PickFolder(const std::string& title, std::string* path) override {
     titles.push_back(title);
     std::optional<std::string> pick = picks.front();
@@ -59,6 +67,10 @@ class FakeWindow : public DialogControls,
   std::map<int, std::string> edits;
   std::map<int, int> limits;
   std::map<int, int> checks;
+  std::vector<std::string> previews;
+  int preview_answer = kIdCancel;
+  std::vector<std::string> questions;
+  int question_answer = kIdCancel;
   int focused = 0;
   std::vector<int> ended;
   int abouts = 0;
@@ -123,6 +135,7 @@ TEST_F(DialogLogic, InitLoadsTheDefaultsAndLimitsTypingIntoEveryEdit) {
   EXPECT_EQ(window_.edits[kIdNewInitEdit], "C:\\ZTC\\ROBOTER");
   EXPECT_EQ(window_.edits[kIdListEdit], "C:\\ZTC\\CONVERT");
   EXPECT_EQ(window_.checks[kIdKeepOldIosys], 0);
+  EXPECT_EQ(window_.checks[kIdBackUpFirst], 1);
   EXPECT_EQ(window_.limits,
             (std::map<int, int>{
                 {kIdOldInitEdit, 128}, {kIdNewInitEdit, 128}, {kIdListEdit, 128}}));
@@ -263,6 +276,132 @@ TEST_F(DialogLogic, OkCarriesTheListedSettingsOnceAndCloses) {
   EXPECT_EQ(dlg_.m_bKeepOldIosys, 1);
 }
 
+TEST_F(DialogLogic, TickedBoxBacksUpAfterTheChecksAndBeforeTheCarry) {
+  struct Case {
+    const char* name;
+    int box;
+    bool backup_works;
+    bool backed_up;  // the hook was called
+    const char* progress_after;
+  };
+  const Case cases[] = {
+      {"ticked", 1, true, true, kCarried},
+      {"ticked, backup fails", 1, false, true, kUntouched},
+      {"cleared", 0, true, false, kCarried},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dlg_.OnInitDialog();
+    window_.ended.clear();
+    window_.warnings.clear();
+    InstallProgressFiles();
+    window_.checks[kIdBackUpFirst] = c.box;
+    std::vector<std::string> seen;  // the new progress file at the backup
+    dlg_.SetBackupBeforeRun(
+        [&](const std::string& installation, std::string* made) {
+          seen.push_back(installation + ": " + NewProgress());
+          *made = c.backup_works ? "/the/backup" : "backup failed: disk full";
+          return c.backup_works;
+        });
+    dlg_.OnOK();
+    EXPECT_EQ(seen, c.backed_up ? std::vector<std::string>{dir_ / "new" + ": " +
+                                                           kUntouched}
+                                : std::vector<std::string>{});
+    EXPECT_EQ(NewProgress(), c.progress_after);
+    if (c.backup_works) {
+      EXPECT_TRUE(window_.warnings.empty());
+      EXPECT_EQ(window_.ended, std::vector<int>{kIdOk});
+      EXPECT_EQ(dlg_.m_strBackup, c.backed_up ? "/the/backup" : "");
+    } else {
+      EXPECT_EQ(window_.warnings,
+                std::vector<std::string>{"Backup failed: disk full"});
+      EXPECT_TRUE(window_.ended.empty());
+    }
+  }
+}
+
+TEST_F(DialogLogic, SwappedFoldersAskAndGoBackWritesNothing) {
+  int backups = 0;
+  dlg_.SetBackupBeforeRun([&](const std::string&, std::string* made) {
+    ++backups;
+    *made = "/the/backup";
+    return true;
+  });
+  std::string sign;
+  dlg_.SetSwappedCheck([&](const CUpgradeDlg& fields) {
+    return sign.empty() ? std::string()
+                        : fields.m_strOldInitPath + " looks new: " + sign;
+  });
+  InstallProgressFiles();
+  // No sign: no question.
+  dlg_.OnOK();
+  EXPECT_TRUE(window_.questions.empty());
+  EXPECT_EQ(backups, 1);
+  EXPECT_EQ(window_.ended, std::vector<int>{kIdOk});
+
+  struct Case {
+    const char* name;
+    int answer;
+    bool runs;
+  };
+  for (const Case& c : {Case{"Go back", kIdCancel, false},
+                        Case{"Run anyway", kIdOk, true}}) {
+    SCOPED_TRACE(c.name);
+    InstallProgressFiles();
+    window_.ended.clear();
+    window_.questions.clear();
+    backups = 0;
+    sign = "the registry says so";
+    window_.question_answer = c.answer;
+    dlg_.OnOK();
+    EXPECT_EQ(window_.questions,
+              std::vector<std::string>{dir_ / "old" +
+                                       " looks new: the registry says so"});
+    EXPECT_EQ(backups, c.runs ? 1 : 0);
+    EXPECT_EQ(NewProgress(), c.runs ? kCarried : kUntouched);
+    EXPECT_EQ(window_.ended,
+              c.runs ? std::vector<int>{kIdOk} : std::vector<int>{});
+  }
+}
+
+TEST_F(DialogLogic, PreviewAfterOksChecksThenBackOrRun) {
+  int previews = 0;
+  dlg_.SetPreviewRun([&](const CUpgradeDlg& fields) {
+    ++previews;
+    // Its run's messages are not boxes.
+    GetReporter()->Report("said during the preview");
+    return "preview of " + fields.NewProgressFile();
+  });
+  // A check that fails: its message, no preview.
+  dlg_.OnPreview();
+  EXPECT_EQ(previews, 0);
+  EXPECT_EQ(window_.warnings.size(), 1u);
+  EXPECT_TRUE(window_.previews.empty());
+
+  window_.warnings.clear();
+  InstallProgressFiles();
+  window_.checks[kIdBackUpFirst] = 0;
+  window_.preview_answer = kIdCancel;  // Back
+  dlg_.OnPreview();
+  EXPECT_EQ(previews, 1);
+  EXPECT_EQ(window_.previews, std::vector<std::string>{
+                                  "preview of " + dir_ / "new" + "\\INIT\\PROGRESS.INI"});
+  EXPECT_TRUE(window_.warnings.empty());
+  EXPECT_TRUE(window_.ended.empty());
+  EXPECT_EQ(NewProgress(), kUntouched);
+  // Messages after the preview are boxes again.
+  GetReporter()->Report("after");
+  EXPECT_EQ(window_.warnings, std::vector<std::string>{"after"});
+
+  window_.warnings.clear();
+  window_.preview_answer = kIdOk;  // Run: on as OK
+  dlg_.OnPreview();
+  EXPECT_EQ(previews, 2);
+  EXPECT_TRUE(window_.warnings.empty());
+  EXPECT_EQ(window_.ended, std::vector<int>{kIdOk});
+  EXPECT_EQ(NewProgress(), kCarried);
+}
+
 TEST_F(DialogLogic, PickedFolderOverTheLimitWarnsTwiceCarriesAndStaysOpen) {
   InstallProgressFiles();
   // A real folder whose path is longer than the edits let anyone type.
@@ -371,6 +510,22 @@ TEST_F(DialogLogic, TickingTheBoxStoresItAndTouchesNoFile) {
   EXPECT_EQ(dlg_.m_bKeepOldIosys, 1);
   EXPECT_TRUE(recorder.opens.empty());
   EXPECT_TRUE(window_.ended.empty());
+}
+
+TEST_F(DialogLogic, BackupBoxStartsTickedAndClearingItIsStored) {
+  EXPECT_EQ(dlg_.m_bBackUpFirst, 1);
+  window_.checks[kIdBackUpFirst] = 0;
+  OpenRecorder recorder;
+  {
+    platform::ScopedFileSystem scope(recorder);
+    dlg_.OnBackUpFirst();
+  }
+  EXPECT_EQ(dlg_.m_bBackUpFirst, 0);
+  EXPECT_EQ(dlg_.m_bKeepOldIosys, 0);
+  EXPECT_TRUE(recorder.opens.empty());
+  // A dialog opened again starts ticked.
+  dlg_.OnInitDialog();
+  EXPECT_EQ(window_.checks[kIdBackUpFirst], 1);
 }
 
 TEST_F(DialogLogic, CancelEndsWithoutCarryingAnything) {

@@ -271,4 +271,63 @@ TEST_F(Program, HelpAndVersion) {
   EXPECT_TRUE(RunLogs().empty());
 }
 
+// The examples given the wrong way round, after a right run, as an engineer
+// who retries would: the warning names both folders and the signs (the
+// registry, the run log; the progress settings are in both by now), and the
+// run goes on as asked, its run log and summary as ever.
+TEST_F(Program, SwappedExamplesAreWarnedOfAndRunAsAsked) {
+  InstallExamples();
+  dir_.Write("registry.ini", HostFileContents(fs::path(INILIFTER_SOURCE_DIR) /
+                                              "examples/registry.ini"));
+  fs::create_directories(C("ZTC/ROBOTER/Log"));
+  Result right = Run({"C:\\ZTC_OLDINST | C:\\ZTC\\ROBOTER"});
+  EXPECT_EQ(right.status, 0);
+  EXPECT_EQ(right.err.find("wrong way round"), std::string::npos) << right.err;
+
+  Result swapped = Run({"C:\\ZTC\\ROBOTER | C:\\ZTC_OLDINST"});
+  EXPECT_EQ(swapped.status, 0);
+  std::istringstream lines(swapped.err);
+  std::string warning, verdict;
+  std::getline(lines, warning);
+  std::getline(lines, verdict);
+  EXPECT_TRUE(warning.starts_with(
+      "inilifter: warning: The folders may be the wrong way round: old "
+      "'C:\\ZTC\\ROBOTER', new 'C:\\ZTC_OLDINST'. The registry names C:\\ZTC "))
+      << warning;
+  EXPECT_NE(warning.find(". The run log "), std::string::npos) << warning;
+  EXPECT_EQ(verdict, "inilifter: the run finished successfully");
+  EXPECT_EQ(swapped.out.find("wrong way"), std::string::npos);
+  const std::string log = HostFileContents(C("ZTC/ROBOTER/Log/inilifter.log"));
+  EXPECT_EQ(log.find("wrong way"), std::string::npos) << log;
+  EXPECT_NE(log.find("CONVERT: Para 1: C:\\ZTC\\ROBOTER|C:\\ZTC_OLDINST\n"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(log.ends_with("\nCONVERT: finished successfully\n")) << log;
+}
+
+// A run keeps the log of the run before beside its own, one generation: a
+// failed retry does not wipe the log of the run that worked. A preview
+// changes neither.
+TEST_F(Program, PreviousRunLogIsKeptBesideTheLog) {
+  InstallExamples();
+  const std::string log = C("inilifter.log");
+  const std::string previous = C("inilifter.previous.log");
+  EXPECT_EQ(Run({"C:\\ZTC_OLDINST | C:\\ZTC\\ROBOTER"}).status, 0);
+  const std::string worked = HostFileContents(log);
+  EXPECT_FALSE(fs::exists(previous));
+
+  EXPECT_EQ(Run({"C:\\ZTC_OLDINST | C:\\NOWHERE"}).status, 255);
+  const std::string failed = HostFileContents(log);
+  EXPECT_NE(failed, worked);
+  EXPECT_EQ(HostFileContents(previous), worked);
+
+  EXPECT_EQ(Run({"--preview", "C:\\ZTC_OLDINST | C:\\ZTC\\ROBOTER"}).status,
+            0);
+  EXPECT_EQ(HostFileContents(log), failed);
+  EXPECT_EQ(HostFileContents(previous), worked);
+
+  EXPECT_EQ(Run({"C:\\ZTC_OLDINST | C:\\ZTC\\ROBOTER"}).status, 0);
+  EXPECT_EQ(HostFileContents(previous), failed);
+}
+
 }  // namespace

@@ -19,7 +19,11 @@
 #include "app/progress/named_paths.h"
 #include "app/progress/reporter.h"
 #include "app/progress/trial_open.h"
+#include "app/dialog/result_dlg.h"
 #include "app/dialog/upgrade_dlg.h"
+#include "app/backup/init_backup.h"
+#include "app/run/conducted_run.h"
+#include "app/run/direction_check.h"
 #include "convert/command_fields.h"
 #include "convert/init_convert.h"
 #include "convert/init_overlap.h"
@@ -29,6 +33,8 @@
 namespace {
 
 constexpr const char* kRunLogName = "inilifter.log";
+// Beside the run log: the log of the run before, kept when a run begins.
+constexpr const char* kPreviousRunLogName = "inilifter.previous.log";
 constexpr const char* kNoSeparator =
     "No | separator found in commandline argument.";
 
@@ -63,6 +69,46 @@ bool RefuseOverlappingFolders(const std::string& command_text,
     return true;
   }
   return false;
+}
+
+// Tells two listeners.
+class RunEventsTee : public RunEvents {
+ public:
+  RunEventsTee(RunEvents& first, RunEvents& second)
+      : first_(first), second_(second) {}
+  void FileCopied() override {
+    first_.FileCopied();
+    second_.FileCopied();
+  }
+  void Warning(std::string_view line) override {
+    first_.Warning(line);
+    second_.Warning(line);
+  }
+  void WrongEntry(std::string_view section, std::string_view entry) override {
+    first_.WrongEntry(section, entry);
+    second_.WrongEntry(section, entry);
+  }
+  void Error(std::string_view line) override {
+    first_.Error(line);
+    second_.Error(line);
+  }
+
+ private:
+  RunEvents& first_;
+  RunEvents& second_;
+};
+
+// One generation of the run log outlives the next run, which empties it. A
+// copy, not a rename: the log itself stays the file it was. A copy that
+// fails leaves the older one in place and the run goes on.
+void KeepPreviousRunLog() {
+  const std::string log = RunLogPath();
+  if (platform::Fs().GetAttributes(log) == platform::kInvalidAttributes) {
+    return;
+  }
+  std::string previous = kPreviousRunLogName;
+  CLogPathResolver().Resolve(previous);
+  platform::Fs().CopyFile(log, previous);
 }
 
 }  // namespace
@@ -114,10 +160,12 @@ bool CUpgradeApp::InitInstance() {
     return false;
   }
   const std::string command_text = MakeCommandText(m_strCmdLine);
+  KeepPreviousRunLog();
   if (RefuseOverlappingFolders(command_text, *m_pRunEvents)) {
     m_nConvertResult = -1;
     return false;
   }
+  WarnOfSwappedFolders(command_text);
   UpdateProgressFile();
   m_nConvertResult =
       RunWithCommandText(m_strAppName, command_text, *m_pRunEvents);
@@ -133,28 +181,77 @@ void CUpgradeApp::RunDialog() {
   // The reporter file stays unset: the dialog's reports go to message boxes.
   if (m_pDialogFront == nullptr) return;
   CUpgradeDlg dlg;
-  if (m_pDialogFront->DoModal(dlg) != kIdOk) return;
-  const std::string command_text = DialogCommandText(
-      dlg.m_strOldInitPath, dlg.m_strNewInitPath, dlg.m_bKeepOldIosys);
-  // The same lock as a run from the command line: one run per installation.
-  const std::string init_folder =
-      InitFolderOf(NewInstallationOf(command_text));
+  // The same lock as a run from the command line: one run per
+  // installation, taken before OK writes anything and held to the end.
   InstallationLockResult lock;
-  if (!init_folder.empty()) {
-    lock = LockInstallation(init_folder, m_strAppName + " (dialog) " + command_text);
-  }
-  for (const std::string& note : lock.notes) {
-    platform::Say(note);
-    GetReporter()->Report(note);
-  }
-  if (!lock.refusal.empty()) {
-    platform::Say(lock.refusal);
-    GetReporter()->Report(lock.refusal);
-    m_nConvertResult = -1;
-    return;
-  }
-  m_nConvertResult =
-      RunWithCommandText(m_strAppName, command_text, *m_pRunEvents);
+  std::string claimed;  // the INIT folder `lock` holds
+  dlg.SetClaimInstallation([&](const CUpgradeDlg& fields, std::string* refusal) {
+    const std::string command_text = DialogCommandText(
+        fields.m_strOldInitPath, fields.m_strNewInitPath, fields.m_bKeepOldIosys);
+    const std::string init_folder =
+        InitFolderOf(NewInstallationOf(command_text));
+    if (init_folder.empty() || (lock.lock != nullptr && claimed == init_folder)) {
+      return true;
+    }
+    lock = InstallationLockResult();
+    claimed = init_folder;
+    lock = TakeInstallation(init_folder,
+                            m_strAppName + " (dialog) " + command_text);
+    *refusal = lock.refusal;
+    return lock.refusal.empty();
+  });
+  dlg.SetBackupBeforeRun(BackUpForRun);
+  dlg.SetSwappedCheck([](const CUpgradeDlg& fields) -> std::string {
+    RunFolders folders{fields.m_strOldInitPath, fields.m_strNewInitPath,
+                       fields.ListFile(), g_strLogFile};
+    std::vector<std::string> signs = SwappedFolderSigns(folders);
+    return signs.empty() ? std::string() : SwappedFoldersText(folders, signs);
+  });
+  dlg.SetPreviewRun([this](const CUpgradeDlg& fields) {
+    RunRequest request;
+    request.command_text =
+        DialogCommandText(fields.m_strOldInitPath, fields.m_strNewInitPath,
+                          fields.m_bKeepOldIosys);
+    request.preview = true;
+    request.report = ReportForm::kText;
+    ConductedRun run;
+    m_pDialogFront->RunWhileBusy([&] {
+      run = ConductRun(request, [&](RunEvents& events) {
+        // As the real run: the settings first, then the conversion; both
+        // land only in the preview's overlay.
+        {
+          CIniTransfer transfer(fields.ListFile(), fields.OldProgressFile(),
+                                fields.NewProgressFile());
+        }
+        RunEventsTee both(events, *m_pRunEvents);
+        return RunWithCommandText(m_strAppName, request.command_text, both);
+      });
+      FinishReportText(&run);
+    });
+    return PreviewText(run.summary);
+  });
+  if (m_pDialogFront->DoModal(dlg) != kIdOk) return;
+  RunRequest request;
+  request.command_text = DialogCommandText(
+      dlg.m_strOldInitPath, dlg.m_strNewInitPath, dlg.m_bKeepOldIosys);
+  request.backup_made = dlg.m_strBackup;
+  request.report = ReportForm::kText;
+  ConductedRun run;
+  KeepPreviousRunLog();
+  m_pDialogFront->RunWhileBusy([&] {
+    run = ConductRun(request, [&](RunEvents& events) {
+      RunEventsTee both(events, *m_pRunEvents);
+      return RunWithCommandText(m_strAppName, request.command_text, both);
+    });
+    FinishReportText(&run);
+  });
+  m_nConvertResult = run.summary.result;
+  const std::string init_folder =
+      InitFolderOf(NewInstallationOf(request.command_text));
+  CResultDlg result(run.summary, [init_folder](std::string* message) {
+    return UndoInitFolder(init_folder, message);
+  });
+  m_pDialogFront->ShowResult(result);
 }
 
 void CUpgradeApp::UpdateProgressFile() {
@@ -169,11 +266,27 @@ void CUpgradeApp::UpdateProgressFile() {
   std::string new_progress =
       PathInInstallation(folders->new_folder, g_strProgressIni);
 
+  std::string list_file = ListFile();
+  if (CanOpenFiles(old_progress, new_progress, list_file)) {
+    CIniTransfer transfer(list_file, old_progress, new_progress);
+  }
+}
+
+std::string CUpgradeApp::ListFile() const {
   std::string list_file = ProgramFolder(m_strHelpFilePath) + g_strProgressList;
   if (!CanOpenForReading(list_file)) {
     list_file = g_strDefaultListDir + "\\" + g_strProgressList;
   }
-  if (CanOpenFiles(old_progress, new_progress, list_file)) {
-    CIniTransfer transfer(list_file, old_progress, new_progress);
-  }
+  return list_file;
+}
+
+void CUpgradeApp::WarnOfSwappedFolders(const std::string& command_text) const {
+  const std::optional<FolderFields> fields = folder_fields(command_text);
+  if (!fields) return;
+  RunFolders folders{std::string(fields->old_folder),
+                     std::string(fields->new_folder), ListFile(), g_strLogFile};
+  std::vector<std::string> signs = SwappedFolderSigns(folders);
+  if (signs.empty()) return;
+  platform::Say("warning: " + SwappedFoldersText(folders, signs) +
+                " The run goes on; see README, Troubleshooting.");
 }

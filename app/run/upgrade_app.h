@@ -46,6 +46,11 @@ class CUpgradeApp {
  private:
   void RunDialog();
   void UpdateProgressFile();
+  // The key list of the progress settings: beside the program, else in the
+  // default folder.
+  std::string ListFile() const;
+  // Says on standard error when the folders look swapped; the run goes on.
+  void WarnOfSwappedFolders(const std::string& command_text) const;
 
   std::string m_strAppName;
   std::string m_strCmdLine;

@@ -10,6 +10,7 @@
 #include "gui/qt/program_icon.h"
 #include "gui/qt/qt_front_module.h"
 #include "gui/qt/qt_seams.h"
+#include "gui/qt/result_window.h"
 #include "gui/qt/upgrade_window.h"
 
 namespace {
@@ -40,6 +41,17 @@ class QtDialogFront : public DialogFront {
     picker.SetOwner(&window);
     boxes.SetOwner(&window);
     return window.exec();
+  }
+
+  void RunWhileBusy(const std::function<void()>& work) override {
+    RunWithBusyWindow(work);
+  }
+
+  void ShowResult(CResultDlg& dlg) override {
+    QtMessageBoxes boxes;
+    ResultWindow window(dlg, boxes);
+    boxes.SetOwner(&window);
+    window.exec();
   }
 
  private:

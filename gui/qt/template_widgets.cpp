@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QString>
 
@@ -30,6 +31,12 @@ QWidget* MakeWidget(const DialogItem& item, QDialog& dialog) {
       label->setWordWrap(item.kind == ControlKind::kText);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
       return label;
+    }
+    case ControlKind::kTextView: {
+      auto* view = new QPlainTextEdit(text, &dialog);
+      view->setReadOnly(true);
+      view->setLineWrapMode(QPlainTextEdit::NoWrap);
+      return view;
     }
     case ControlKind::kIcon: {
       auto* label = new QLabel(&dialog);

@@ -11,6 +11,7 @@
 #include "app/dialog/upgrade_dlg.h"
 #include "gui/qt/about_box.h"
 #include "gui/qt/program_icon.h"
+#include "gui/qt/result_window.h"
 #include "gui/qt/template_widgets.h"
 
 namespace {
@@ -50,6 +51,9 @@ UpgradeWindow::UpgradeWindow(CUpgradeDlg& dlg, FolderPicker& picker,
           [this] { dlg_.OnBrowseList(); });
   connect(button(kIdKeepOldIosys), clicked, this,
           [this] { dlg_.OnKeepOldIosys(); });
+  connect(button(kIdBackUpFirst), clicked, this,
+          [this] { dlg_.OnBackUpFirst(); });
+  connect(button(kIdPreview), clicked, this, [this] { dlg_.OnPreview(); });
   for (int id : {kIdOldInitEdit, kIdNewInitEdit, kIdListEdit}) {
     connect(Edit(id), &QLineEdit::textEdited, this,
             [this, id](const QString& text) { KeepWithinLimit(id, text); });
@@ -117,6 +121,16 @@ void UpgradeWindow::EndDialog(int result) { done(result); }
 void UpgradeWindow::ShowAbout() {
   AboutBox about(this);
   about.exec();
+}
+
+int UpgradeWindow::ShowPreview(const std::string& text) {
+  PreviewWindow preview(text, this);
+  return preview.exec() == kIdOk ? kIdOk : kIdCancel;
+}
+
+int UpgradeWindow::AskWrongDirection(const std::string& text) {
+  QuestionWindow question(text, this);
+  return question.exec() == kIdOk ? kIdOk : kIdCancel;
 }
 
 void UpgradeWindow::reject() { dlg_.OnCancel(); }

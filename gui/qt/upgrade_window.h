@@ -34,6 +34,8 @@ class UpgradeWindow : public QDialog, public DialogControls {
   void FocusControl(int id) override;
   void EndDialog(int result) override;
   void ShowAbout() override;
+  int ShowPreview(const std::string& text) override;
+  int AskWrongDirection(const std::string& text) override;
 
   // Escape and the window's close button cancel through the dialog's logic.
   void reject() override;

@@ -157,10 +157,11 @@ TEST_F(QtDialog, TemplateTextsPlacesAndTabOrder) {
 
   std::vector<int> order;
   QWidget* widget = window_.Control(kIdOk);
-  for (int i = 0; i < 9; ++i) {
+  for (int i = 0; i < 11; ++i) {
     for (int id : {kIdOk, kIdCancel, kIdOldInitEdit, kIdNewInitEdit,
                    kIdListEdit, kIdBrowseOldInit, kIdBrowseNewInit,
-                   kIdBrowseList, kIdKeepOldIosys}) {
+                   kIdBrowseList, kIdKeepOldIosys, kIdBackUpFirst,
+                   kIdPreview}) {
       if (window_.Control(id) == widget) order.push_back(id);
     }
     do {
@@ -170,7 +171,8 @@ TEST_F(QtDialog, TemplateTextsPlacesAndTabOrder) {
   EXPECT_EQ(order, (std::vector<int>{kIdOk, kIdCancel, kIdOldInitEdit,
                                      kIdNewInitEdit, kIdListEdit,
                                      kIdBrowseOldInit, kIdBrowseNewInit,
-                                     kIdBrowseList, kIdKeepOldIosys}));
+                                     kIdBrowseList, kIdKeepOldIosys,
+                                     kIdBackUpFirst, kIdPreview}));
   EXPECT_EQ(widget, window_.Control(kIdOk));  // and round again
 }
 

@@ -55,6 +55,20 @@ const Win32Dialog kDialogs[] = {
      "WS_EX_APPWINDOW"},
     {"IDD_ABOUTBOX", &kAboutDialogTemplate,
      "WS_POPUP|WS_CAPTION|WS_SYSMENU|DS_MODALFRAME|DS_CENTER|DS_SETFONT", ""},
+    // Nothing to close while the run works.
+    {"IDD_BUSY_WINDOW", &kBusyWindowTemplate,
+     "WS_POPUP|WS_VISIBLE|WS_CAPTION|DS_MODALFRAME|DS_CENTER|DS_SETFONT",
+     "WS_EX_APPWINDOW"},
+    {"IDD_RESULT_WINDOW", &kResultWindowTemplate,
+     "WS_POPUP|WS_VISIBLE|WS_CAPTION|WS_SYSMENU|DS_MODALFRAME|DS_CENTER|"
+     "DS_SETFONT",
+     "WS_EX_APPWINDOW"},
+    {"IDD_TEXT_WINDOW", &kTextWindowTemplate,
+     "WS_POPUP|WS_CAPTION|WS_SYSMENU|DS_MODALFRAME|DS_CENTER|DS_SETFONT", ""},
+    {"IDD_PREVIEW_WINDOW", &kPreviewWindowTemplate,
+     "WS_POPUP|WS_CAPTION|WS_SYSMENU|DS_MODALFRAME|DS_CENTER|DS_SETFONT", ""},
+    {"IDD_QUESTION_WINDOW", &kQuestionWindowTemplate,
+     "WS_POPUP|WS_CAPTION|WS_SYSMENU|DS_MODALFRAME|DS_CENTER|DS_SETFONT", ""},
 };
 
 // Each kind of item as the script must make it: its class and style.
@@ -80,6 +94,10 @@ const Form kForms[] = {
     {ControlKind::kTextLine, "Static", "WS_CHILD|WS_VISIBLE|SS_LEFTNOWORDWRAP",
      "one-line text"},
     {ControlKind::kIcon, "Static", "WS_CHILD|WS_VISIBLE|SS_ICON", "icon"},
+    {ControlKind::kTextView, "Edit",
+     "WS_CHILD|WS_VISIBLE|WS_TABSTOP|WS_BORDER|WS_VSCROLL|WS_HSCROLL|ES_LEFT|"
+     "ES_MULTILINE|ES_READONLY|ES_AUTOVSCROLL|ES_AUTOHSCROLL",
+     "read-only text view"},
 };
 
 // The style bits that the templates do not describe: WS_GROUP only marks
@@ -286,7 +304,7 @@ TEST(DialogResources, EveryKindOfDifferenceIsFound) {
        "  EDITTEXT 1002, 13, 67, 184, 14, ES_AUTOHSCROLL\n",
        "item 3: the id is 1003 in the script, 1002"},
       {"  PUSHBUTTON \"Cancel\", IDCANCEL, 260, 23, 50, 14\n", "",
-       "the number of items is 12 in the script, 13"},
+       "the number of items is 14 in the script, 15"},
       {"CAPTION \"Info \\374ber inilifter\"", "CAPTION \"Info uber inilifter\"",
        "the caption is Info uber inilifter"},
       {"IDD_ABOUTBOX DIALOG 0, 0, 235, 55", "IDD_ABOUTBOX DIALOG 0, 0, 236, 55",
@@ -300,6 +318,11 @@ TEST(DialogResources, EveryKindOfDifferenceIsFound) {
        ", 1008, \"Button\", BS_AUTOCHECKBOX",
        "the kind is Button of style 0x50000003"},
       {"ICON IDR_MAINFRAME, -1", "ICON 129, -1", "the icon is 129"},
+      {"EDITTEXT 1017, 7, 121, 289, 68,\n           ES_MULTILINE | ES_READONLY",
+       "EDITTEXT 1017, 7, 121, 289, 68,\n           ES_MULTILINE",
+       "IDD_RESULT_WINDOW item 10: the kind is Edit of style"},
+      {"\"Open run log\", 1010", "\"Open log\", 1010",
+       "IDD_RESULT_WINDOW item 2: the text is Open log"},
       {"IDS_ABOUTBOX \"Inf&o", "IDS_ABOUTBOX \"Inf&a", "the text is Inf&a"},
       {"IDD_ABOUTBOX DIALOG", "IDD_OTHER DIALOG",
        "IDD_ABOUTBOX: missing from the script"},

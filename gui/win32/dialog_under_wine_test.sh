@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real Win32 dialog under Wine and Xvfb, driven as a user drives it:
 # types the three folders, ticks "Keep old iosys.ini", presses Enter (OK),
-# then checks the exit code, the command text in the run log and the
-# carried progress setting. A second start is closed with Escape: exit code
+# waits for the result window, whose caption names the verdict, closes it
+# with Enter, then checks the exit code, the command text in the run log and
+# the carried progress setting. A second start is closed with Escape: exit code
 # 0 and nothing run.
 #
 #   dialog_under_wine_test.sh INILIFTER_EXE SOURCE_DIR
@@ -70,6 +71,24 @@ start() {
   xdotool windowfocus --sync "$window"
   sleep 1
 }
+# Waits for the result window captioned "inilifter: $1" and closes it with
+# Enter.
+close_result() {
+  local result
+  # Polled: a search that meets the busy window as it goes fails at once.
+  result=""
+  for _ in $(seq 600); do
+    result=$(xdotool search --onlyvisible --name "^inilifter: $1\$" \
+               2>/dev/null | head -1) || true
+    [ -n "$result" ] && break
+    sleep 0.1
+  done
+  [ -n "$result" ] || fail "no result window \"inilifter: $1\" within 60 s;" \
+    "$(cat "$work/out.txt")"
+  xdotool windowfocus --sync "$result"
+  sleep 1
+  xdotool key --window "$result" Return
+}
 # Waits (at most 60 s) for the program to end; sets $status to its exit code.
 finish() {
   for _ in $(seq 600); do
@@ -93,6 +112,7 @@ xdotool type --window "$window" --delay 20 'C:\dialog-test\new'
 xdotool key --window "$window" Tab
 xdotool type --window "$window" --delay 20 'C:\dialog-test\list'
 xdotool key --window "$window" Tab Tab Tab Tab space Return
+close_result 'the run finished successfully'
 finish
 [ "$status" = 0 ] || fail "OK: exit code $status; $(cat "$work/out.txt")"
 [ -f "$log" ] || fail "OK: no run log at $log"
@@ -103,6 +123,11 @@ grep -q 'copy iosys.ini because of VOZAD-OPTION' "$log" ||
 grep -q 'CONVERT: finished successfully' "$log" || fail "OK: run failed"
 grep -q '^STEP=17' "$work/new/INIT/PROGRESS.INI" ||
   fail "OK: progress setting not carried: $(cat "$work/new/INIT/PROGRESS.INI")"
+# "Back up the new INIT first" starts ticked.
+backup=$(ls -d "$work/new/INIT.before-inilifter-"* 2>/dev/null || true)
+[ -n "$backup" ] || fail "OK: no backup beside the new INIT"
+cmp -s "$backup/PROGRESS.INI" "$source_dir/examples/new/INIT/PROGRESS.INI" ||
+  fail "OK: the backup's PROGRESS.INI is not the one from before the run"
 
 # Escape: nothing runs.
 rm -f "$log"

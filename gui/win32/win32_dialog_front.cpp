@@ -9,9 +9,11 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/dialog/dialog_front.h"
 #include "app/dialog/dialog_template.h"
+#include "app/dialog/result_dlg.h"
 #include "app/dialog/upgrade_dlg.h"
 #include "gui/win32/resource_ids.h"
 #include "platform/win32_api.h"
@@ -38,6 +40,11 @@ INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM w_param,
   }
   return FALSE;
 }
+
+INT_PTR CALLBACK PreviewProc(HWND window, UINT message, WPARAM w_param,
+                             LPARAM l_param);
+INT_PTR CALLBACK QuestionProc(HWND window, UINT message, WPARAM w_param,
+                              LPARAM l_param);
 
 // The running dialog's window, behind the three seams.
 class Win32Window : public DialogControls,
@@ -78,6 +85,18 @@ class Win32Window : public DialogControls,
   void ShowAbout() override {
     DialogBoxParamA(Instance(), MAKEINTRESOURCEA(IDD_ABOUTBOX), window_,
                     AboutProc, 0);
+  }
+  int ShowPreview(const std::string& text) override {
+    INT_PTR chosen = DialogBoxParamA(
+        Instance(), MAKEINTRESOURCEA(IDD_PREVIEW_WINDOW), window_, PreviewProc,
+        reinterpret_cast<LPARAM>(&text));
+    return chosen == IDOK ? kIdOk : kIdCancel;
+  }
+  int AskWrongDirection(const std::string& text) override {
+    INT_PTR chosen = DialogBoxParamA(
+        Instance(), MAKEINTRESOURCEA(IDD_QUESTION_WINDOW), window_,
+        QuestionProc, reinterpret_cast<LPARAM>(&text));
+    return chosen == IDOK ? kIdOk : kIdCancel;
   }
 
   bool PickFolder(const std::string& title, std::string* path) override {
@@ -177,6 +196,12 @@ void OnCommand(CUpgradeDlg& dlg, WORD id) {
     case kIdKeepOldIosys:
       dlg.OnKeepOldIosys();
       break;
+    case kIdBackUpFirst:
+      dlg.OnBackUpFirst();
+      break;
+    case kIdPreview:
+      dlg.OnPreview();
+      break;
   }
 }
 
@@ -209,8 +234,243 @@ INT_PTR CALLBACK UpgradeProc(HWND window, UINT message, WPARAM w_param,
   return FALSE;
 }
 
+// "\n" line ends as an edit control shows them.
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+void SetIcons(HWND window) {
+  HICON icon = LoadIconA(Instance(), MAKEINTRESOURCEA(IDR_MAINFRAME));
+  SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+}
+
+struct TextWindowArgs {
+  const std::string* caption;
+  const std::string* text;
+};
+
+INT_PTR CALLBACK TextWindowProc(HWND window, UINT message, WPARAM w_param,
+                                LPARAM l_param) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      const auto* args = reinterpret_cast<const TextWindowArgs*>(l_param);
+      SetWindowTextA(window, args->caption->c_str());
+      HWND view = GetDlgItem(window, kIdTextView);
+      // An edit takes 32K characters unless told more.
+      SendMessageA(view, EM_LIMITTEXT, 0, 0);
+      SetWindowTextA(view, WithCrLf(*args->text).c_str());
+      SetIcons(window);
+      SetFocus(GetDlgItem(window, kIdOk));
+      return FALSE;  // the focus is set
+    }
+    case WM_COMMAND:
+      if (LOWORD(w_param) == IDOK || LOWORD(w_param) == IDCANCEL) {
+        EndDialog(window, LOWORD(w_param));
+        return TRUE;
+      }
+      break;
+  }
+  return FALSE;
+}
+
+INT_PTR CALLBACK PreviewProc(HWND window, UINT message, WPARAM w_param,
+                             LPARAM l_param) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      HWND view = GetDlgItem(window, kIdTextView);
+      SendMessageA(view, EM_LIMITTEXT, 0, 0);
+      SetWindowTextA(
+          view, WithCrLf(*reinterpret_cast<const std::string*>(l_param)).c_str());
+      SetIcons(window);
+      SetFocus(GetDlgItem(window, kIdCancel));
+      return FALSE;  // the focus is set
+    }
+    case WM_COMMAND:
+      if (LOWORD(w_param) == IDOK || LOWORD(w_param) == IDCANCEL) {
+        EndDialog(window, LOWORD(w_param));
+        return TRUE;
+      }
+      break;
+  }
+  return FALSE;
+}
+
+INT_PTR CALLBACK QuestionProc(HWND window, UINT message, WPARAM w_param,
+                              LPARAM l_param) {
+  switch (message) {
+    case WM_INITDIALOG:
+      SetDlgItemTextA(window, kIdQuestionText,
+                      reinterpret_cast<const std::string*>(l_param)->c_str());
+      SetIcons(window);
+      SetFocus(GetDlgItem(window, kIdCancel));
+      return FALSE;  // the focus is set
+    case WM_COMMAND:
+      if (LOWORD(w_param) == IDOK || LOWORD(w_param) == IDCANCEL) {
+        EndDialog(window, LOWORD(w_param));
+        return TRUE;
+      }
+      break;
+  }
+  return FALSE;
+}
+
+// The result window behind its seams.
+class Win32ResultWindow : public ResultControls, public MessageBoxes {
+ public:
+  explicit Win32ResultWindow(HWND window) : window_(window) {}
+
+  void SetCaption(const std::string& caption) override {
+    SetWindowTextA(window_, caption.c_str());
+  }
+  void SetText(int id, const std::string& text) override {
+    SetDlgItemTextA(window_, id, WithCrLf(text).c_str());
+  }
+  void EnableControl(int id, bool enabled) override {
+    HWND control = GetDlgItem(window_, id);
+    // A button that loses the focus as it goes grey would leave the
+    // keyboard nowhere.
+    if (!enabled && GetFocus() == control) {
+      SendMessageA(window_, WM_NEXTDLGCTL,
+                   reinterpret_cast<WPARAM>(GetDlgItem(window_, kIdOk)), TRUE);
+    }
+    EnableWindow(control, enabled ? TRUE : FALSE);
+  }
+  void ShowText(const std::string& caption, const std::string& text) override {
+    TextWindowArgs args{&caption, &text};
+    DialogBoxParamA(Instance(), MAKEINTRESOURCEA(IDD_TEXT_WINDOW), window_,
+                    TextWindowProc, reinterpret_cast<LPARAM>(&args));
+  }
+  bool OpenFile(const std::string& path) override {
+    // The program the file's type is opened with; where none is set up,
+    // Notepad, which every installation has.
+    auto opened = [](HINSTANCE result) {
+      return reinterpret_cast<INT_PTR>(result) > 32;
+    };
+    if (opened(ShellExecuteA(window_, "open", path.c_str(), nullptr, nullptr,
+                             SW_SHOWNORMAL))) {
+      return true;
+    }
+    std::string quoted = "\"" + path + "\"";
+    return opened(ShellExecuteA(window_, "open", "notepad.exe", quoted.c_str(),
+                                nullptr, SW_SHOWNORMAL));
+  }
+  void EndDialog(int result) override { ::EndDialog(window_, result); }
+  void ShowWarning(const std::string& text) override {
+    MessageBoxA(window_, text.c_str(), kMessageBoxCaption,
+                MB_OK | MB_ICONWARNING);
+  }
+
+ private:
+  HWND window_;
+};
+
+struct ResultSession {
+  CResultDlg* dlg = nullptr;
+  std::unique_ptr<Win32ResultWindow> window;
+};
+
+INT_PTR CALLBACK ResultProc(HWND window, UINT message, WPARAM w_param,
+                            LPARAM l_param) {
+  if (message == WM_INITDIALOG) {
+    auto* session = reinterpret_cast<ResultSession*>(l_param);
+    SetWindowLongPtrA(window, GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(session));
+    session->window = std::make_unique<Win32ResultWindow>(window);
+    session->dlg->Attach(*session->window, *session->window);
+    SetIcons(window);
+    session->dlg->OnInitDialog();
+    return TRUE;
+  }
+  auto* session =
+      reinterpret_cast<ResultSession*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (session == nullptr || message != WM_COMMAND ||
+      HIWORD(w_param) != BN_CLICKED) {
+    return FALSE;
+  }
+  switch (LOWORD(w_param)) {
+    case kIdOk:
+    case kIdCancel:  // Escape and the close box
+      session->dlg->OnClose();
+      return TRUE;
+    case kIdOpenRunLog:
+      session->dlg->OnOpenRunLog();
+      return TRUE;
+    case kIdShowChanges:
+      session->dlg->OnShowChanges();
+      return TRUE;
+    case kIdUndo:
+      session->dlg->OnUndo();
+      return TRUE;
+  }
+  return FALSE;
+}
+
+INT_PTR CALLBACK BusyProc(HWND window, UINT message, WPARAM /*w_param*/,
+                          LPARAM /*l_param*/) {
+  switch (message) {
+    case WM_INITDIALOG:
+      SetIcons(window);
+      return TRUE;
+    case WM_SETCURSOR:
+      SetCursor(LoadCursorA(nullptr, IDC_APPSTARTING));
+      SetWindowLongPtrA(window, DWLP_MSGRESULT, TRUE);
+      return TRUE;
+    case WM_COMMAND:  // Escape: the window stays until the run is done
+      return TRUE;
+  }
+  return FALSE;
+}
+
+// Posted to the busy window when the run's thread is done.
+constexpr UINT kRunDone = WM_APP + 1;
+
 class Win32DialogFront : public DialogFront {
  public:
+  void RunWhileBusy(const std::function<void()>& work) override {
+    // A preview runs with the dialog open: it takes no input meanwhile.
+    HWND owner = GetActiveWindow();
+    if (owner != nullptr) EnableWindow(owner, FALSE);
+    HWND busy = CreateDialogParamA(Instance(),
+                                   MAKEINTRESOURCEA(IDD_BUSY_WINDOW), nullptr,
+                                   BusyProc, 0);
+    if (busy == nullptr) {
+      work();
+      if (owner != nullptr) EnableWindow(owner, TRUE);
+      return;
+    }
+    std::thread worker([&work, busy] {
+      work();
+      PostMessageA(busy, kRunDone, 0, 0);
+    });
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+      if (message.hwnd == busy && message.message == kRunDone) break;
+      if (!IsDialogMessageA(busy, &message)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+      }
+    }
+    worker.join();
+    if (owner != nullptr) EnableWindow(owner, TRUE);
+    DestroyWindow(busy);
+    if (owner != nullptr) SetForegroundWindow(owner);
+  }
+
+  void ShowResult(CResultDlg& dlg) override {
+    ResultSession session;
+    session.dlg = &dlg;
+    DialogBoxParamA(Instance(), MAKEINTRESOURCEA(IDD_RESULT_WINDOW), nullptr,
+                    ResultProc, reinterpret_cast<LPARAM>(&session));
+    dlg.Detach();
+  }
+
   int DoModal(CUpgradeDlg& dlg) override {
     Session session;
     session.dlg = &dlg;
