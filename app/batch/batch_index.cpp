@@ -26,22 +26,6 @@ constexpr const char* kStyle =
 
 }  // namespace
 
-std::string HtmlEscaped(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string FileUrl(std::string_view host_path) {
   std::string url = "file://";
   if (host_path.empty() || (host_path[0] != '/' && host_path[0] != '\\')) {

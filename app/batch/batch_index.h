@@ -9,9 +9,7 @@
 
 #include "app/batch/batch_progress.h"
 #include "app/batch/job_list.h"
-
-// `text` safe inside HTML text and attribute values.
-std::string HtmlEscaped(std::string_view text);
+#include "app/report/html_report.h"  // HtmlEscaped
 
 // A file: URL for a host path (POSIX "/a/b" or Windows "C:\a\b"), every
 // byte but letters, digits and "-._~/:" percent-encoded.

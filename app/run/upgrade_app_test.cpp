@@ -259,7 +259,7 @@ TEST_F(DialogMode, BackupBeforeTheRunByDefaultAndUndoFromTheResultWindow) {
     const std::string progress =
         HostFileContents(dir_ / "new/INIT/PROGRESS.INI");
     if (!undo) {
-      EXPECT_EQ(HostFileContents(backups[0] / "PROGRESS.INI"), before);
+      EXPECT_EQ(HostFileContents(backups[0] / "INIT" / "PROGRESS.INI"), before);
       EXPECT_NE(front.result_texts[kIdResultBackup].find(backups[0].string()),
                 std::string::npos)
           << front.result_texts[kIdResultBackup];

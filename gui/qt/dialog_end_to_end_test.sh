@@ -77,7 +77,7 @@ grep -qxF $'STEP=17\r' "$tmp/c/ZTC/ROBOTER/INIT/PROGRESS.INI" ||
 # progress settings from before they were carried.
 backup=$(ls -d "$tmp/c/ZTC/ROBOTER/INIT.before-inilifter-"* 2>/dev/null || true)
 [ -n "$backup" ] || fail "OK: no backup beside the new INIT"
-cmp -s "$backup/PROGRESS.INI" "$src/examples/new/INIT/PROGRESS.INI" ||
+cmp -s "$backup/INIT/PROGRESS.INI" "$src/examples/new/INIT/PROGRESS.INI" ||
   fail "OK: the backup's PROGRESS.INI is not the one from before the run"
 
 rm "$log"

@@ -126,7 +126,7 @@ grep -q '^STEP=17' "$work/new/INIT/PROGRESS.INI" ||
 # "Back up the new INIT first" starts ticked.
 backup=$(ls -d "$work/new/INIT.before-inilifter-"* 2>/dev/null || true)
 [ -n "$backup" ] || fail "OK: no backup beside the new INIT"
-cmp -s "$backup/PROGRESS.INI" "$source_dir/examples/new/INIT/PROGRESS.INI" ||
+cmp -s "$backup/INIT/PROGRESS.INI" "$source_dir/examples/new/INIT/PROGRESS.INI" ||
   fail "OK: the backup's PROGRESS.INI is not the one from before the run"
 
 # Escape: nothing runs.
