@@ -88,6 +88,14 @@ class FolderHold {
 // folder) and, where the host gave one, the system's code. The four
 // questions (FileKey, GetAttributes, CanWrite, Identify) fail by answering
 // "nothing there" or "no", as they say.
+// Whether one folder of the host may hold two files whose names differ only
+// in case (POSIX file systems may; Windows ones never do).
+#ifdef _WIN32
+inline constexpr bool kHostHoldsCaseTwins = false;
+#else
+inline constexpr bool kHostHoldsCaseTwins = true;
+#endif
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;

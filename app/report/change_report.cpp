@@ -53,7 +53,7 @@ std::shared_ptr<const FileState> TakeBefore(
   // Keys do not tell case apart, as the target system does not; a host that
   // does may hold two files whose names differ only in case (Ab.ini and
   // aB.ini), and the write belongs to the one its path resolves to.
-  if (it->second.path != path_text &&
+  if (platform::kHostHoldsCaseTwins && it->second.path != path_text &&
       platform::Fs().FileKey(it->second.path) != platform::Fs().FileKey(path_text)) {
     return nullptr;
   }
