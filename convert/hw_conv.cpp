@@ -52,6 +52,7 @@ std::int16_t hw_copyserial(const char* old_file, const char* new_file,
                                           new_file) != 0) {
     log_error(log, events,
               "CONVERT HW_INF: ERROR: flushing WritePrivate... failed");
+    say_write_cause("CONVERT HW_INF", new_file);
     return -1;
   }
   return 0;
@@ -85,6 +86,7 @@ std::int16_t hw_conv(const char* source, const char* dest, std::FILE* log,
                                           kCharTimeoutValue,
                                           new_serial->c_str()) == 0) {
     log_error(log, events, "CONVERT SERIAL: ERROR: WritePrivateProfileString");
+    say_write_cause("CONVERT SERIAL", *new_serial);
     return -1;
   }
   std::fprintf(log, "CONVERT SERIAL: [%s] %s = %s\n", k3964R, kCharTimeout,
@@ -93,6 +95,7 @@ std::int16_t hw_conv(const char* source, const char* dest, std::FILE* log,
                                           new_serial->c_str()) != 0) {
     log_error(log, events,
               "CONVERT SERIAL: ERROR: flushing WritePrivate... failed");
+    say_write_cause("CONVERT SERIAL", *new_serial);
     return -1;
   }
   return 0;

@@ -81,6 +81,28 @@ TEST_F(HwConvTest, AnUnreadableOldFileFailsTheStepWithItsCause) {
   EXPECT_EQ("[LSV2]\r\nBAUD=1\r\n", dir.Read("new/init/serial.ini"));
 }
 
+TEST_F(HwConvTest, AFailedWriteOfTheNewFileSaysItsCause) {
+  dir.Write("old/init/hw_inf.ini", "[SERIAL]\r\nCOM1=ON\r\n");
+  dir.Write("new/init/hw_inf.ini", "[SERIAL]\r\nCOM3=LSV2\r\n");
+  platform::testing::FaultFileSystem faults;
+  faults.FailWrite("new/init\\hw_inf.ini");
+  ::testing::internal::CaptureStderr();
+  {
+    platform::ScopedFileSystem scope(faults);
+    EXPECT_EQ(-1, run());
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ("inilifter: CONVERT HW_INF: cannot write " + new_init() +
+                "hw_inf.ini: " +
+                platform::Error(platform::Error::kAccessDenied, "").Reason() +
+                "\n",
+            said);
+  EXPECT_TRUE(log.text().ends_with(
+      "CONVERT HW_INF: ERROR: flushing WritePrivate... failed\n"))
+      << log.text();
+  EXPECT_EQ("[SERIAL]\r\nCOM3=LSV2\r\n", dir.Read("new/init/hw_inf.ini"));
+}
+
 TEST_F(HwConvTest, NoNewSerialFileIsNotCreated) {
   dir.Write("old/init/hw_inf.ini", "[SERIAL]\r\nCOM1=ON\r\n");
   dir.Write("new/init/hw_inf.ini", "[SERIAL]\r\n");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "convert/io_line.h"
+#include "convert/old_file_check.h"
 #include "convert/io_text.h"
 #include "convert/path_limits.h"
 #include "platform/file_system.h"
@@ -48,6 +49,7 @@ std::int16_t flush_new_file() {
                                           g_new_file.c_str()) != 0) {
     log_error(g_log, *g_events,
               "CONVERT IO_INF: ERROR: flushing WritePrivate... failed");
+    say_write_cause("CONVERT IO_INF", g_new_file);
     return -1;
   }
   return 0;

@@ -56,6 +56,7 @@ std::int16_t flush(const char* file) {
       0) {
     log_error(g_log, *g_events,
               "CONVERT IO_SYS: ERROR: flushing WritePrivate... failed");
+    say_write_cause("CONVERT IO_SYS", file);
     return -1;
   }
   return 0;

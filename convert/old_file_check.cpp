@@ -16,3 +16,10 @@ bool old_file_unreadable(std::FILE* log, RunEvents& events, const char* tag,
   platform::Say(std::string(tag) + ": cannot read " + file + ": " + cause);
   return true;
 }
+
+void say_write_cause(const char* tag, const std::string& file) {
+  const platform::Error& error = profile::LastWriteError();
+  platform::Say(std::string(tag) + ": cannot write " + file + ": " +
+                (error.ok() ? std::string("the system gave no cause")
+                            : error.Reason()));
+}

@@ -13,3 +13,8 @@
 // error, and the step fails. False when the file reads or is absent.
 bool old_file_unreadable(std::FILE* log, RunEvents& events, const char* tag,
                          const std::string& file);
+
+// After a profile write or flush of `file` failed, which the run log tells
+// in the system's words without a cause: says the cause on standard error,
+// "<tag>: cannot write <file>: <cause>".
+void say_write_cause(const char* tag, const std::string& file);

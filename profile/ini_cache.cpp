@@ -72,13 +72,17 @@ bool Load(const std::string& file, const platform::FileIdentity& identity,
   return true;
 }
 
+// Steps started ahead write on threads of their own: each asks for its own.
+thread_local platform::Error t_last_write_error;
+
 bool Write(CachedFile* entry) {
   if (!entry->dirty || g_held_writes > 0) return true;
   const std::unique_ptr<platform::FolderHold> hold =
       platform::Fs().HoldFolder(entry->path_text);
-  if (!platform::Fs()
-           .WriteFileAtomic(entry->path_text, entry->doc.Serialize())
-           .ok()) {
+  if (platform::Error error = platform::Fs().WriteFileAtomic(
+          entry->path_text, entry->doc.Serialize());
+      !error.ok()) {
+    t_last_write_error = std::move(error);
     return false;
   }
   entry->identity = platform::Fs().Identify(entry->path_text);
@@ -151,6 +155,10 @@ const IniDocument* CurrentDocument(const std::string& file) {
   if (cached == nullptr || !cached->exists || cached->dirty) return nullptr;
   return &cached->doc;
 }
+
+const platform::Error& LastWriteError() { return t_last_write_error; }
+
+void ClearLastWriteError() { t_last_write_error = platform::Error(); }
 
 platform::Error ReadableFile(const std::string& file) {
   platform::Error why;

@@ -37,4 +37,8 @@ CachedFile* LookUpFile(const std::string& file, platform::Error* why = nullptr);
 // the edits then stay pending.
 bool FlushFile(const std::string& file);
 
+// Forgets the cause LastWriteError holds: each write call starts clean, so a
+// failure elsewhere is never given as its cause.
+void ClearLastWriteError();
+
 }  // namespace profile

@@ -157,6 +157,7 @@ std::uint32_t GetPrivateProfileSectionNamesA(char* buffer, std::uint32_t size,
 int WritePrivateProfileSectionA(const char* section, const char* text,
                                 const char* file) {
   const CallPin pin(file);
+  ClearLastWriteError();
   if (section == nullptr || file == nullptr) return 0;
   if (text == nullptr) return DeleteSection(section, *pin.path());
   if (!IsSectionNameWritable(section)) return 0;
@@ -174,6 +175,7 @@ int WritePrivateProfileSectionA(const char* section, const char* text,
 int WritePrivateProfileStringA(const char* section, const char* key,
                                const char* value, const char* file) {
   const CallPin pin(file);
+  ClearLastWriteError();
   if (section == nullptr && key == nullptr && value == nullptr) {
     bool ok = file != nullptr ? FlushFile(*pin.path()) : FlushAll();
     return ok ? 0 : 1;

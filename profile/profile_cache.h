@@ -47,4 +47,8 @@ const IniDocument* CurrentDocument(const std::string& file);
 // be read (kOther for a file over the size limit).
 platform::Error ReadableFile(const std::string& file);
 
+// Why the last write of a file on this thread failed (the profile calls
+// answer only 0 or non-zero); ok() when none has failed.
+const platform::Error& LastWriteError();
+
 }  // namespace profile

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "app/progress/profile_access.h"
+#include "platform/say.h"
+#include "profile/profile_cache.h"
 
 void SplitMultiString(const std::vector<char>& buffer,
                       std::vector<std::string>& list) {
@@ -29,12 +31,19 @@ void CIniEntry::Read(const std::string& file, const std::string& section) {
 
 void CIniEntry::Write(const std::string& file, const std::string& section) {
   if (m_strValue.empty()) return;
+  // The transfer goes on past a setting it cannot write, as it always has;
+  // standard error says which and why, lest it pass unseen.
   if (Profile().WritePrivateProfileStringA(section.c_str(), m_strKey.c_str(),
                                            m_strValue.c_str(),
-                                           file.c_str()) == 0) {
-    return;
+                                           file.c_str()) == 0 ||
+      Profile().WritePrivateProfileStringA(nullptr, nullptr, nullptr,
+                                           file.c_str()) != 0) {
+    const platform::Error& error = profile::LastWriteError();
+    platform::Say("the progress setting [" + section + "] " + m_strKey +
+                  " could not be written to " + file + ": " +
+                  (error.ok() ? std::string("the system gave no cause")
+                              : error.Reason()));
   }
-  Profile().WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());
 }
 
 CIniSection::CIniSection(std::string list_file, std::string name)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/progress/profile_access.h"
+#include "platform/testing/fault_file_system.h"
 #include "platform/testing/temp_dir.h"
 #include "profile/profile_cache.h"
 
@@ -52,6 +53,25 @@ TEST_F(IniTransferFiles, CarriesOnlyListedBareKeysWithValues) {
   EXPECT_EQ(Read("new.ini"),
             "[PROGRESS]\r\nSTEP=7\r\nCYCLE=1\r\n"
             "[TOOL]\r\nEMPTY=keep\r\nTOOL_NO=3\r\n");
+}
+
+TEST_F(IniTransferFiles, ASettingThatCannotBeWrittenIsSaidWithItsCause) {
+  dir_.Write("list.upg", "[PROGRESS]\r\nSTEP\r\n");
+  dir_.Write("old.ini", "[PROGRESS]\r\nSTEP=7\r\n");
+  dir_.Write("new.ini", "[PROGRESS]\r\nSTEP=0\r\n");
+  platform::testing::FaultFileSystem faults;
+  faults.FailWrite("new.ini");
+  ::testing::internal::CaptureStderr();
+  {
+    platform::ScopedFileSystem scope(faults);
+    Transfer();
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "inilifter: the progress setting [PROGRESS] STEP could not be "
+            "written to " + (dir_ / "new.ini") + ": " +
+                platform::Error(platform::Error::kAccessDenied, "").Reason() +
+                "\n");
+  EXPECT_EQ(Read("new.ini"), "[PROGRESS]\r\nSTEP=0\r\n");
 }
 
 TEST_F(IniTransferFiles, CreatesMissingSectionsAndTargetFile) {

@@ -1,6 +1,7 @@
 // The change report checked against the disk: the new INIT folder before and
 // after a run, read here with a reader of the test's own, on generated cases
 // and on the cases a careless comparison gets wrong.
+#include <chrono>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -20,8 +21,10 @@ using Json = nlohmann::json;
 const char kTail[] = "C:\\ZTC_OLDINST | C:\\ZTC\\ROBOTER";
 
 // Now in UTC, ISO 8601, told by the C library.
+// From the clock the program reads: time() may lag it by a tick.
 std::string UtcText() {
-  std::time_t now = std::time(nullptr);
+  std::time_t now =
+      std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm utc{};
   gmtime_r(&now, &utc);
   char text[32];

@@ -118,15 +118,17 @@ ResultWindow::ResultWindow(CResultDlg& dlg, MessageBoxes& boxes)
   setWindowFlags(kFrame);
   setWindowIcon(ProgramIcon());
   controls_ = BuildFromTemplate(*this, kResultWindowTemplate);
-  auto connect_button = [this](int id, void (CResultDlg::*handler)()) {
-    connect(static_cast<QAbstractButton*>(Control(id)),
-            &QAbstractButton::clicked, this,
-            [this, handler] { (dlg_.*handler)(); });
+  auto button = [this](int id) {
+    return static_cast<QAbstractButton*>(Control(id));
   };
-  connect_button(kIdOk, &CResultDlg::OnClose);
-  connect_button(kIdOpenRunLog, &CResultDlg::OnOpenRunLog);
-  connect_button(kIdShowChanges, &CResultDlg::OnShowChanges);
-  connect_button(kIdUndo, &CResultDlg::OnUndo);
+  connect(button(kIdOk), &QAbstractButton::clicked, this,
+          [this] { dlg_.OnClose(); });
+  connect(button(kIdOpenRunLog), &QAbstractButton::clicked, this,
+          [this] { dlg_.OnOpenRunLog(); });
+  connect(button(kIdShowChanges), &QAbstractButton::clicked, this,
+          [this] { dlg_.OnShowChanges(); });
+  connect(button(kIdUndo), &QAbstractButton::clicked, this,
+          [this] { dlg_.OnUndo(); });
   dlg_.Attach(*this, boxes);
   dlg_.OnInitDialog();
   Control(kIdOk)->setFocus();
