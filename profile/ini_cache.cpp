@@ -73,7 +73,18 @@ bool Load(const std::string& file, const platform::FileIdentity& identity,
 }
 
 // Steps started ahead write on threads of their own: each asks for its own.
-thread_local platform::Error t_last_write_error;
+// The flush at exit runs after the main thread's slot is gone; the flag
+// (trivially destroyed) tells it so.
+thread_local bool t_write_error_gone = false;
+struct WriteErrorSlot {
+  platform::Error error;
+  ~WriteErrorSlot() { t_write_error_gone = true; }
+};
+thread_local WriteErrorSlot t_last_write_error;
+
+void RememberWriteError(platform::Error error) {
+  if (!t_write_error_gone) t_last_write_error.error = std::move(error);
+}
 
 bool Write(CachedFile* entry) {
   if (!entry->dirty || g_held_writes > 0) return true;
@@ -82,7 +93,7 @@ bool Write(CachedFile* entry) {
   if (platform::Error error = platform::Fs().WriteFileAtomic(
           entry->path_text, entry->doc.Serialize());
       !error.ok()) {
-    t_last_write_error = std::move(error);
+    RememberWriteError(std::move(error));
     return false;
   }
   entry->identity = platform::Fs().Identify(entry->path_text);
@@ -156,9 +167,11 @@ const IniDocument* CurrentDocument(const std::string& file) {
   return &cached->doc;
 }
 
-const platform::Error& LastWriteError() { return t_last_write_error; }
+platform::Error LastWriteError() {
+  return t_write_error_gone ? platform::Error() : t_last_write_error.error;
+}
 
-void ClearLastWriteError() { t_last_write_error = platform::Error(); }
+void ClearLastWriteError() { RememberWriteError(platform::Error()); }
 
 platform::Error ReadableFile(const std::string& file) {
   platform::Error why;

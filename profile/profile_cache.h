@@ -49,6 +49,6 @@ platform::Error ReadableFile(const std::string& file);
 
 // Why the last write of a file on this thread failed (the profile calls
 // answer only 0 or non-zero); ok() when none has failed.
-const platform::Error& LastWriteError();
+platform::Error LastWriteError();
 
 }  // namespace profile
