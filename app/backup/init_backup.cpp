@@ -11,6 +11,7 @@
 #include "convert/command_fields.h"
 #include "platform/ascii_case.h"
 #include "platform/file_system.h"
+#include "platform/local_time.h"
 #include "platform/folder_walk.h"
 
 namespace {
@@ -239,16 +240,7 @@ std::string NewInstallationOf(const std::string& command_text) {
 }
 
 std::string TimeStamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return text;
+  return platform::LocalTimeText("%Y%m%d-%H%M%S");
 }
 
 bool BackUpInitFolder(const std::string& init_folder, const std::string& stamp,

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/file_system.h"
+#include "platform/local_time.h"
 #include "platform/run_lock.h"
 
 namespace {
@@ -13,16 +14,7 @@ constexpr const char* kLockName = "inilifter.lock";
 constexpr std::string_view kRunning = "running";
 
 std::string Now() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
+  return platform::LocalTimeText("%Y-%m-%d %H:%M:%S");
 }
 
 // A line break in a command would start a line of its own.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/backup/init_backup.h"
+#include "app/batch/batch_paths.h"
 #include "app/batch/batch_index.h"
 #include "app/batch/batch_progress.h"
 #include "app/batch/job_state.h"
@@ -24,21 +25,8 @@ using Clock = std::chrono::steady_clock;
 using platform::Fs;
 using platform::Say;
 
-// A path text below `folder`, joined with the separator the folder uses.
-std::string Below(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  char last = folder.back();
-  if (last == '\\' || last == '/') return folder + name;
-  std::size_t at = folder.find_last_of("\\/");
-  return folder + (at == std::string::npos ? '\\' : folder[at]) + name;
-}
-
 std::string LogFolderOf(const BatchJob& job) {
-  std::string folder = job.new_installation;
-  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) {
-    folder.pop_back();
-  }
-  return folder + "\\Log";
+  return WithoutTrailingSeparators(job.new_installation) + "\\Log";
 }
 
 // The batch's own log: the jobs, then each outcome as it comes.

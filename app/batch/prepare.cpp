@@ -3,6 +3,7 @@
 #include <set>
 
 #include "app/backup/init_backup.h"
+#include "app/batch/batch_paths.h"
 #include "platform/ascii_case.h"
 #include "platform/file_system.h"
 
@@ -10,20 +11,8 @@ namespace {
 
 using platform::Fs;
 
-std::string Below(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  char last = folder.back();
-  if (last == '\\' || last == '/') return folder + name;
-  std::size_t at = folder.find_last_of("\\/");
-  return folder + (at == std::string::npos ? '\\' : folder[at]) + name;
-}
-
 std::string PartialOf(const BatchJob& job) {
-  std::string target = job.new_installation;
-  while (!target.empty() && (target.back() == '\\' || target.back() == '/')) {
-    target.pop_back();
-  }
-  return target + ".inilifter-partial";
+  return WithoutTrailingSeparators(job.new_installation) + ".inilifter-partial";
 }
 
 bool Exists(const std::string& path) {
