@@ -9,6 +9,7 @@
 #include "app/batch/batch_paths.h"
 #include "app/batch/batch_index.h"
 #include "app/batch/batch_progress.h"
+#include "app/batch/job_folders.h"
 #include "app/batch/job_state.h"
 #include "app/batch/job_summary.h"
 #include "app/batch/prepare.h"
@@ -260,14 +261,26 @@ int Batch::Run() {
   progress_ = std::make_unique<BatchProgress>(stderr, s_.terminal,
                                               jobs_.size(), Clock::now());
   for (std::size_t i : not_run) Record(i);
+  // Jobs that touch one init folder take turns; the first waiting job that
+  // shares none with the running ones starts next.
+  std::vector<JobFolders> folders(jobs_.size());
+  for (std::size_t i : queue) {
+    const BatchJob& job = jobs_[i];
+    folders[i] = FoldersOfTail(s_.preview && !job.fresh.empty() ? PreviewTail(job)
+                                                                : job.tail);
+  }
   std::vector<std::unique_ptr<Running>> running;
-  std::size_t next = 0;
+  std::vector<std::size_t> running_jobs;
   for (;;) {
-    while (running.size() < s_.side_by_side && next < queue.size()) {
-      std::size_t i = queue[next++];
+    while (running.size() < s_.side_by_side) {
+      std::size_t w = FirstFree(folders, queue, running_jobs);
+      if (w == queue.size()) break;
+      std::size_t i = queue[w];
+      queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(w));
       std::unique_ptr<Running> r = Start(i);
       if (r) {
         running.push_back(std::move(r));
+        running_jobs.push_back(i);
       } else {
         Record(i);
       }
@@ -290,6 +303,8 @@ int Batch::Run() {
     }
     End(*running[*ended]);
     running.erase(running.begin() + static_cast<std::ptrdiff_t>(*ended));
+    running_jobs.erase(running_jobs.begin() +
+                       static_cast<std::ptrdiff_t>(*ended));
   }
   progress_->Finish();
   std::fputs(SummaryTable(jobs_, outcomes_).c_str(), stdout);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/batch/batch_run.h"
+#include "app/batch/job_folders.h"
 #include "app/batch/job_list.h"
 #include "app/batch/prepare.h"
 #include "platform/child_process.h"
@@ -64,6 +65,10 @@ int RunBatchProgram(const ProgramOptions& options,
       Say(error + ": nothing was run");
       return -1;
     }
+    if (!RefuseSharedNewInstallations(jobs, &error)) {
+      Say(error + ": nothing was run");
+      return -1;
+    }
     if (!IsFolder(options.out) && !platform::Fs().CreateFolder(options.out).ok()) {
       Say("cannot create " + options.out + ": nothing was run");
       return -1;
@@ -81,7 +86,8 @@ int RunBatchProgram(const ProgramOptions& options,
         "): nothing was run");
     return -1;
   }
-  if (!ReadJobList(text, &jobs, &error)) {
+  if (!ReadJobList(text, &jobs, &error) ||
+      !RefuseSharedNewInstallations(jobs, &error)) {
     Say("job list " + options.batch + ", " + error + ": nothing was run");
     return -1;
   }

@@ -156,6 +156,45 @@ TEST_F(Batch, AJobCutShortRunsAgainFromItsInitAsItWas) {
                                               "inilifter-batch.done"}));
 }
 
+// Jobs that read one old installation, however its folder is reached, take
+// turns: each run holds its files without sharing while it tries them.
+// The others run beside them.
+TEST_F(Batch, JobsOnOneOldInstallationTakeTurns) {
+  Install({"R1", "R2"}, {"N1", "N2", "N3"});
+  fs::create_directory_symlink(C("BK/R1"), C("ALIAS"));
+  Result batch = RunBatch(
+      "C:\\BK\\R1 | C:\\LINE\\N1\nc:\\alias\\ | C:\\LINE\\N2\n"
+      "C:\\BK\\R2 | C:\\LINE\\N3\n",
+      {"--jobs", "2"});
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  const std::string log = HostFileContents(dir_.path() + "/jobs.txt.log");
+  auto at = [&log](const std::string& text) {
+    std::size_t found = log.find(text);
+    EXPECT_NE(found, std::string::npos) << text << " in\n" << log;
+    return found;
+  };
+  EXPECT_LT(at("job 1-N1: succeeded"), at("job 2-N2 started"));
+  EXPECT_LT(at("job 3-N3 started"), at("job 2-N2 started"));
+  EXPECT_EQ(Tree(C("LINE/N1/INIT")), Tree(C("LINE/N2/INIT")));
+}
+
+// Two lines that name one new installation through a link would write one
+// folder at once: nothing runs.
+TEST_F(Batch, OneNewInstallationUnderTwoNamesRunsNoJob) {
+  Install({"R1"}, {"N1"});
+  fs::create_directory_symlink(C("LINE"), C("ALIAS"));
+  const auto before = Tree(C("LINE"));
+  Result batch = RunBatch("C:\\BK\\R1 | C:\\LINE\\N1\nC:\\BK\\R1 | C:\\ALIAS\\n1\n");
+  EXPECT_EQ(batch.status, 255);
+  EXPECT_EQ(batch.err, "inilifter: job list " + dir_.path() +
+                           "/jobs.txt, line 2: the new installation "
+                           "C:\\ALIAS\\n1 is the one of line 1 "
+                           "(C:\\LINE\\N1), where it really lies: nothing "
+                           "was run\n");
+  EXPECT_EQ(Tree(C("LINE")), before);
+  EXPECT_FALSE(fs::exists(dir_.path() + "/jobs.txt.log"));
+}
+
 TEST_F(Batch, AReportPerJobAndThePreviewsRunLogsBesideThem) {
   Install({"R1"}, {"R1"});
   fs::create_directories(dir_.path() + "/reports");
