@@ -151,16 +151,26 @@ std::unique_ptr<Running> Batch::Start(std::size_t i) {
   args.push_back(s_.preview && !job.fresh.empty() ? PreviewTail(job) : job.tail);
 
   std::string error;
-  if (!s_.preview && !job.fresh.empty() && !MakeFreshCopy(job, &error)) {
-    o.how = "cannot copy " + job.fresh + ": " + error;
-    return nullptr;
-  }
   if (!s_.preview) {
     running->state.emplace(job.new_installation);
-    if (!running->state->Begin(JobDigest(job.tail), &error)) {
-      o.how = "cannot keep a copy of " + running->state->init_folder() +
-              " to go back to: " + error;
-      return nullptr;
+    JobState& state = *running->state;
+    // A copy the batch makes is its own way back: no copy of its INIT.
+    if (!job.fresh.empty() && state.MarksInside() &&
+        Fs().GetAttributes(job.new_installation) == platform::kInvalidAttributes) {
+      if (!state.BeginOnCopy(job.fresh, JobDigest(job.tail), &error)) {
+        o.how = "cannot copy " + job.fresh + ": " + error;
+        return nullptr;
+      }
+    } else {
+      if (!job.fresh.empty() && !MakeFreshCopy(job, &error)) {
+        o.how = "cannot copy " + job.fresh + ": " + error;
+        return nullptr;
+      }
+      if (!state.Begin(JobDigest(job.tail), &error)) {
+        o.how = "cannot keep a copy of " + state.init_folder() +
+                " to go back to: " + error;
+        return nullptr;
+      }
     }
   }
   running->out = platform::OpenTemporaryStream();
