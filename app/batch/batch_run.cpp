@@ -142,6 +142,8 @@ std::unique_ptr<Running> Batch::Start(std::size_t i) {
     args.push_back(log_folder);
   }
   if (s_.backup) args.push_back("--backup");
+  args.push_back("--take-turns");
+  args.push_back(s_.turn_lock);
   if (!s_.report_dir.empty()) {
     o.report = Below(s_.report_dir, job.name + ".json");
     args.push_back("--report");
@@ -323,6 +325,7 @@ int Batch::Run() {
   for (const JobOutcome& o : outcomes_) {
     all = all && o.verdict == JobOutcome::Verdict::kSucceeded;
   }
+  Fs().RemoveFile(s_.turn_lock);
   log_.Line(all ? "every job succeeded" : "not every job succeeded");
   if (!s_.report_dir.empty()) {
     const std::string index = Below(s_.report_dir, "index.html");

@@ -77,6 +77,7 @@ int RunBatchProgram(const ProgramOptions& options,
     settings.batch_log = options.out + (options.out.find('/') != std::string::npos
                                             ? "/" : "\\") +
                          "inilifter-batch.log";
+    settings.turn_lock = settings.batch_log + ".turns";
     return RunBatch(settings, jobs);
   }
   std::string text;
@@ -92,6 +93,7 @@ int RunBatchProgram(const ProgramOptions& options,
     return -1;
   }
   settings.batch_log = options.batch + ".log";
+  settings.turn_lock = settings.batch_log + ".turns";
   settings.title = options.batch;
   return RunBatch(settings, jobs);
 }
