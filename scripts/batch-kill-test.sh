@@ -1,7 +1,7 @@
 #!/bin/bash
 # Kills a whole batch (kill -9 of the batch and its jobs, as when the
 # machine goes down) at random moments, on the example installations, and
-# checks after each kill that nothing was lost:
+# checks after each kill that nothing was lost (bytes and permissions):
 #   - every job recorded as finished has its converted INIT, whole;
 #   - the next start of the same batch ends with every job's INIT what an
 #     uninterrupted batch gives, and nothing of the batch's own left beside
@@ -30,6 +30,8 @@ c=$work/c
 mkdir -p "$c/ZTC/CONVERT" "$c/BK"
 cp examples/PROGRESS.UPG "$c/ZTC/CONVERT/"
 cp -R examples/new "$c/FRESH"
+# A read-only file the run replaces: its bit must come back too.
+chmod a-w "$c/FRESH/INIT/robcor.ini"
 for ((j = 1; j <= jobs; j++)); do
   cp -R examples/old "$c/BK/R$j"
   # Each controller a setting of its own.
@@ -46,7 +48,8 @@ done
 
 digest() {
   [ -d "$1" ] || { echo none; return; }
-  (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum) |
+  (cd "$1" && find . -type f -printf '%m %p\n' | sort &&
+     find . -type f -print0 | sort -z | xargs -0 -r sha256sum) |
     sha256sum | cut -c1-16
 }
 

@@ -205,7 +205,13 @@ bool JobState::Begin(const std::string& digest, std::string* error) {
     return false;
   }
   if (Exists(init_)) {
-    if (!CopyFolderChecked(init_, saving_, error)) return false;
+    // Linked where the host allows it: the run replaces the files it
+    // changes, so the names in the copy keep the old bytes.
+    std::string not_linked;
+    if (!LinkFolderChecked(init_, saving_, &not_linked) &&
+        !CopyFolderChecked(init_, saving_, error)) {
+      return false;
+    }
     if (!Fs().RenameFolder(saving_, saved_).ok()) {
       RemoveFolderTree(saving_);
       *error = "cannot rename " + saving_;

@@ -49,10 +49,13 @@ class JobStateTest : public ::testing::Test {
   std::string Init(const std::string& file) const {
     return HostFileContents(fs::path(dir_.path()) / "NEW/INIT" / file);
   }
-  // The run changes a file and adds one, as a conversion would.
+  // The run changes a file and adds one, as a conversion would: through
+  // the file system, which replaces a file it changes (the copy aside may
+  // share the files).
   void Convert() {
-    dir_.Write("NEW/INIT/a.ini", "[A]\r\nK=after\r\n");
-    dir_.Write("NEW/INIT/c.ini", "[C]\r\n");
+    const fs::path init = fs::path(dir_.path()) / "NEW/INIT";
+    ASSERT_TRUE(Fs().WriteFileAtomic((init / "a.ini").string(), "[A]\r\nK=after\r\n").ok());
+    ASSERT_TRUE(Fs().WriteFileAtomic((init / "c.ini").string(), "[C]\r\n").ok());
   }
   std::vector<std::string> Beside() const {
     std::vector<std::string> names;
