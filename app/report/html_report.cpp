@@ -83,7 +83,7 @@ td.old { text-decoration: line-through; color: #a01010; }
 )CSS";
 
 std::string Row(const char* name, long long value) {
-  return "<tr><td>" + std::string(name) + "</td><td>" + std::to_string(value) +
+  return "<tr><td>" + std::string(name) + "</td><td>" + FixedWidthTotal(value) +
          "</td></tr>\n";
 }
 
@@ -100,18 +100,28 @@ std::string List(const char* title, const std::vector<std::string>& items) {
 
 std::string HtmlEscaped(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
+  AppendHtmlEscaped(text, &out);
   return out;
+}
+
+void AppendHtmlEscaped(std::string_view text, std::string* out) {
+  out->reserve(out->size() + text.size());
+  std::size_t plain = 0;  // start of the run not yet appended
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char* escape = nullptr;
+    switch (text[i]) {
+      case '&': escape = "&amp;"; break;
+      case '<': escape = "&lt;"; break;
+      case '>': escape = "&gt;"; break;
+      case '"': escape = "&quot;"; break;
+      case '\'': escape = "&#39;"; break;
+      default: continue;
+    }
+    out->append(text.substr(plain, i - plain));
+    *out += escape;
+    plain = i + 1;
+  }
+  out->append(text.substr(plain));
 }
 
 std::string HtmlHead(const ChangeReport& report, const ReportTotals& t) {
@@ -142,15 +152,26 @@ std::string HtmlHead(const ChangeReport& report, const ReportTotals& t) {
   return out;
 }
 
-void AppendHtmlEntry(const FileChange& file, const std::string& json,
-                     std::string* out) {
-  const char* change = FileChangeName(file.change);
+void AppendHtmlEntry(std::string_view path, FileChangeKind change,
+                     std::string_view json, std::string* out) {
+  const char* name = FileChangeName(change);
   // The changes ride in an attribute: a browser parses 20,000 of those in
   // a moment, where as many script elements of data took it minutes.
-  *out += "<details class=\"file\" data-path=\"" + HtmlEscaped(file.path) + '"';
-  if (!file.sections.empty()) *out += " data-changes=\"" + HtmlEscaped(json) + '"';
-  *out += "><summary><span class=\"change " + std::string(change) + "\">" +
-          change + "</span> " + HtmlEscaped(file.path) + "</summary></details>\n";
+  *out += "<details class=\"file\" data-path=\"";
+  AppendHtmlEscaped(path, out);
+  *out += '"';
+  if (!json.empty()) {
+    *out += " data-changes=\"";
+    AppendHtmlEscaped(json, out);
+    *out += '"';
+  }
+  *out += "><summary><span class=\"change ";
+  *out += name;
+  *out += "\">";
+  *out += name;
+  *out += "</span> ";
+  AppendHtmlEscaped(path, out);
+  *out += "</summary></details>\n";
 }
 
 std::string HtmlTail(const ChangeReport& report) {

@@ -9,15 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "app/report/report_entry.h"
+
 struct ChangeReport;
-struct FileChange;
-struct ReportTotals;
 
 // Text safe between tags and in quoted attributes.
 std::string HtmlEscaped(std::string_view text);
+void AppendHtmlEscaped(std::string_view text, std::string* out);
 
 std::string HtmlHead(const ChangeReport& report, const ReportTotals& totals);
-// One file's block; `json` is its JSON entry as the JSON report writes it.
-void AppendHtmlEntry(const FileChange& file, const std::string& json,
-                     std::string* out);
+// One file's block; `json` is its JSON entry (empty: no sections listed).
+void AppendHtmlEntry(std::string_view path, FileChangeKind change,
+                     std::string_view json, std::string* out);
 std::string HtmlTail(const ChangeReport& report);
