@@ -8,10 +8,12 @@
 
 #include "platform/ascii_case.h"
 #include "profile/ini_document.h"
+#include "profile/ini_view.h"
 
 namespace {
 
 using profile::IniDocument;
+using profile::IniView;
 using profile::SectionLine;
 
 // One non-blank line of a section, known by what it is: the n-th entry of a
@@ -124,8 +126,9 @@ std::vector<bool> InOrder(const std::vector<std::size_t>& seq) {
 // for each section out.Begin(name, change, old_name), out.Key(...) per
 // changed entry and out.Line(...) per changed other line, then
 // out.End(shown), where `shown` tells whether the section is listed at all.
-template <typename Out>
-void Diff(const IniDocument& old_doc, const IniDocument& new_doc, Out& out) {
+// Each version is an IniDocument or an IniView: they read alike.
+template <typename OldDoc, typename NewDoc, typename Out>
+void Diff(const OldDoc& old_doc, const NewDoc& new_doc, Out& out) {
   auto tell = [&out](const Item& item, Change change, std::string_view old_value,
                      std::string_view new_value, std::string_view old_key) {
     if (item.kind == Item::Kind::kKey) {
@@ -136,8 +139,7 @@ void Diff(const IniDocument& old_doc, const IniDocument& new_doc, Out& out) {
       out.Line(item.name, change);
     }
   };
-  auto whole = [&](const IniDocument& doc, std::string_view name,
-                   Change change) {
+  auto whole = [&](const auto& doc, std::string_view name, Change change) {
     out.Begin(name, change, {});
     const Items items(doc.SectionLines(name));
     for (const Item& item : items.list) {
@@ -276,13 +278,13 @@ const char* ChangeName(Change change) {
 std::vector<SectionChange> DiffIni(std::string_view before,
                                    std::string_view after) {
   ChangeList list;
-  Diff(IniDocument::Parse(before), IniDocument::Parse(after), list);
+  Diff(IniView::Parse(before), IniView::Parse(after), list);
   return std::move(list.sections);
 }
 
 void DiffIni(std::string_view before, std::string_view after, DiffSink& sink) {
   ToSink out{sink};
-  Diff(IniDocument::Parse(before), IniDocument::Parse(after), out);
+  Diff(IniView::Parse(before), IniView::Parse(after), out);
 }
 
 void Replay(const std::vector<SectionChange>& sections, DiffSink& sink) {
@@ -298,13 +300,15 @@ void Replay(const std::vector<SectionChange>& sections, DiffSink& sink) {
 }
 
 int CountChangedSettings(std::string_view before, std::string_view after) {
-  return CountChangedSettings(before, IniDocument::Parse(after));
+  ChangeCount count;
+  Diff(IniView::Parse(before), IniView::Parse(after), count);
+  return count.total;
 }
 
 int CountChangedSettings(std::string_view before,
                          const profile::IniDocument& after) {
   ChangeCount count;
-  Diff(IniDocument::Parse(before), after, count);
+  Diff(IniView::Parse(before), after, count);
   return count.total;
 }
 
