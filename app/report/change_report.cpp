@@ -66,10 +66,11 @@ std::shared_ptr<const FileState> TakeBefore(
 
 // The file's entry: its state now against `before`, what the recorder kept
 // of it (null: not written).
-ReportEntry CompareAndRender(ReportForm form, const std::string& path_text,
+ReportEntry CompareAndRender(ReportForm form, bool carry_changes,
+                             const std::string& path_text,
                              const std::string& relative,
                              const FileState* before) {
-  EntryWriter writer(form);
+  EntryWriter writer(form, carry_changes);
   const bool ini = IsIniName(relative);
   if (before == nullptr || !before->recorded) {
     writer.Begin(relative, FileChangeKind::kUnchanged, false);
@@ -109,8 +110,10 @@ class Comparisons {
            std::shared_ptr<const FileState> before) {
     auto entry = std::make_shared<ReportEntry>();
     ReportForm form = writer_.form();
+    const ReportWriter* writer = &writer_;
     auto job = workers_.Add([=] {
-      *entry = CompareAndRender(form, path_text, relative, before.get());
+      *entry = CompareAndRender(form, writer->carries_changes(), path_text,
+                                relative, before.get());
       return platform::Error();
     });
     pending_.push_back({std::move(job), std::move(entry)});
@@ -313,8 +316,9 @@ void AddRunEvents(const RunEventRecord& events, ChangeReport* report) {
   }
 }
 
-ReportWriter::ReportWriter(ReportForm form, std::size_t spill_after)
-    : form_(form), spill_after_(spill_after) {}
+ReportWriter::ReportWriter(ReportForm form, std::size_t spill_after,
+                           std::size_t page_budget)
+    : form_(form), spill_after_(spill_after), page_budget_(page_budget) {}
 
 ReportWriter::~ReportWriter() {
   if (spill_ != nullptr) std::fclose(spill_);
@@ -334,6 +338,19 @@ void ReportWriter::Add(ReportEntry entry) {
   const std::string_view before_entry =
       form_ != ReportForm::kJson ? "" : files_ == 0 ? "\n    " : ",\n    ";
   ++files_;
+  if (entry.left_out) ++left_out_;
+  if (!entry.brief.empty()) {
+    // Files take the page's room for changes in folder order, while it
+    // lasts.
+    if (page_full_.load() ||
+        page_changes_ + entry.text.size() > page_budget_) {
+      page_full_ = true;
+      entry.text = std::move(entry.brief);
+      ++left_out_;
+    } else {
+      page_changes_ += entry.text.size();
+    }
+  }
   if (out_ != nullptr) {
     if (std::fwrite(before_entry.data(), 1, before_entry.size(), out_) !=
             before_entry.size() ||
@@ -373,7 +390,7 @@ std::string ReportWriter::Head(const ChangeReport& report) const {
 std::string ReportWriter::Tail(const ChangeReport& report) const {
   switch (form_) {
     case ReportForm::kJson: return JsonTail(report, files_ > 0);
-    case ReportForm::kHtml: return HtmlTail(report);
+    case ReportForm::kHtml: return HtmlTail(report, left_out_);
     case ReportForm::kText: break;
   }
   return TextTail(report);

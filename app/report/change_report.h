@@ -8,6 +8,7 @@
 // compared, and what was kept of the file before the run is dropped then.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/report/html_report.h"
 #include "app/report/ini_diff.h"
 #include "app/report/report_entry.h"
 #include "convert/run_events.h"
@@ -61,7 +63,9 @@ void AddRunEvents(const RunEventRecord& events, ChangeReport* report);
 // whose totals (written at a fixed width) are filled in at the end.
 class ReportWriter {
  public:
-  explicit ReportWriter(ReportForm form, std::size_t spill_after = 4 << 20);
+  // `page_budget`: HTML, the bytes of changes the page carries at most.
+  explicit ReportWriter(ReportForm form, std::size_t spill_after = 4 << 20,
+                        std::size_t page_budget = kHtmlChangesBudget);
   ~ReportWriter();
   ReportWriter(const ReportWriter&) = delete;
   ReportWriter& operator=(const ReportWriter&) = delete;
@@ -71,6 +75,9 @@ class ReportWriter {
   void Add(ReportEntry entry);
   void Add(const FileChange& file) { Add(Render(form_, file)); }
   ReportForm form() const { return form_; }
+  // HTML: whether entries still carry their changes; once one had no room
+  // in the page, none after it has. Read on any thread.
+  bool carries_changes() const { return !page_full_.load(); }
   const ReportTotals& totals() const { return totals_; }
 
   // Hands the whole report to `sink` piece by piece. False when the sink
@@ -94,6 +101,7 @@ class ReportWriter {
 
   const ReportForm form_;
   const std::size_t spill_after_;
+  const std::size_t page_budget_;
   ReportTotals totals_;
   std::size_t files_ = 0;
   std::string pending_;            // entries not yet spilled
@@ -104,6 +112,9 @@ class ReportWriter {
   long head_at_ = 0;               // where its head starts
   std::size_t head_size_ = 0;
   bool out_failed_ = false;
+  std::size_t page_changes_ = 0;  // HTML: bytes of changes the page carries
+  std::atomic<bool> page_full_{false};
+  int left_out_ = 0;              // HTML: files whose changes it has no room for
 };
 
 // Walks `init_folder` through the current file system, compares each file

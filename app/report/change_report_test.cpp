@@ -314,4 +314,43 @@ TEST(ChangeReport, HtmlPageKeepsMarkupFromDiskAsText) {
   EXPECT_EQ(count("href="), 0u);
 }
 
+// A page has room for so many changes: files past it show their block and
+// counts but not their changes, the page says so, and the totals still
+// count every file. A block made for a full page is that same block.
+TEST(ChangeReport, HtmlPageCarriesChangesWhileItsRoomLasts) {
+  auto file = [](const std::string& name, int keys) {
+    FileChange f{name, FileChangeKind::kReplaced, true, {}};
+    SectionChange section{"S", Change::kChanged, {}, {}, {}};
+    for (int k = 0; k < keys; ++k) {
+      section.keys.push_back({"K" + std::to_string(k), Change::kChanged, "1", "2", {}, 1});
+    }
+    f.sections.push_back(section);
+    return f;
+  };
+  const ReportEntry first = ReportWriter::Render(ReportForm::kHtml, file("a.ini", 3));
+  // Room for the first file's block and a little more: not for the second.
+  ReportWriter writer(ReportForm::kHtml, 1 << 20, first.text.size() + 10);
+  writer.Add(file("a.ini", 3));
+  writer.Add(file("b.ini", 5));
+  writer.Add(file("c.ini", 1));  // small enough, but comes after one that did not fit
+  EXPECT_FALSE(writer.carries_changes());
+  EXPECT_EQ(writer.totals().settings, 9);
+  const std::string page = Report(writer, Head("C:\\NEW\\INIT"));
+  EXPECT_NE(page.find("data-path=\"a.ini\" data-changes="), std::string::npos);
+  EXPECT_NE(page.find("data-path=\"b.ini\" data-left-out=\"5 settings, 0 other lines\""),
+            std::string::npos);
+  EXPECT_NE(page.find("data-path=\"c.ini\" data-left-out=\"1 setting, 0 other lines\""),
+            std::string::npos);
+  EXPECT_NE(page.find("The changes of 2 files are not in this page"), std::string::npos);
+
+  EntryWriter counted(ReportForm::kHtml, /*carry_changes=*/false);
+  counted.Begin("b.ini", FileChangeKind::kReplaced, true);
+  Replay(file("b.ini", 5).sections, counted);
+  const ReportEntry made_for_a_full_page = counted.End();
+  EXPECT_TRUE(made_for_a_full_page.left_out);
+  EXPECT_EQ(made_for_a_full_page.counts.settings, 5);
+  EXPECT_EQ(made_for_a_full_page.text,
+            ReportWriter::Render(ReportForm::kHtml, file("b.ini", 5)).brief);
+}
+
 }  // namespace

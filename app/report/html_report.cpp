@@ -18,6 +18,11 @@ constexpr const char kScript[] = R"JS(
   function draw(block) {
     if (block.dataset.drawn) return;
     block.dataset.drawn = '1';
+    if (block.dataset.leftOut) {
+      block.appendChild(el('p', 'left-out', 'Its changes (' + block.dataset.leftOut +
+          ') are not in this page: see the note at its end.'));
+      return;
+    }
     if (!block.dataset.changes) return;
     var file = JSON.parse(block.dataset.changes);
     (file.sections || []).forEach(function (s) {
@@ -80,6 +85,7 @@ details.file td { padding: 1px 1em 1px 0; white-space: pre; color: #222; }
 details.file h3 { margin: 4px 0 0 1em; font-size: 1em; font-family: monospace; }
 td.old { text-decoration: line-through; color: #a01010; }
 #filter { width: 30em; margin: 1em 0; }
+.left-out { color: #777; font-style: italic; }
 )CSS";
 
 std::string Row(const char* name, long long value) {
@@ -153,17 +159,24 @@ std::string HtmlHead(const ChangeReport& report, const ReportTotals& t) {
 }
 
 void AppendHtmlEntry(std::string_view path, FileChangeKind change,
-                     std::string_view json, std::string* out) {
+                     std::string_view json, const ReportTotals& counts,
+                     std::string* out) {
   const char* name = FileChangeName(change);
   // The changes ride in an attribute: a browser parses 20,000 of those in
   // a moment, where as many script elements of data took it minutes.
   *out += "<details class=\"file\" data-path=\"";
   AppendHtmlEscaped(path, out);
   *out += '"';
+  const bool left_out = json.empty() && (counts.settings > 0 || counts.lines > 0);
   if (!json.empty()) {
     *out += " data-changes=\"";
     AppendHtmlEscaped(json, out);
     *out += '"';
+  } else if (left_out) {
+    *out += " data-left-out=\"" + std::to_string(counts.settings) +
+            (counts.settings == 1 ? " setting, " : " settings, ") +
+            std::to_string(counts.lines) +
+            (counts.lines == 1 ? " other line\"" : " other lines\"");
   }
   *out += "><summary><span class=\"change ";
   *out += name;
@@ -171,11 +184,19 @@ void AppendHtmlEntry(std::string_view path, FileChangeKind change,
   *out += name;
   *out += "</span> ";
   AppendHtmlEscaped(path, out);
+  if (left_out) *out += " <span class=\"left-out\">(changes not in this page)</span>";
   *out += "</summary></details>\n";
 }
 
-std::string HtmlTail(const ChangeReport& report) {
+std::string HtmlTail(const ChangeReport& report, int left_out) {
   std::string out = "</div>\n";
+  if (left_out > 0) {
+    out += "<p id=\"left-out\">The changes of " + std::to_string(left_out) +
+           (left_out == 1 ? " file are" : " files are") +
+           " not in this page, so that a browser can still open it: the "
+           "totals count them all, and a report written as JSON (--report "
+           "FILE.json) lists them all.</p>\n";
+  }
   if (!report.wrong_entries.empty()) {
     out += "<h2>Wrong entries</h2>\n<ul>\n";
     for (const WrongEntry& w : report.wrong_entries) {

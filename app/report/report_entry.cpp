@@ -97,6 +97,7 @@ void EntryWriter::Begin(std::string_view path, FileChangeKind change,
   // The HTML page carries the entry in an attribute, with no room to spare
   // for the JSON report's layout.
   const bool compact = form_ == ReportForm::kHtml;
+  if (count_only_) return;
   json_ += compact ? "{\"path\":" : "{\"path\": ";
   AppendJsonString(path, &json_);
   json_ += compact ? ",\"change\":\"" : ", \"change\": \"";
@@ -108,6 +109,7 @@ void EntryWriter::Begin(std::string_view path, FileChangeKind change,
 void EntryWriter::Section(std::string_view name, Change change,
                           std::string_view old_name) {
   any_key_ = false;
+  if (count_only_) return;
   if (form_ != ReportForm::kText) {
     JsonSection(name, change, old_name);
     return;
@@ -149,6 +151,7 @@ void EntryWriter::JsonSection(std::string_view name, Change change,
 
 void EntryWriter::Key(const KeyChangeView& key) {
   ++entry_.counts.settings;
+  if (count_only_) return;
   if (form_ == ReportForm::kText) {
     TextKey(key);
   } else {
@@ -238,10 +241,11 @@ void EntryWriter::TextKey(const KeyChangeView& key) {
 
 void EntryWriter::Line(std::string_view line, Change change) {
   ++entry_.counts.lines;
-  lines_.emplace_back(std::string(line), change);
+  if (!count_only_) lines_.emplace_back(std::string(line), change);
 }
 
 void EntryWriter::EndSection() {
+  if (count_only_) return;
   if (form_ != ReportForm::kText) {
     JsonLinesAndClose();
     lines_.clear();
@@ -285,6 +289,11 @@ void EntryWriter::JsonLinesAndClose() {
 
 ReportEntry EntryWriter::End() {
   if (form_ == ReportForm::kText) return std::move(entry_);
+  if (count_only_) {
+    AppendHtmlEntry(path_, change_, {}, entry_.counts, &entry_.text);
+    entry_.left_out = entry_.counts.settings > 0 || entry_.counts.lines > 0;
+    return std::move(entry_);
+  }
   if (sections_) {
     json_ += !any_section_ || form_ == ReportForm::kHtml ? "]" : "\n    ]";
   }
@@ -293,7 +302,10 @@ ReportEntry EntryWriter::End() {
     entry_.text = std::move(json_);
   } else {
     AppendHtmlEntry(path_, change_, any_section_ ? json_ : std::string_view(),
-                    &entry_.text);
+                    entry_.counts, &entry_.text);
+    if (any_section_) {
+      AppendHtmlEntry(path_, change_, {}, entry_.counts, &entry_.brief);
+    }
   }
   return std::move(entry_);
 }

@@ -40,6 +40,10 @@ std::string FixedWidthTotal(long long value);
 struct ReportEntry {
   std::string text;
   ReportTotals counts;
+  // HTML: the file's block without its changes, for a page that has no room
+  // left for them; empty when the block carries none.
+  std::string brief;
+  bool left_out = false;  // HTML: `text` is such a block already
 };
 
 // Appends `text` as a JSON string, as the JSON library writes it: bytes
@@ -51,7 +55,10 @@ void AppendJsonString(std::string_view text, std::string* out);
 // differences as a DiffSink, then End.
 class EntryWriter : public DiffSink {
  public:
-  explicit EntryWriter(ReportForm form) : form_(form) {}
+  // `carry_changes` false: an HTML block made for a page that has no room
+  // left for its changes; they are only counted.
+  explicit EntryWriter(ReportForm form, bool carry_changes = true)
+      : form_(form), count_only_(form == ReportForm::kHtml && !carry_changes) {}
 
   // `sections`: the file's settings are listed (a created or replaced INI
   // file), even when none changed.
@@ -71,6 +78,7 @@ class EntryWriter : public DiffSink {
   void TextKey(const KeyChangeView& key);
 
   const ReportForm form_;
+  const bool count_only_;
   ReportEntry entry_;
   std::string json_;  // the JSON entry; the HTML block carries it
   std::string path_;
