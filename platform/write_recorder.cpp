@@ -114,7 +114,8 @@ void WriteRecorder::KeepOnDiskPastBound(FileState* state) {
 
 void WriteRecorder::Note(const std::string& path, bool rewrite) {
   if ((!every_write_ && !rewrite) || folder_key_.empty()) return;
-  std::string key = PathKey(HostPath(path));
+  std::string host = HostPath(path);
+  std::string key = PathKey(host);
   if (!KeyIsUnder(key, folder_key_) || key == folder_key_) return;
   bool first = false;
   bool first_rewrite = false;
@@ -122,7 +123,10 @@ void WriteRecorder::Note(const std::string& path, bool rewrite) {
     std::lock_guard lock(mutex_);
     auto [it, added] = written_.try_emplace(key);
     WrittenFile& file = it->second;
-    if (added) file.path = path;
+    if (added) {
+      file.path = path;
+      file.host = std::move(host);
+    }
     first = every_write_ && !file.before.recorded;
     first_rewrite = rewrite && !file.before_rewrite.recorded;
     // Marked now, so a write from another thread does not capture again.

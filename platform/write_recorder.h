@@ -56,6 +56,7 @@ class KeptBytesFile {
 
 struct WrittenFile {
   std::string path;  // path text of the first recorded write
+  std::string host;  // the host path it named then
   // Before the first write of any kind (only with every_write).
   FileState before;
   // Before the first whole-file rewrite (WriteFileAtomic), the way the INI

@@ -54,11 +54,9 @@ std::shared_ptr<const FileState> TakeBefore(
   if (it == written->end()) return nullptr;
   // Keys do not tell case apart, as the target system does not; a host that
   // does may hold two files whose names differ only in case (Ab.ini and
-  // aB.ini), and the write belongs to the one its path resolves to.
-  if (platform::kHostHoldsCaseTwins && it->second.path != path_text &&
-      platform::Fs().FileKey(it->second.path) != platform::Fs().FileKey(path_text)) {
-    return nullptr;
-  }
+  // aB.ini), and the write belongs to the one its path resolved to (a name
+  // resolves to its exact spelling where that exists).
+  if (platform::kHostHoldsCaseTwins && it->second.host != host) return nullptr;
   auto before = std::make_shared<const FileState>(std::move(it->second.before));
   written->erase(it);
   return before;
