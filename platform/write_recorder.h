@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,18 +16,47 @@
 
 namespace platform {
 
+class KeptBytesFile;
+
 // A file as it was at one moment.
 struct FileState {
   bool recorded = false;  // false: no such moment was seen
   bool existed = false;
   std::uint64_t size = 0;
-  bool kept = false;         // `bytes` holds the whole file
+  bool kept = false;         // the whole file is kept: see Kept
   std::uint64_t digest = 0;  // of the bytes (FNV-1a), when not kept
-  std::string bytes;
+  std::string bytes;         // the kept bytes, unless they are on disk
+  // Where the kept bytes lie when a large run put them on disk.
+  std::shared_ptr<KeptBytesFile> on_disk;
+  std::uint64_t on_disk_at = 0;
+
+  // The kept bytes, wherever they are (read into `scratch` from disk);
+  // nullopt when they cannot be read back.
+  std::optional<std::string_view> Kept(std::string* scratch) const;
+};
+
+// Kept bytes of a large run, in a temporary file rather than memory: a run
+// over thousands of INI files would otherwise hold all of them until its
+// report is written. Safe to call from several threads.
+class KeptBytesFile {
+ public:
+  ~KeptBytesFile();
+  // Null when no temporary file can be made.
+  static std::shared_ptr<KeptBytesFile> Open();
+  // Where `data` now lies; nullopt when it could not be written.
+  std::optional<std::uint64_t> Append(std::string_view data);
+  bool Read(std::uint64_t at, std::uint64_t size, std::string* out);
+
+ private:
+  explicit KeptBytesFile(std::FILE* stream) : stream_(stream) {}
+  std::mutex mutex_;
+  std::FILE* stream_;
+  std::uint64_t end_ = 0;
 };
 
 struct WrittenFile {
   std::string path;  // path text of the first recorded write
+  std::string host;  // the host path it named then
   // Before the first write of any kind (only with every_write).
   FileState before;
   // Before the first whole-file rewrite (WriteFileAtomic), the way the INI
@@ -43,8 +74,9 @@ class WriteRecorder : public FileSystemWrapper {
   // that costs a read of every file a copy replaces); the state before a
   // file's first rewrite is always kept. Bytes are kept for files named
   // *.ini, a digest for the others.
+  // Past `kept_in_memory` bytes, kept bytes go to a temporary file.
   WriteRecorder(FileSystem& target, const std::string& folder,
-                bool every_write);
+                bool every_write, std::uint64_t kept_in_memory = 8 << 20);
 
   Error CopyFile(const std::string& from, const std::string& to) override;
   Error ClearReadOnlyAndCopy(const std::string& from,
@@ -63,11 +95,18 @@ class WriteRecorder : public FileSystemWrapper {
  private:
   void Note(const std::string& path, bool rewrite);
   FileState Capture(const std::string& path);
+  // Moves the bytes of `state` to disk once the bytes kept in memory pass
+  // their bound.
+  void KeepOnDiskPastBound(FileState* state);
 
   const std::string folder_key_;
   const bool every_write_;
   mutable std::mutex mutex_;
   std::map<std::string, WrittenFile> written_;
+  const std::uint64_t kept_in_memory_bound_;
+  std::uint64_t kept_in_memory_ = 0;
+  std::shared_ptr<KeptBytesFile> on_disk_;
+  bool on_disk_tried_ = false;
 };
 
 }  // namespace platform

@@ -8,102 +8,35 @@
 #include <utility>
 
 #include "platform/ascii_case.h"
+#include "profile/ini_lines.h"
 
 namespace profile {
 namespace {
 
-constexpr std::string_view kBom = "\xEF\xBB\xBF";
+using ini_lines::HeaderName;
+using ini_lines::IsCommentStart;
+using ini_lines::kBom;
+using ini_lines::LineBreaks;
+using ini_lines::ReadSectionLine;
+using ini_lines::SplitEntry;
+using ini_lines::Trim;
+using ini_lines::TrimLeft;
+using ini_lines::TrimRight;
+
 // Sections a parse makes room for at most before it sees them.
 constexpr std::size_t kReservedSections = 4096;
 // Tombstones are swept once they are this many and outnumber live sections.
 constexpr std::size_t kCompactMinimum = 64;
 
-bool IsBlankChar(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view TrimLeft(std::string_view s) {
-  while (!s.empty() && IsBlankChar(s.front())) s.remove_prefix(1);
-  return s;
-}
-
-std::string_view TrimRight(std::string_view s) {
-  while (!s.empty() && IsBlankChar(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
-
 bool IsBlank(std::string_view s) { return TrimLeft(s).empty(); }
 
 // What every read sees of a line: its text up to the first NUL.
 std::string_view ReadText(const IniLine& line) {
-  std::string_view text = line.text;
-  return text.substr(0, text.find('\0'));
+  return ini_lines::ReadText(line.text);
 }
-
-// The line breaks of a text, front to back. It keeps the next CR and the
-// next LF, so a text costs one search per CR and per LF rather than a test
-// of every byte against both.
-class LineBreaks {
- public:
-  explicit LineBreaks(std::string_view s)
-      : s_(s), cr_(s.find('\r')), lf_(s.find('\n')) {}
-
-  // Finds the first line break at or after `pos`: sets *stop to where it
-  // begins, *next to the byte after it and *end to its kind. Returns false
-  // when there is none.
-  bool Next(std::size_t pos, std::size_t* stop, std::size_t* next,
-            LineEnd* end) {
-    if (cr_ < pos) cr_ = s_.find('\r', pos);
-    if (lf_ < pos) lf_ = s_.find('\n', pos);
-    std::size_t at = cr_ < lf_ ? cr_ : lf_;
-    if (at == std::string_view::npos) return false;
-    *stop = at;
-    if (at == lf_) {
-      *end = LineEnd::kLf;
-      *next = at + 1;
-    } else if (lf_ == at + 1) {
-      *end = LineEnd::kCrLf;
-      *next = at + 2;
-    } else {
-      *end = LineEnd::kCr;
-      *next = at + 1;
-    }
-    return true;
-  }
-
- private:
-  std::string_view s_;
-  std::size_t cr_;  // the next CR at or after the last position asked, or npos
-  std::size_t lf_;  // the same for LF
-};
 
 std::string IndexKey(std::string_view name) {
   return platform::UpperCased(Trim(name));
-}
-
-// Sets *name and returns true when `text` is a section header.
-bool HeaderName(std::string_view text, std::string_view* name) {
-  std::string_view t = TrimLeft(text);
-  if (t.empty() || t.front() != '[') return false;
-  std::size_t close = t.find(']');
-  if (close == std::string_view::npos) return false;
-  *name = Trim(t.substr(1, close - 1));
-  return true;
-}
-
-bool IsCommentStart(char c) { return c == ';' || c == '#'; }
-
-// Key and value of an entry line; false for blank lines, comments and lines
-// without "=".
-bool SplitEntry(std::string_view text, std::string_view* key,
-                std::string_view* value) {
-  std::string_view t = Trim(text);
-  if (t.empty() || IsCommentStart(t.front())) return false;
-  std::size_t eq = t.find('=');
-  if (eq == std::string_view::npos) return false;
-  *key = TrimRight(t.substr(0, eq));
-  *value = TrimLeft(t.substr(eq + 1));
-  return true;
 }
 
 std::string_view EndText(LineEnd end) {
@@ -313,13 +246,7 @@ std::vector<SectionLine> IniDocument::SectionLines(
   out.reserve(section->lines.size());
   for (const IniLine& line : section->lines) {
     SectionLine read;
-    if (SplitEntry(ReadText(line), &read.key, &read.text)) {
-      read.entry = true;
-    } else {
-      read.text = Trim(ReadText(line));
-      if (read.text.empty()) continue;
-    }
-    out.push_back(read);
+    if (ReadSectionLine(ReadText(line), &read)) out.push_back(read);
   }
   return out;
 }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -37,8 +38,9 @@ bool ReadNow(const std::string& path, std::string* bytes) {
   return platform::Fs().ReadFile(path, bytes).ok();
 }
 
-bool SameBytes(const FileState& before, const std::string& now) {
-  if (before.kept) return before.bytes == now;
+bool SameBytes(const FileState& before, std::string_view kept,
+               const std::string& now) {
+  if (before.kept) return kept == now;
   FileState after = platform::StateOf(now, false);
   return before.size == after.size && before.digest == after.digest;
 }
@@ -52,34 +54,45 @@ std::shared_ptr<const FileState> TakeBefore(
   if (it == written->end()) return nullptr;
   // Keys do not tell case apart, as the target system does not; a host that
   // does may hold two files whose names differ only in case (Ab.ini and
-  // aB.ini), and the write belongs to the one its path resolves to.
-  if (platform::kHostHoldsCaseTwins && it->second.path != path_text &&
-      platform::Fs().FileKey(it->second.path) != platform::Fs().FileKey(path_text)) {
-    return nullptr;
-  }
+  // aB.ini), and the write belongs to the one its path resolved to (a name
+  // resolves to its exact spelling where that exists).
+  if (platform::kHostHoldsCaseTwins && it->second.host != host) return nullptr;
   auto before = std::make_shared<const FileState>(std::move(it->second.before));
   written->erase(it);
   return before;
 }
 
-FileChange Compare(const std::string& path_text, std::string relative,
-                   const FileState* before) {
-  FileChange file;
-  file.path = std::move(relative);
-  file.ini = IsIniName(file.path);
-  if (before == nullptr || !before->recorded) return file;
+// The file's entry: its state now against `before`, what the recorder kept
+// of it (null: not written).
+ReportEntry CompareAndRender(ReportForm form, bool carry_changes,
+                             const std::string& path_text,
+                             const std::string& relative,
+                             const FileState* before) {
+  EntryWriter writer(form, carry_changes);
+  const bool ini = IsIniName(relative);
+  if (before == nullptr || !before->recorded) {
+    writer.Begin(relative, FileChangeKind::kUnchanged, false);
+    return writer.End();
+  }
   std::string now;
   ReadNow(path_text, &now);
-  if (!before->existed) {
-    file.change = FileChangeKind::kCreated;
-  } else if (SameBytes(*before, now)) {
-    file.change = FileChangeKind::kSame;
-    return file;
-  } else {
-    file.change = FileChangeKind::kReplaced;
+  std::string scratch;
+  std::optional<std::string_view> kept = before->Kept(&scratch);
+  if (!kept) {
+    // What was kept cannot be read back: the file's change is not known.
+    writer.Begin(relative, FileChangeKind::kUnchanged, false);
+    return writer.End();
   }
-  if (file.ini) file.sections = DiffIni(before->bytes, now);
-  return file;
+  FileChangeKind change = FileChangeKind::kReplaced;
+  if (!before->existed) {
+    change = FileChangeKind::kCreated;
+  } else if (SameBytes(*before, *kept, now)) {
+    change = FileChangeKind::kSame;
+  }
+  const bool listed = ini && change != FileChangeKind::kSame;
+  writer.Begin(relative, change, listed);
+  if (listed) DiffIni(*kept, now, writer);
+  return writer.End();
 }
 
 // Entries being made on workers, taken in walk order. At most `kWindow`
@@ -95,9 +108,10 @@ class Comparisons {
            std::shared_ptr<const FileState> before) {
     auto entry = std::make_shared<ReportEntry>();
     ReportForm form = writer_.form();
+    const ReportWriter* writer = &writer_;
     auto job = workers_.Add([=] {
-      *entry = ReportWriter::Render(
-          form, Compare(path_text, relative, before.get()));
+      *entry = CompareAndRender(form, writer->carries_changes(), path_text,
+                                relative, before.get());
       return platform::Error();
     });
     pending_.push_back({std::move(job), std::move(entry)});
@@ -108,7 +122,9 @@ class Comparisons {
   }
 
  private:
-  static constexpr std::size_t kWindow = 256;
+  // Enough to keep every worker busy while the front one finishes; each
+  // may hold megabytes of text.
+  static constexpr std::size_t kWindow = 16;
   struct Pending {
     std::shared_ptr<const platform::WorkPool::Job> job;
     std::shared_ptr<ReportEntry> entry;
@@ -132,6 +148,20 @@ class ReportWalk : public platform::FolderVisitor {
              Comparisons* comparisons)
       : written_(written), comparisons_(comparisons) {}
 
+  // A folder's mapping is checked once for all its files, not per file.
+  platform::WalkStep FolderListed(
+      const std::string& folder,
+      const std::vector<platform::DirEntry>& entries) override {
+    const bool ends_in_separator = folder.ends_with('\\') || folder.ends_with('/');
+    pins_.push_back(std::make_unique<platform::FolderMappingPin>(
+        ends_in_separator ? folder : folder + "\\"));
+    return platform::FolderVisitor::FolderListed(folder, entries);
+  }
+  platform::WalkStep FolderDone(const std::string& folder) override {
+    if (!pins_.empty()) pins_.pop_back();
+    return platform::FolderVisitor::FolderDone(folder);
+  }
+
   platform::WalkStep Visit(const platform::WalkEntry& visited) override {
     if (visited.entry.is_directory) return platform::WalkStep::kEnter;
     auto before = TakeBefore(visited.path, written_);
@@ -142,28 +172,7 @@ class ReportWalk : public platform::FolderVisitor {
  private:
   std::map<std::string, WrittenFile>* written_;
   Comparisons* comparisons_;
-};
-
-// Appends JSON text of strings to one string, as the JSON library escapes
-// them: bytes that are not UTF-8 (old INI files are often Latin-1) become
-// U+FFFD rather than failing the report. A report is written as it is made,
-// a piece at a time (a whole one can run to hundreds of megabytes), so the
-// library writes each value and this file only the punctuation around them;
-// the library's serializer is kept from value to value, as its dump() would
-// make one for each.
-class JsonStrings {
- public:
-  explicit JsonStrings(std::string* out)
-      : serializer_(nlohmann::detail::output_adapter<char>(*out), ' ',
-                    Json::error_handler_t::replace) {}
-  void Append(std::string_view text) {
-    value_.get_ref<std::string&>().assign(text);
-    serializer_.dump(value_, false, false, 0);
-  }
-
- private:
-  Json value_ = "";
-  nlohmann::detail::serializer<Json> serializer_;
+  std::vector<std::unique_ptr<platform::FolderMappingPin>> pins_;
 };
 
 // A whole value (a small one) as the JSON library writes it.
@@ -181,150 +190,29 @@ std::string Indented(const std::string& text, std::size_t indent) {
   return out;
 }
 
-void AppendJsonEntry(const FileChange& file, std::string* out) {
-  JsonStrings strings(out);
-  *out += "{\"path\": ";
-  strings.Append(file.path);
-  *out += ", \"change\": \"";
-  *out += FileChangeName(file.change);
-  *out += '"';
-  if (file.ini && (file.change == FileChangeKind::kCreated ||
-                   file.change == FileChangeKind::kReplaced)) {
-    *out += ", \"sections\": [";
-    bool first_section = true;
-    for (const SectionChange& section : file.sections) {
-      *out += first_section ? "\n      {\"section\": " : ",\n      {\"section\": ";
-      first_section = false;
-      strings.Append(section.name);
-      *out += ", \"change\": \"";
-      *out += ChangeName(section.change);
-      *out += '"';
-      if (section.change == Change::kRenamed) {
-        *out += ", \"old_section\": ";
-        strings.Append(section.old_name);
-      }
-      *out += ", \"keys\": [";
-      bool first_key = true;
-      for (const KeyChange& key : section.keys) {
-        *out += first_key ? "\n        {\"key\": " : ",\n        {\"key\": ";
-        first_key = false;
-        strings.Append(key.key);
-        *out += ", \"change\": \"";
-        *out += ChangeName(key.change);
-        *out += '"';
-        if (key.entry != 1) *out += ", \"entry\": " + std::to_string(key.entry);
-        if (key.change == Change::kRenamed) {
-          *out += ", \"old_key\": ";
-          strings.Append(key.old_key);
-        }
-        if (key.change != Change::kAdded) {
-          *out += ", \"old\": ";
-          strings.Append(key.old_value);
-        }
-        if (key.change != Change::kRemoved) {
-          *out += ", \"new\": ";
-          strings.Append(key.new_value);
-        }
-        *out += '}';
-      }
-      *out += section.keys.empty() ? "]" : "\n      ]";
-      if (!section.lines.empty()) {
-        *out += ", \"lines\": [";
-        bool first_line = true;
-        for (const LineChange& line : section.lines) {
-          *out += first_line ? "\n        {\"line\": " : ",\n        {\"line\": ";
-          first_line = false;
-          strings.Append(line.line);
-          *out += ", \"change\": \"";
-          *out += ChangeName(line.change);
-          *out += "\"}";
-        }
-        *out += "\n      ]";
-      }
-      *out += '}';
-    }
-    *out += file.sections.empty() ? "]" : "\n    ]";
-  }
-  *out += '}';
-}
-
-// A value as the text report shows it: an empty one must still be seen.
-std::string Shown(const std::string& value) {
-  return value.empty() ? "(empty)" : value;
-}
-
 std::string Plural(int n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// "KEY" or, for a later entry of the same key, "KEY (entry 2)".
-std::string KeyShown(const KeyChange& key) {
-  if (key.entry == 1) return key.key;
-  return key.key + " (entry " + std::to_string(key.entry) + ")";
-}
-
-void AppendTextEntry(const FileChange& file, std::string* out) {
-  char head[16];
-  std::snprintf(head, sizeof head, "%-10s ", FileChangeName(file.change));
-  *out += head + file.path + "\n";
-  for (const SectionChange& section : file.sections) {
-    const char* mark = section.change == Change::kAdded     ? "+ "
-                       : section.change == Change::kRemoved ? "- "
-                                                            : "";
-    *out += std::string("    ") + mark + "[" + section.name + "]";
-    if (section.change == Change::kRenamed) {
-      *out += " (was [" + section.old_name + "])";
-    }
-    *out += "\n";
-    for (const KeyChange& key : section.keys) {
-      *out += "      ";
-      switch (key.change) {
-        case Change::kAdded:
-          *out += "+ " + KeyShown(key) + " = " + Shown(key.new_value);
-          break;
-        case Change::kRemoved:
-          *out += "- " + KeyShown(key) + " = " + Shown(key.old_value);
-          break;
-        case Change::kChanged:
-          *out += KeyShown(key) + ": " + Shown(key.old_value) + " -> " +
-                  Shown(key.new_value);
-          break;
-        case Change::kRenamed:
-          *out += KeyShown(key) + " (was " + key.old_key + ")";
-          *out += key.old_value == key.new_value
-                      ? " = " + Shown(key.new_value)
-                      : ": " + Shown(key.old_value) + " -> " +
-                            Shown(key.new_value);
-          break;
-        case Change::kMoved:
-          *out += "~ " + KeyShown(key) + " = " + Shown(key.new_value) +
-                  " (moved)";
-          break;
-      }
-      *out += "\n";
-    }
-    for (const LineChange& line : section.lines) {
-      *out += "      ";
-      *out += line.change == Change::kAdded     ? "+ line: "
-              : line.change == Change::kRemoved ? "- line: "
-                                                : "~ line: ";
-      *out += line.line;
-      if (line.change == Change::kMoved) *out += " (moved)";
-      *out += "\n";
-    }
-  }
-}
-
 std::string JsonHead(const ChangeReport& report, const ReportTotals& t) {
-  Json totals = {{"created", t.created},
-                 {"replaced", t.replaced},
-                 {"same", t.same},
-                 {"unchanged", t.unchanged},
-                 {"settings_changed", t.settings},
-                 {"other_lines_changed", t.lines},
-                 {"wrong_entries", report.wrong_entries.size()},
-                 {"warnings", report.warnings.size()},
-                 {"errors", report.errors.size()}};
+  const std::pair<const char*, long long> fields[] = {
+      {"created", t.created},
+      {"replaced", t.replaced},
+      {"same", t.same},
+      {"unchanged", t.unchanged},
+      {"settings_changed", t.settings},
+      {"other_lines_changed", t.lines},
+      {"wrong_entries", static_cast<long long>(report.wrong_entries.size())},
+      {"warnings", static_cast<long long>(report.warnings.size())},
+      {"errors", static_cast<long long>(report.errors.size())}};
+  std::string totals = "{";
+  for (const auto& [name, value] : fields) {
+    std::string field = std::string("\n    \"") + name + "\":";
+    field.resize(std::max<std::size_t>(field.size(), 28), ' ');
+    totals += field + FixedWidthTotal(value) + ',';
+  }
+  totals.back() = '\n';
+  totals += "  }";
   return "{\n  \"tool\": \"inilifter\",\n  \"version\": " +
          Dumped(report.version) + ",\n  \"generated\": " +
          Dumped(report.generated) + ",\n  \"preview\": " +
@@ -333,7 +221,7 @@ std::string JsonHead(const ChangeReport& report, const ReportTotals& t) {
          Dumped(report.new_installation) +
          ",\n  \"init_folder\": " + Dumped(report.init_folder) +
          ",\n  \"result\": " + Dumped(report.result) +
-         ",\n  \"totals\": " + Indented(Dumped(totals, 2), 2) +
+         ",\n  \"totals\": " + totals +
          ",\n  \"files\": [";
 }
 
@@ -393,16 +281,6 @@ std::string TextTail(const ChangeReport& report) {
 
 }  // namespace
 
-const char* FileChangeName(FileChangeKind kind) {
-  switch (kind) {
-    case FileChangeKind::kCreated: return "created";
-    case FileChangeKind::kReplaced: return "replaced";
-    case FileChangeKind::kSame: return "same";
-    case FileChangeKind::kUnchanged: break;
-  }
-  return "unchanged";
-}
-
 std::string UtcNow() {
   using namespace std::chrono;
   const auto now = floor<seconds>(system_clock::now());
@@ -436,47 +314,52 @@ void AddRunEvents(const RunEventRecord& events, ChangeReport* report) {
   }
 }
 
-ReportWriter::ReportWriter(ReportForm form, std::size_t spill_after)
-    : form_(form), spill_after_(spill_after) {}
+ReportWriter::ReportWriter(ReportForm form, std::size_t spill_after,
+                           std::size_t page_budget)
+    : form_(form), spill_after_(spill_after), page_budget_(page_budget) {}
 
 ReportWriter::~ReportWriter() {
   if (spill_ != nullptr) std::fclose(spill_);
 }
 
 ReportEntry ReportWriter::Render(ReportForm form, const FileChange& file) {
-  ReportEntry entry;
-  ReportTotals& t = entry.counts;
-  switch (file.change) {
-    case FileChangeKind::kCreated: ++t.created; break;
-    case FileChangeKind::kReplaced: ++t.replaced; break;
-    case FileChangeKind::kSame: ++t.same; break;
-    case FileChangeKind::kUnchanged: ++t.unchanged; break;
-  }
-  t.settings = CountSettings(file.sections);
-  t.lines = CountOtherLines(file.sections);
-  if (form == ReportForm::kJson) {
-    AppendJsonEntry(file, &entry.text);
-  } else if (form == ReportForm::kHtml) {
-    std::string json;
-    if (!file.sections.empty()) AppendJsonEntry(file, &json);
-    AppendHtmlEntry(file, json, &entry.text);
-  } else {
-    AppendTextEntry(file, &entry.text);
-  }
-  return entry;
+  EntryWriter writer(form);
+  const bool listed = file.ini && (file.change == FileChangeKind::kCreated ||
+                                   file.change == FileChangeKind::kReplaced);
+  writer.Begin(file.path, file.change, listed);
+  Replay(file.sections, writer);
+  return writer.End();
 }
 
 void ReportWriter::Add(ReportEntry entry) {
-  const ReportTotals& c = entry.counts;
-  totals_.created += c.created;
-  totals_.replaced += c.replaced;
-  totals_.same += c.same;
-  totals_.unchanged += c.unchanged;
-  totals_.settings += c.settings;
-  totals_.lines += c.lines;
-  if (form_ == ReportForm::kJson) pending_ += files_ == 0 ? "\n    " : ",\n    ";
-  pending_ += entry.text;
+  totals_.Add(entry.counts);
+  const std::string_view before_entry =
+      form_ != ReportForm::kJson ? "" : files_ == 0 ? "\n    " : ",\n    ";
   ++files_;
+  if (entry.left_out) ++left_out_;
+  if (!entry.brief.empty()) {
+    // Files take the page's room for changes in folder order, while it
+    // lasts.
+    if (page_full_.load() ||
+        page_changes_ + entry.text.size() > page_budget_) {
+      page_full_ = true;
+      entry.text = std::move(entry.brief);
+      ++left_out_;
+    } else {
+      page_changes_ += entry.text.size();
+    }
+  }
+  if (out_ != nullptr) {
+    if (std::fwrite(before_entry.data(), 1, before_entry.size(), out_) !=
+            before_entry.size() ||
+        std::fwrite(entry.text.data(), 1, entry.text.size(), out_) !=
+            entry.text.size()) {
+      out_failed_ = true;
+    }
+    return;
+  }
+  pending_ += before_entry;
+  pending_ += entry.text;
   if (pending_.size() > spill_after_) Spill();
 }
 
@@ -493,15 +376,27 @@ void ReportWriter::Spill() {
   pending_.clear();
 }
 
+std::string ReportWriter::Head(const ChangeReport& report) const {
+  switch (form_) {
+    case ReportForm::kJson: return JsonHead(report, totals_);
+    case ReportForm::kHtml: return HtmlHead(report, totals_);
+    case ReportForm::kText: break;
+  }
+  return TextHead(report, totals_);
+}
+
+std::string ReportWriter::Tail(const ChangeReport& report) const {
+  switch (form_) {
+    case ReportForm::kJson: return JsonTail(report, files_ > 0);
+    case ReportForm::kHtml: return HtmlTail(report, left_out_);
+    case ReportForm::kText: break;
+  }
+  return TextTail(report);
+}
+
 bool ReportWriter::Finish(const ChangeReport& report,
                           const std::function<bool(std::string_view)>& sink) {
-  bool json = form_ == ReportForm::kJson;
-  const bool html = form_ == ReportForm::kHtml;
-  if (!sink(json   ? JsonHead(report, totals_)
-            : html ? HtmlHead(report, totals_)
-                   : TextHead(report, totals_))) {
-    return false;
-  }
+  if (!sink(Head(report))) return false;
   if (spill_ != nullptr) {
     Spill();
     if (spill_failed_ || std::fflush(spill_) != 0) return false;
@@ -513,9 +408,35 @@ bool ReportWriter::Finish(const ChangeReport& report,
     if (std::ferror(spill_)) return false;
   }
   if (!pending_.empty() && !sink(pending_)) return false;
-  return sink(json   ? JsonTail(report, files_ > 0)
-              : html ? HtmlTail(report)
-                     : TextTail(report));
+  return sink(Tail(report));
+}
+
+bool ReportWriter::WriteInto(std::FILE* out, const ChangeReport& report) {
+  if (form_ == ReportForm::kText || files_ > 0) return false;
+  out_ = out;
+  head_at_ = std::ftell(out);
+  const std::string head = Head(report);
+  head_size_ = head.size();
+  out_failed_ = head_at_ < 0 ||
+                std::fwrite(head.data(), 1, head.size(), out) != head.size();
+  return !out_failed_;
+}
+
+bool ReportWriter::FinishInto(const ChangeReport& report) {
+  if (out_ == nullptr) return false;
+  const std::string tail = Tail(report);
+  if (std::fwrite(tail.data(), 1, tail.size(), out_) != tail.size()) {
+    out_failed_ = true;
+  }
+  // The head again, now with the totals: the same size, as they are
+  // written at a fixed width.
+  const std::string head = Head(report);
+  if (head.size() != head_size_ || std::fseek(out_, head_at_, SEEK_SET) != 0 ||
+      std::fwrite(head.data(), 1, head.size(), out_) != head.size() ||
+      std::fflush(out_) != 0) {
+    out_failed_ = true;
+  }
+  return !out_failed_;
 }
 
 void CompareInitFolder(const std::string& init_folder,
@@ -532,16 +453,19 @@ int SettingsRewritten(const std::map<std::string, WrittenFile>& written) {
   for (const auto& [key, file] : written) {
     const FileState& before = file.before_rewrite;
     if (!before.recorded || (before.existed && !before.kept)) continue;
+    std::string scratch;
+    const std::optional<std::string_view> kept = before.Kept(&scratch);
+    if (!kept) continue;
     // The engine's document of a file it has just written is the file as it
     // stands (checked against the file's identity): no second read and
     // parse of what may be megabytes of settings.
     if (const profile::IniDocument* doc = profile::CurrentDocument(file.path)) {
-      count += CountChangedSettings(before.bytes, *doc);
+      count += CountChangedSettings(*kept, *doc);
       continue;
     }
     std::string now;
     if (!ReadNow(file.path, &now)) continue;
-    count += CountChangedSettings(before.bytes, now);
+    count += CountChangedSettings(*kept, now);
   }
   return count;
 }

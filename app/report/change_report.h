@@ -8,6 +8,7 @@
 // compared, and what was kept of the file before the run is dropped then.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -15,15 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/report/html_report.h"
 #include "app/report/ini_diff.h"
+#include "app/report/report_entry.h"
 #include "convert/run_events.h"
 #include "platform/write_recorder.h"
-
-enum class FileChangeKind { kCreated, kReplaced, kSame, kUnchanged };
-
-// "created", "replaced", "same" (replaced with the same bytes), "unchanged"
-// (left alone).
-const char* FileChangeName(FileChangeKind kind);
 
 struct FileChange {
   std::string path;  // relative to the INIT folder, "/" between folders
@@ -52,19 +49,6 @@ struct ChangeReport {
   std::vector<std::string> errors;
 };
 
-// Each total is the sum of what the files' entries list: `settings` the key
-// entries of their sections, `lines` their other lines.
-struct ReportTotals {
-  int created = 0, replaced = 0, same = 0, unchanged = 0, settings = 0,
-      lines = 0;
-};
-
-// One file's entry, written out, and what it adds to the totals.
-struct ReportEntry {
-  std::string text;
-  ReportTotals counts;
-};
-
 // Now, UTC, as ChangeReport::generated gives it.
 std::string UtcNow();
 
@@ -72,19 +56,16 @@ std::string UtcNow();
 // heard.
 void AddRunEvents(const RunEventRecord& events, ChangeReport* report);
 
-enum class ReportForm {
-  kJson,  // docs/report.schema.json
-  kText,  // readable: totals first, then file by file
-  kHtml,  // one page to look at: app/report/html_report.h
-};
-
 // Takes the files' entries one at a time and writes the whole report at the
 // end, when the totals that head it are known. Entries wait in a buffer
 // that moves to a temporary file once it holds more than `spill_after`
-// bytes.
+// bytes; or, given a file with WriteInto, go straight into it behind a head
+// whose totals (written at a fixed width) are filled in at the end.
 class ReportWriter {
  public:
-  explicit ReportWriter(ReportForm form, std::size_t spill_after = 4 << 20);
+  // `page_budget`: HTML, the bytes of changes the page carries at most.
+  explicit ReportWriter(ReportForm form, std::size_t spill_after = 4 << 20,
+                        std::size_t page_budget = kHtmlChangesBudget);
   ~ReportWriter();
   ReportWriter(const ReportWriter&) = delete;
   ReportWriter& operator=(const ReportWriter&) = delete;
@@ -94,6 +75,9 @@ class ReportWriter {
   void Add(ReportEntry entry);
   void Add(const FileChange& file) { Add(Render(form_, file)); }
   ReportForm form() const { return form_; }
+  // HTML: whether entries still carry their changes; once one had no room
+  // in the page, none after it has. Read on any thread.
+  bool carries_changes() const { return !page_full_.load(); }
   const ReportTotals& totals() const { return totals_; }
 
   // Hands the whole report to `sink` piece by piece. False when the sink
@@ -101,17 +85,36 @@ class ReportWriter {
   bool Finish(const ChangeReport& report,
               const std::function<bool(std::string_view)>& sink);
 
+  // Before the first entry: the report goes into `out` (empty, open for
+  // writing, seekable) as it is made. A JSON or HTML report only; the text
+  // report's head has no fixed width. False when `out` failed.
+  bool WriteInto(std::FILE* out, const ChangeReport& report);
+  bool writes_into() const { return out_ != nullptr; }
+  // Ends a report written into its file: the tail, then the totals in the
+  // head. False when a write failed; the file is then no whole report.
+  bool FinishInto(const ChangeReport& report);
+
  private:
   void Spill();
+  std::string Head(const ChangeReport& report) const;
+  std::string Tail(const ChangeReport& report) const;
 
   const ReportForm form_;
   const std::size_t spill_after_;
+  const std::size_t page_budget_;
   ReportTotals totals_;
   std::size_t files_ = 0;
   std::string pending_;            // entries not yet spilled
   std::FILE* spill_ = nullptr;     // entries spilled, in order
   bool spill_tried_ = false;
   bool spill_failed_ = false;      // a write to it failed: entries are lost
+  std::FILE* out_ = nullptr;       // the report's file, with WriteInto
+  long head_at_ = 0;               // where its head starts
+  std::size_t head_size_ = 0;
+  bool out_failed_ = false;
+  std::size_t page_changes_ = 0;  // HTML: bytes of changes the page carries
+  std::atomic<bool> page_full_{false};
+  int left_out_ = 0;              // HTML: files whose changes it has no room for
 };
 
 // Walks `init_folder` through the current file system, compares each file

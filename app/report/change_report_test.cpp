@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <cstdio>
 #include <map>
+#include <regex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -107,13 +110,18 @@ TEST(ChangeReport, EachFileAgainstItsStateBeforeItsFirstWrite) {
       {"emptied by an exclusive open and written back", "held.log", "text",
        {{'o', "text"}}, "same", ""},
   };
+  std::map<std::string, std::string> outputs;  // how it was made -> report
+  // What the recorder keeps stays in memory, or goes to disk from the
+  // first byte on, as it does past a bound in a large run.
+  for (std::uint64_t in_memory : {std::uint64_t{8} << 20, std::uint64_t{0}}) {
+  const std::string kept = in_memory == 0 ? " kept on disk" : "";
   TempDir tmp;
   for (const Case& c : cases) {
     if (c.before != nullptr) tmp.Write(std::string("INIT/") + c.name, c.before);
   }
   tmp.Write("INIT/sub/deep.ini", "[D]\r\nK=v\r\n");
   const std::string init = tmp / "INIT";
-  platform::WriteRecorder recorder(platform::HostFileSystem(), init, true);
+  platform::WriteRecorder recorder(platform::HostFileSystem(), init, true, in_memory);
   int step = 0;
   for (const Case& c : cases) {
     std::string target = init + "/" + c.name;
@@ -139,25 +147,51 @@ TEST(ChangeReport, EachFileAgainstItsStateBeforeItsFirstWrite) {
   }
 
   ChangeReport head = Head("C:\\ZTC\\ROBOTER\\INIT");
-  std::map<std::string, std::string> outputs;  // form and spill -> report
-  for (bool json : {true, false}) {
-    for (std::size_t spill_after : {std::size_t{0}, std::size_t{1} << 20}) {
+  head.generated = "2026-12-13T08:00:00Z";  // one time for every report compared
+  for (ReportForm form : {ReportForm::kJson, ReportForm::kText, ReportForm::kHtml}) {
+    const std::string name = form == ReportForm::kJson   ? "json"
+                             : form == ReportForm::kText ? "text"
+                                                         : "html";
+    // Held in memory, spilled to a temporary file, or written into the
+    // report's own file as it is made (not the text form).
+    for (const char* how : {"", " spilled", " into its file"}) {
+      if (form == ReportForm::kText && std::string(how) == " into its file") continue;
+      SCOPED_TRACE(name + how + kept);
       // Compared afresh each time from what the recorder kept.
       platform::ScopedFileSystem scope(platform::HostFileSystem());
       auto written = recorder.Written();
-      ReportWriter writer(json ? ReportForm::kJson : ReportForm::kText, spill_after);
+      ReportWriter writer(form, std::string(how) == " spilled" ? 0 : std::size_t{1} << 20);
+      std::FILE* file = nullptr;
+      if (std::string(how) == " into its file") {
+        file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        ASSERT_TRUE(writer.WriteInto(file, head));
+      }
       CompareInitFolder(init, &written, &writer);
       EXPECT_TRUE(written.empty()) << "each file's state is dropped once compared";
       const ReportTotals& t = writer.totals();
       EXPECT_EQ(std::vector<int>({t.created, t.replaced, t.same, t.unchanged, t.settings}),
                 std::vector<int>({2, 3, 3, 2, 4}));
-      outputs[std::string(json ? "json" : "text") + (spill_after == 0 ? " spilled" : "")] =
-          Report(writer, head);
+      if (file == nullptr) {
+        outputs[name + how + kept] = Report(writer, head);
+        continue;
+      }
+      ASSERT_TRUE(writer.FinishInto(head));
+      std::rewind(file);
+      std::string text;
+      char chunk[4096];
+      while (std::size_t n = std::fread(chunk, 1, sizeof chunk, file)) text.append(chunk, n);
+      std::fclose(file);
+      outputs[name + how + kept] = text;
     }
   }
-  // A spilled report is the one kept in memory.
-  EXPECT_EQ(outputs["json spilled"], outputs["json"]);
-  EXPECT_EQ(outputs["text spilled"], outputs["text"]);
+  }
+  // However it was kept and written, the report is the same.
+  for (const auto& [how, text] : outputs) {
+    const std::string form = how.substr(0, 4);
+    EXPECT_EQ(text, outputs[form]) << how;
+  }
+  EXPECT_EQ(outputs.size(), 16u);
   EXPECT_NE(outputs["text"].find("files:    2 created, 3 replaced, 3 replaced with the "
                                  "same bytes, 2 left alone\nsettings: 4 changed, 0 other lines changed\n"),
             std::string::npos)
@@ -262,7 +296,7 @@ TEST(ChangeReport, HtmlPageKeepsMarkupFromDiskAsText) {
   // The page's own script alone; the file's data is an attribute.
   EXPECT_EQ(count("</script>"), 1u) << page;
   EXPECT_EQ(count("<script"), 1u) << page;
-  EXPECT_NE(page.find("data-changes=\"{&quot;path&quot;: &quot;&lt;i&gt;evil"), std::string::npos)
+  EXPECT_NE(page.find("data-changes=\"{&quot;path&quot;:&quot;&lt;i&gt;evil"), std::string::npos)
       << page;
   EXPECT_EQ(count("<i>"), 0u);
   EXPECT_EQ(count("<b>"), 0u);
@@ -270,13 +304,53 @@ TEST(ChangeReport, HtmlPageKeepsMarkupFromDiskAsText) {
   EXPECT_EQ(count("<!--"), 0u);
   EXPECT_NE(page.find("data-path=\"&lt;i&gt;evil&lt;/i&gt;.ini\""), std::string::npos) << page;
   EXPECT_NE(page.find("<li>&lt;img src=x onerror=alert(1)&gt;</li>"), std::string::npos);
-  EXPECT_NE(page.find("<tr><td>files replaced</td><td>1</td></tr>"), std::string::npos);
-  EXPECT_NE(page.find("<tr><td>files left alone</td><td>1</td></tr>"), std::string::npos);
+  // Totals are written at a fixed width; the page shows them without it.
+  EXPECT_TRUE(std::regex_search(page, std::regex("<tr><td>files replaced</td><td> *1</td></tr>")));
+  EXPECT_TRUE(std::regex_search(page, std::regex("<tr><td>files left alone</td><td> *1</td></tr>")));
   EXPECT_TRUE(page.starts_with("<!DOCTYPE html>"));
   EXPECT_TRUE(page.ends_with("</html>\n"));
   // Nothing is fetched from elsewhere.
   EXPECT_EQ(count("src="), 1u) << "only the warning's text";
   EXPECT_EQ(count("href="), 0u);
+}
+
+// A page has room for so many changes: files past it show their block and
+// counts but not their changes, the page says so, and the totals still
+// count every file. A block made for a full page is that same block.
+TEST(ChangeReport, HtmlPageCarriesChangesWhileItsRoomLasts) {
+  auto file = [](const std::string& name, int keys) {
+    FileChange f{name, FileChangeKind::kReplaced, true, {}};
+    SectionChange section{"S", Change::kChanged, {}, {}, {}};
+    for (int k = 0; k < keys; ++k) {
+      section.keys.push_back({"K" + std::to_string(k), Change::kChanged, "1", "2", {}, 1});
+    }
+    f.sections.push_back(section);
+    return f;
+  };
+  const ReportEntry first = ReportWriter::Render(ReportForm::kHtml, file("a.ini", 3));
+  // Room for the first file's block and a little more: not for the second.
+  ReportWriter writer(ReportForm::kHtml, 1 << 20, first.text.size() + 10);
+  writer.Add(file("a.ini", 3));
+  writer.Add(file("b.ini", 5));
+  writer.Add(file("c.ini", 1));  // small enough, but comes after one that did not fit
+  EXPECT_FALSE(writer.carries_changes());
+  EXPECT_EQ(writer.totals().settings, 9);
+  const std::string page = Report(writer, Head("C:\\NEW\\INIT"));
+  EXPECT_NE(page.find("data-path=\"a.ini\" data-changes="), std::string::npos);
+  EXPECT_NE(page.find("data-path=\"b.ini\" data-left-out=\"5 settings, 0 other lines\""),
+            std::string::npos);
+  EXPECT_NE(page.find("data-path=\"c.ini\" data-left-out=\"1 setting, 0 other lines\""),
+            std::string::npos);
+  EXPECT_NE(page.find("The changes of 2 files are not in this page"), std::string::npos);
+
+  EntryWriter counted(ReportForm::kHtml, /*carry_changes=*/false);
+  counted.Begin("b.ini", FileChangeKind::kReplaced, true);
+  Replay(file("b.ini", 5).sections, counted);
+  const ReportEntry made_for_a_full_page = counted.End();
+  EXPECT_TRUE(made_for_a_full_page.left_out);
+  EXPECT_EQ(made_for_a_full_page.counts.settings, 5);
+  EXPECT_EQ(made_for_a_full_page.text,
+            ReportWriter::Render(ReportForm::kHtml, file("b.ini", 5)).brief);
 }
 
 }  // namespace

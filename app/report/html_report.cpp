@@ -18,6 +18,11 @@ constexpr const char kScript[] = R"JS(
   function draw(block) {
     if (block.dataset.drawn) return;
     block.dataset.drawn = '1';
+    if (block.dataset.leftOut) {
+      block.appendChild(el('p', 'left-out', 'Its changes (' + block.dataset.leftOut +
+          ') are not in this page: see the note at its end.'));
+      return;
+    }
     if (!block.dataset.changes) return;
     var file = JSON.parse(block.dataset.changes);
     (file.sections || []).forEach(function (s) {
@@ -80,10 +85,11 @@ details.file td { padding: 1px 1em 1px 0; white-space: pre; color: #222; }
 details.file h3 { margin: 4px 0 0 1em; font-size: 1em; font-family: monospace; }
 td.old { text-decoration: line-through; color: #a01010; }
 #filter { width: 30em; margin: 1em 0; }
+.left-out { color: #777; font-style: italic; }
 )CSS";
 
 std::string Row(const char* name, long long value) {
-  return "<tr><td>" + std::string(name) + "</td><td>" + std::to_string(value) +
+  return "<tr><td>" + std::string(name) + "</td><td>" + FixedWidthTotal(value) +
          "</td></tr>\n";
 }
 
@@ -100,18 +106,28 @@ std::string List(const char* title, const std::vector<std::string>& items) {
 
 std::string HtmlEscaped(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
+  AppendHtmlEscaped(text, &out);
   return out;
+}
+
+void AppendHtmlEscaped(std::string_view text, std::string* out) {
+  out->reserve(out->size() + text.size());
+  std::size_t plain = 0;  // start of the run not yet appended
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char* escape = nullptr;
+    switch (text[i]) {
+      case '&': escape = "&amp;"; break;
+      case '<': escape = "&lt;"; break;
+      case '>': escape = "&gt;"; break;
+      case '"': escape = "&quot;"; break;
+      case '\'': escape = "&#39;"; break;
+      default: continue;
+    }
+    out->append(text.substr(plain, i - plain));
+    *out += escape;
+    plain = i + 1;
+  }
+  out->append(text.substr(plain));
 }
 
 std::string HtmlHead(const ChangeReport& report, const ReportTotals& t) {
@@ -142,19 +158,45 @@ std::string HtmlHead(const ChangeReport& report, const ReportTotals& t) {
   return out;
 }
 
-void AppendHtmlEntry(const FileChange& file, const std::string& json,
+void AppendHtmlEntry(std::string_view path, FileChangeKind change,
+                     std::string_view json, const ReportTotals& counts,
                      std::string* out) {
-  const char* change = FileChangeName(file.change);
+  const char* name = FileChangeName(change);
   // The changes ride in an attribute: a browser parses 20,000 of those in
   // a moment, where as many script elements of data took it minutes.
-  *out += "<details class=\"file\" data-path=\"" + HtmlEscaped(file.path) + '"';
-  if (!file.sections.empty()) *out += " data-changes=\"" + HtmlEscaped(json) + '"';
-  *out += "><summary><span class=\"change " + std::string(change) + "\">" +
-          change + "</span> " + HtmlEscaped(file.path) + "</summary></details>\n";
+  *out += "<details class=\"file\" data-path=\"";
+  AppendHtmlEscaped(path, out);
+  *out += '"';
+  const bool left_out = json.empty() && (counts.settings > 0 || counts.lines > 0);
+  if (!json.empty()) {
+    *out += " data-changes=\"";
+    AppendHtmlEscaped(json, out);
+    *out += '"';
+  } else if (left_out) {
+    *out += " data-left-out=\"" + std::to_string(counts.settings) +
+            (counts.settings == 1 ? " setting, " : " settings, ") +
+            std::to_string(counts.lines) +
+            (counts.lines == 1 ? " other line\"" : " other lines\"");
+  }
+  *out += "><summary><span class=\"change ";
+  *out += name;
+  *out += "\">";
+  *out += name;
+  *out += "</span> ";
+  AppendHtmlEscaped(path, out);
+  if (left_out) *out += " <span class=\"left-out\">(changes not in this page)</span>";
+  *out += "</summary></details>\n";
 }
 
-std::string HtmlTail(const ChangeReport& report) {
+std::string HtmlTail(const ChangeReport& report, int left_out) {
   std::string out = "</div>\n";
+  if (left_out > 0) {
+    out += "<p id=\"left-out\">The changes of " + std::to_string(left_out) +
+           (left_out == 1 ? " file are" : " files are") +
+           " not in this page, so that a browser can still open it: the "
+           "totals count them all, and a report written as JSON (--report "
+           "FILE.json) lists them all.</p>\n";
+  }
   if (!report.wrong_entries.empty()) {
     out += "<h2>Wrong entries</h2>\n<ul>\n";
     for (const WrongEntry& w : report.wrong_entries) {

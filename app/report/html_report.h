@@ -6,18 +6,30 @@
 // escaped: they come from disk and may hold markup.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "app/report/report_entry.h"
+
 struct ChangeReport;
-struct FileChange;
-struct ReportTotals;
 
 // Text safe between tags and in quoted attributes.
 std::string HtmlEscaped(std::string_view text);
+void AppendHtmlEscaped(std::string_view text, std::string* out);
 
 std::string HtmlHead(const ChangeReport& report, const ReportTotals& totals);
-// One file's block; `json` is its JSON entry as the JSON report writes it.
-void AppendHtmlEntry(const FileChange& file, const std::string& json,
+// One file's block; `json` is its JSON entry (empty: no changes carried).
+// A block whose `counts` list settings or lines but that carries no `json`
+// says that its changes did not fit into the page.
+void AppendHtmlEntry(std::string_view path, FileChangeKind change,
+                     std::string_view json, const ReportTotals& counts,
                      std::string* out);
-std::string HtmlTail(const ChangeReport& report);
+
+// What a page carries of the files' changes at most, in bytes: a browser
+// opens a page of 20,000 files and this much data in seconds, where one of
+// hundreds of megabytes does not open at all. The JSON report lists them
+// all.
+inline constexpr std::size_t kHtmlChangesBudget = 24 << 20;
+// `left_out`: files whose changes the page had no room for.
+std::string HtmlTail(const ChangeReport& report, int left_out);

@@ -1,16 +1,19 @@
 #include "app/report/ini_diff.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <unordered_map>
 #include <utility>
 
 #include "platform/ascii_case.h"
 #include "profile/ini_document.h"
+#include "profile/ini_view.h"
 
 namespace {
 
 using profile::IniDocument;
+using profile::IniView;
 using profile::SectionLine;
 
 // One non-blank line of a section, known by what it is: the n-th entry of a
@@ -47,34 +50,52 @@ struct ItemEqual {
   }
 };
 
-// A section's lines as items, in file order, and where each identity is.
+// A section's lines as items, in file order, and where each identity is:
+// an open-addressed table of positions in `list`, as a section may hold
+// anything from a handful of lines to a hundred thousand.
 struct Items {
   explicit Items(const std::vector<SectionLine>& lines) {
     list.reserve(lines.size());
-    std::unordered_map<Item, int, ItemHash, ItemEqual> seen;
-    seen.reserve(lines.size());
+    std::size_t size = 16;
+    while (size < lines.size() * 2) size *= 2;
+    slots.assign(size, kEmpty);
     for (const SectionLine& line : lines) {
-      Item item{Item::Kind::kOther, line.text, {}, 0};
+      Item item{Item::Kind::kOther, line.text, {}, 1};
       if (line.entry && !line.key.empty()) {
-        item = {Item::Kind::kKey, line.key, line.text, 0};
+        item = {Item::Kind::kKey, line.key, line.text, 1};
       } else if (line.entry) {
-        item = {Item::Kind::kKeyless, line.text, line.text, 0};
+        item = {Item::Kind::kKeyless, line.text, line.text, 1};
       }
-      item.n = ++seen[item];
+      // A later line of the same identity is its next copy: n counts on.
+      std::size_t slot = Slot(item);
+      while (slots[slot] != kEmpty) {
+        ++item.n;
+        slot = Slot(item);
+      }
+      slots[slot] = static_cast<std::uint32_t>(list.size());
       list.push_back(item);
     }
-    at.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) at.emplace(list[i], i);
   }
 
   const Item* Find(const Item& item) const {
-    auto it = at.find(item);
-    return it == at.end() ? nullptr : &list[it->second];
+    const std::uint32_t at = slots[Slot(item)];
+    return at == kEmpty ? nullptr : &list[at];
   }
-  std::size_t IndexOf(const Item& item) const { return at.find(item)->second; }
+  std::size_t IndexOf(const Item& item) const { return slots[Slot(item)]; }
 
+  // Where `item` is, or the empty slot it would take.
+  std::size_t Slot(const Item& item) const {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t slot = ItemHash{}(item) & mask;; slot = (slot + 1) & mask) {
+      if (slots[slot] == kEmpty || ItemEqual{}(list[slots[slot]], item)) {
+        return slot;
+      }
+    }
+  }
+
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
   std::vector<Item> list;
-  std::unordered_map<Item, std::size_t, ItemHash, ItemEqual> at;
+  std::vector<std::uint32_t> slots;
 };
 
 // Of a sequence of distinct numbers, marks the members of one longest
@@ -105,18 +126,20 @@ std::vector<bool> InOrder(const std::vector<std::size_t>& seq) {
 // for each section out.Begin(name, change, old_name), out.Key(...) per
 // changed entry and out.Line(...) per changed other line, then
 // out.End(shown), where `shown` tells whether the section is listed at all.
-template <typename Out>
-void Diff(const IniDocument& old_doc, const IniDocument& new_doc, Out& out) {
+// Each version is an IniDocument or an IniView: they read alike.
+template <typename OldDoc, typename NewDoc, typename Out>
+void Diff(const OldDoc& old_doc, const NewDoc& new_doc, Out& out) {
   auto tell = [&out](const Item& item, Change change, std::string_view old_value,
                      std::string_view new_value, std::string_view old_key) {
     if (item.kind == Item::Kind::kKey) {
       out.Key(item.name, change, old_value, new_value, old_key, item.n);
-    } else {
+    } else if (item.kind == Item::Kind::kKeyless) {
       out.Line(item.Line(), change);
+    } else {
+      out.Line(item.name, change);
     }
   };
-  auto whole = [&](const IniDocument& doc, std::string_view name,
-                   Change change) {
+  auto whole = [&](const auto& doc, std::string_view name, Change change) {
     out.Begin(name, change, {});
     const Items items(doc.SectionLines(name));
     for (const Item& item : items.list) {
@@ -199,8 +222,8 @@ struct ChangeList {
                                     std::string(new_value),
                                     std::string(old_key), entry});
   }
-  void Line(std::string line, Change change) {
-    sections.back().lines.push_back({std::move(line), change});
+  void Line(std::string_view line, Change change) {
+    sections.back().lines.push_back({std::string(line), change});
   }
   void End(bool shown) {
     if (!shown) sections.pop_back();
@@ -215,9 +238,23 @@ struct ChangeCount {
            std::string_view, int) {
     ++total;
   }
-  void Line(const std::string&, Change) {}
+  void Line(std::string_view, Change) {}
   void End(bool) {}
   int total = 0;
+};
+
+// Hands them on to a DiffSink.
+struct ToSink {
+  void Begin(std::string_view name, Change change, std::string_view old_name) {
+    sink.Section(name, change, old_name);
+  }
+  void Key(std::string_view key, Change change, std::string_view old_value,
+           std::string_view new_value, std::string_view old_key, int entry) {
+    sink.Key({key, change, old_value, new_value, old_key, entry});
+  }
+  void Line(std::string_view line, Change change) { sink.Line(line, change); }
+  void End(bool) { sink.EndSection(); }
+  DiffSink& sink;
 };
 
 }  // namespace
@@ -241,18 +278,37 @@ const char* ChangeName(Change change) {
 std::vector<SectionChange> DiffIni(std::string_view before,
                                    std::string_view after) {
   ChangeList list;
-  Diff(IniDocument::Parse(before), IniDocument::Parse(after), list);
+  Diff(IniView::Parse(before), IniView::Parse(after), list);
   return std::move(list.sections);
 }
 
+void DiffIni(std::string_view before, std::string_view after, DiffSink& sink) {
+  ToSink out{sink};
+  Diff(IniView::Parse(before), IniView::Parse(after), out);
+}
+
+void Replay(const std::vector<SectionChange>& sections, DiffSink& sink) {
+  for (const SectionChange& section : sections) {
+    sink.Section(section.name, section.change, section.old_name);
+    for (const KeyChange& key : section.keys) {
+      sink.Key({key.key, key.change, key.old_value, key.new_value, key.old_key,
+                key.entry});
+    }
+    for (const LineChange& line : section.lines) sink.Line(line.line, line.change);
+    sink.EndSection();
+  }
+}
+
 int CountChangedSettings(std::string_view before, std::string_view after) {
-  return CountChangedSettings(before, IniDocument::Parse(after));
+  ChangeCount count;
+  Diff(IniView::Parse(before), IniView::Parse(after), count);
+  return count.total;
 }
 
 int CountChangedSettings(std::string_view before,
                          const profile::IniDocument& after) {
   ChangeCount count;
-  Diff(IniDocument::Parse(before), after, count);
+  Diff(IniView::Parse(before), after, count);
   return count.total;
 }
 

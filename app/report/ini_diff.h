@@ -47,10 +47,37 @@ struct SectionChange {
   std::string old_name;  // of a renamed section: its older spelling
 };
 
+// A changed key as DiffSink hears it: views valid during the call.
+struct KeyChangeView {
+  std::string_view key;
+  Change change = Change::kChanged;
+  std::string_view old_value;
+  std::string_view new_value;
+  std::string_view old_key;
+  int entry = 1;
+};
+
+// Hears the differences in the order DiffIni lists them, without a list
+// being built: what a report of millions of settings is written from. Per
+// listed section: Section, then Key and Line in the section's line order,
+// then EndSection.
+class DiffSink {
+ public:
+  virtual ~DiffSink() = default;
+  virtual void Section(std::string_view name, Change change,
+                       std::string_view old_name) = 0;
+  virtual void Key(const KeyChangeView& key) = 0;
+  virtual void Line(std::string_view line, Change change) = 0;
+  virtual void EndSection() = 0;
+};
+
 // Sections of `after` in its order, then those only `before` has, in
 // theirs; unchanged sections are left out.
 std::vector<SectionChange> DiffIni(std::string_view before,
                                    std::string_view after);
+void DiffIni(std::string_view before, std::string_view after, DiffSink& sink);
+// Tells `sink` of `sections` as DiffIni would have, keys before lines.
+void Replay(const std::vector<SectionChange>& sections, DiffSink& sink);
 
 // Settings that differ: each key entry listed counts one.
 int CountSettings(const std::vector<SectionChange>& sections);

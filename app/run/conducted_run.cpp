@@ -11,6 +11,7 @@
 #include "app/run/upgrade_app.h"
 #include "convert/command_fields.h"
 #include "convert/version.h"
+#include "platform/heap.h"
 #include "platform/file_system.h"
 #include "platform/path_map.h"
 #include "platform/run_stack.h"
@@ -70,6 +71,7 @@ ConductedRun ConductRun(const RunRequest& request,
   RunEventRecord events;
   // The backup before and the report after reach the installed file
   // system directly.
+  if (request.report) platform::ReturnLargeBlocksWhenFreed();
   platform::RunStack stack({.preview = request.preview,
                             .watched_folder = init_folder,
                             .every_write = request.report.has_value()});
@@ -105,6 +107,11 @@ ConductedRun ConductRun(const RunRequest& request,
       run.report.errors.push_back(text);
     }
     run.files = std::make_unique<ReportWriter>(*request.report);
+    if (request.open_report_stream) {
+      if (std::FILE* stream = request.open_report_stream()) {
+        run.files->WriteInto(stream, run.report);
+      }
+    }
     CompareInitFolder(init_folder, &written, run.files.get());
     summary.report_settings = run.files->totals().settings;
   }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <functional>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +28,11 @@ struct RunRequest {
   std::string backup_made;
   // The change report to make, if any.
   std::optional<ReportForm> report;
+  // Opens the JSON or HTML report's file, empty, once the run is over and
+  // its files are about to be compared: the report is then written into it
+  // as they are (ReportWriter::WriteInto), not held to the end. None, or a
+  // null stream: ConductedRun::files holds the report for Finish.
+  std::function<std::FILE*()> open_report_stream;
 };
 
 struct ConductedRun {

@@ -7,6 +7,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <regex>
 #include <set>
 #include <tuple>
 
@@ -525,9 +526,9 @@ TEST_F(ProgramReport, TheHtmlPageShowsTotalsAndChangesInABrowser) {
     const char* shown = std::string(total) == "settings_changed" ? "settings changed"
                         : std::string(total) == "created"        ? "files created"
                                                                  : "files replaced";
-    EXPECT_NE(dom.find("<tr><td>" + std::string(shown) + "</td><td>" +
-                       std::to_string(report["totals"][total].get<int>()) + "</td></tr>"),
-              std::string::npos)
+    EXPECT_TRUE(std::regex_search(
+        dom, std::regex("<tr><td>" + std::string(shown) + "</td><td> *" +
+                        std::to_string(report["totals"][total].get<int>()) + "</td></tr>")))
         << dom.substr(0, 3000);
   }
   // Drawn by the page's script from the block's data when opened.

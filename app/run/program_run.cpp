@@ -74,6 +74,16 @@ bool WriteReport(platform::FileSystem& host, const std::string& file,
   return ok;
 }
 
+// The report written into its file as the run compares: `stream` from
+// OpenReportStream, closed here.
+bool EndReport(platform::FileSystem& host, const std::string& file,
+               std::FILE* stream, ConductedRun* run) {
+  bool ok = run->files != nullptr && run->files->FinishInto(run->report);
+  ok = host.CloseExclusive(stream).ok() && ok;
+  if (!ok) host.RemoveFile(file);  // no half a report
+  return ok;
+}
+
 // The command as a lock file records it.
 std::string CommandRecord(const std::string& app_name,
                           const ProgramOptions& options) {
@@ -119,6 +129,20 @@ int RunProgram(const ProgramOptions& options, const std::string& app_name,
     lock = TakeInstallation(init_folder, CommandRecord(app_name, options));
     if (!lock.refusal.empty()) return -1;
   }
+  // A JSON or HTML report goes into its file as it is made: one of a large
+  // folder runs to hundreds of megabytes. The text form's head has no fixed
+  // width and is held to the end.
+  std::FILE* report_stream = nullptr;
+  if (request.report && *request.report != ReportForm::kText) {
+    request.open_report_stream = [&]() -> std::FILE* {
+      if (!host.OpenExclusive(options.report,
+                              platform::OpenMode::kCreateOrEmpty, &report_stream)
+               .ok()) {
+        report_stream = nullptr;
+      }
+      return report_stream;
+    };
+  }
   ConductedRun run =
       ConductRun(request, [&](RunEvents& events) {
         CUpgradeApp app(app_name, options.tail, program_path);
@@ -137,7 +161,11 @@ int RunProgram(const ProgramOptions& options, const std::string& app_name,
   }
   const int result = run.summary.result;
   int exit_code = result;
-  if (!options.report.empty() && !WriteReport(host, options.report, &run)) {
+  const bool report_written =
+      report_stream != nullptr
+          ? EndReport(host, options.report, report_stream, &run)
+          : options.report.empty() || WriteReport(host, options.report, &run);
+  if (!report_written) {
     Say("cannot write the report " + options.report);
     exit_code = -1;
   }

@@ -1,0 +1,311 @@
+#include "app/report/report_entry.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+
+#include "app/report/html_report.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Bytes the JSON library writes as they stand: printable ASCII but for the
+// two it escapes.
+bool PlainJson(std::string_view text) {
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte > 0x7F || byte == '"' || byte == '\\') return false;
+  }
+  return true;
+}
+
+// A value as the text report shows it: an empty one must still be seen.
+std::string_view Shown(std::string_view value) {
+  return value.empty() ? "(empty)" : value;
+}
+
+void AppendKeyShown(const KeyChangeView& key, std::string* out) {
+  out->append(key.key);
+  if (key.entry == 1) return;
+  *out += " (entry ";
+  *out += std::to_string(key.entry);
+  *out += ')';
+}
+
+}  // namespace
+
+const char* FileChangeName(FileChangeKind kind) {
+  switch (kind) {
+    case FileChangeKind::kCreated: return "created";
+    case FileChangeKind::kReplaced: return "replaced";
+    case FileChangeKind::kSame: return "same";
+    case FileChangeKind::kUnchanged: break;
+  }
+  return "unchanged";
+}
+
+void ReportTotals::Add(const ReportTotals& other) {
+  created += other.created;
+  replaced += other.replaced;
+  same += other.same;
+  unchanged += other.unchanged;
+  settings += other.settings;
+  lines += other.lines;
+}
+
+std::string FixedWidthTotal(long long value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%10lld", value);
+  return text;
+}
+
+void AppendJsonString(std::string_view text, std::string* out) {
+  if (PlainJson(text)) {
+    out->reserve(out->size() + text.size() + 2);
+    *out += '"';
+    out->append(text);
+    *out += '"';
+    return;
+  }
+  // Escapes and anything past ASCII: the library's own rules, U+FFFD for
+  // what is not UTF-8.
+  *out += Json(std::string(text)).dump(-1, ' ', false,
+                                       Json::error_handler_t::replace);
+}
+
+void EntryWriter::Begin(std::string_view path, FileChangeKind change,
+                        bool sections) {
+  path_ = std::string(path);
+  change_ = change;
+  sections_ = sections;
+  ReportTotals& t = entry_.counts;
+  switch (change) {
+    case FileChangeKind::kCreated: ++t.created; break;
+    case FileChangeKind::kReplaced: ++t.replaced; break;
+    case FileChangeKind::kSame: ++t.same; break;
+    case FileChangeKind::kUnchanged: ++t.unchanged; break;
+  }
+  if (form_ == ReportForm::kText) {
+    char head[16];
+    std::snprintf(head, sizeof head, "%-10s ", FileChangeName(change));
+    entry_.text += head;
+    entry_.text += path;
+    entry_.text += '\n';
+    return;
+  }
+  // The HTML page carries the entry in an attribute, with no room to spare
+  // for the JSON report's layout.
+  const bool compact = form_ == ReportForm::kHtml;
+  if (count_only_) return;
+  json_ += compact ? "{\"path\":" : "{\"path\": ";
+  AppendJsonString(path, &json_);
+  json_ += compact ? ",\"change\":\"" : ", \"change\": \"";
+  json_ += FileChangeName(change);
+  json_ += '"';
+  if (sections) json_ += compact ? ",\"sections\":[" : ", \"sections\": [";
+}
+
+void EntryWriter::Section(std::string_view name, Change change,
+                          std::string_view old_name) {
+  any_key_ = false;
+  if (count_only_) return;
+  if (form_ != ReportForm::kText) {
+    JsonSection(name, change, old_name);
+    return;
+  }
+  std::string& out = entry_.text;
+  out += "    ";
+  if (change == Change::kAdded) out += "+ ";
+  if (change == Change::kRemoved) out += "- ";
+  out += '[';
+  out += name;
+  out += ']';
+  if (change == Change::kRenamed) {
+    out += " (was [";
+    out += old_name;
+    out += "])";
+  }
+  out += '\n';
+}
+
+void EntryWriter::JsonSection(std::string_view name, Change change,
+                              std::string_view old_name) {
+  const bool compact = form_ == ReportForm::kHtml;
+  if (compact) {
+    json_ += any_section_ ? ",{\"section\":" : "{\"section\":";
+  } else {
+    json_ += any_section_ ? ",\n      {\"section\": " : "\n      {\"section\": ";
+  }
+  any_section_ = true;
+  AppendJsonString(name, &json_);
+  json_ += compact ? ",\"change\":\"" : ", \"change\": \"";
+  json_ += ChangeName(change);
+  json_ += '"';
+  if (change == Change::kRenamed) {
+    json_ += compact ? ",\"old_section\":" : ", \"old_section\": ";
+    AppendJsonString(old_name, &json_);
+  }
+  json_ += compact ? ",\"keys\":[" : ", \"keys\": [";
+}
+
+void EntryWriter::Key(const KeyChangeView& key) {
+  ++entry_.counts.settings;
+  if (count_only_) return;
+  if (form_ == ReportForm::kText) {
+    TextKey(key);
+  } else {
+    JsonKey(key);
+  }
+  any_key_ = true;
+}
+
+void EntryWriter::JsonKey(const KeyChangeView& key) {
+  const bool compact = form_ == ReportForm::kHtml;
+  if (compact) {
+    json_ += any_key_ ? ",{\"key\":" : "{\"key\":";
+  } else {
+    json_ += any_key_ ? ",\n        {\"key\": " : "\n        {\"key\": ";
+  }
+  AppendJsonString(key.key, &json_);
+  json_ += compact ? ",\"change\":\"" : ", \"change\": \"";
+  json_ += ChangeName(key.change);
+  json_ += '"';
+  if (key.entry != 1) {
+    json_ += compact ? ",\"entry\":" : ", \"entry\": ";
+    json_ += std::to_string(key.entry);
+  }
+  if (key.change == Change::kRenamed) {
+    json_ += compact ? ",\"old_key\":" : ", \"old_key\": ";
+    AppendJsonString(key.old_key, &json_);
+  }
+  if (key.change != Change::kAdded) {
+    json_ += compact ? ",\"old\":" : ", \"old\": ";
+    AppendJsonString(key.old_value, &json_);
+  }
+  if (key.change != Change::kRemoved) {
+    json_ += compact ? ",\"new\":" : ", \"new\": ";
+    AppendJsonString(key.new_value, &json_);
+  }
+  json_ += '}';
+}
+
+void EntryWriter::TextKey(const KeyChangeView& key) {
+  std::string& out = entry_.text;
+  out += "      ";
+  switch (key.change) {
+    case Change::kAdded:
+      out += "+ ";
+      AppendKeyShown(key, &out);
+      out += " = ";
+      out += Shown(key.new_value);
+      break;
+    case Change::kRemoved:
+      out += "- ";
+      AppendKeyShown(key, &out);
+      out += " = ";
+      out += Shown(key.old_value);
+      break;
+    case Change::kChanged:
+      AppendKeyShown(key, &out);
+      out += ": ";
+      out += Shown(key.old_value);
+      out += " -> ";
+      out += Shown(key.new_value);
+      break;
+    case Change::kRenamed:
+      AppendKeyShown(key, &out);
+      out += " (was ";
+      out += key.old_key;
+      out += ')';
+      if (key.old_value == key.new_value) {
+        out += " = ";
+        out += Shown(key.new_value);
+      } else {
+        out += ": ";
+        out += Shown(key.old_value);
+        out += " -> ";
+        out += Shown(key.new_value);
+      }
+      break;
+    case Change::kMoved:
+      out += "~ ";
+      AppendKeyShown(key, &out);
+      out += " = ";
+      out += Shown(key.new_value);
+      out += " (moved)";
+      break;
+  }
+  out += '\n';
+}
+
+void EntryWriter::Line(std::string_view line, Change change) {
+  ++entry_.counts.lines;
+  if (!count_only_) lines_.emplace_back(std::string(line), change);
+}
+
+void EntryWriter::EndSection() {
+  if (count_only_) return;
+  if (form_ != ReportForm::kText) {
+    JsonLinesAndClose();
+    lines_.clear();
+    return;
+  }
+  std::string& out = entry_.text;
+  for (const auto& [line, change] : lines_) {
+    out += "      ";
+    out += change == Change::kAdded     ? "+ line: "
+           : change == Change::kRemoved ? "- line: "
+                                        : "~ line: ";
+    out += line;
+    if (change == Change::kMoved) out += " (moved)";
+    out += '\n';
+  }
+  lines_.clear();
+}
+
+void EntryWriter::JsonLinesAndClose() {
+  const bool compact = form_ == ReportForm::kHtml;
+  json_ += !any_key_ || compact ? "]" : "\n      ]";
+  if (!lines_.empty()) {
+    json_ += compact ? ",\"lines\":[" : ", \"lines\": [";
+    bool first = true;
+    for (const auto& [line, change] : lines_) {
+      if (compact) {
+        json_ += first ? "{\"line\":" : ",{\"line\":";
+      } else {
+        json_ += first ? "\n        {\"line\": " : ",\n        {\"line\": ";
+      }
+      first = false;
+      AppendJsonString(line, &json_);
+      json_ += compact ? ",\"change\":\"" : ", \"change\": \"";
+      json_ += ChangeName(change);
+      json_ += "\"}";
+    }
+    json_ += compact ? "]" : "\n      ]";
+  }
+  json_ += '}';
+}
+
+ReportEntry EntryWriter::End() {
+  if (form_ == ReportForm::kText) return std::move(entry_);
+  if (count_only_) {
+    AppendHtmlEntry(path_, change_, {}, entry_.counts, &entry_.text);
+    entry_.left_out = entry_.counts.settings > 0 || entry_.counts.lines > 0;
+    return std::move(entry_);
+  }
+  if (sections_) {
+    json_ += !any_section_ || form_ == ReportForm::kHtml ? "]" : "\n    ]";
+  }
+  json_ += '}';
+  if (form_ == ReportForm::kJson) {
+    entry_.text = std::move(json_);
+  } else {
+    AppendHtmlEntry(path_, change_, any_section_ ? json_ : std::string_view(),
+                    entry_.counts, &entry_.text);
+    if (any_section_) {
+      AppendHtmlEntry(path_, change_, {}, entry_.counts, &entry_.brief);
+    }
+  }
+  return std::move(entry_);
+}
