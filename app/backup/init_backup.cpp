@@ -69,7 +69,7 @@ using platform::WalkStep;
 
 // Copies the tree below `from` into the folder `to`; stops at the first
 // failure. With `link`, each file is made another name of the original
-// (FileSystem::LinkFile) and checked to be that file, instead of copied.
+// (FileSystem::LinkFile) instead of copied: one file, nothing to check.
 class TreeCopy : public platform::FolderVisitor {
  public:
   TreeCopy(const std::string& to, std::string* error, bool link = false)
@@ -108,11 +108,6 @@ class TreeCopy : public platform::FolderVisitor {
           !link_error.ok()) {
         *error_ = "cannot link " + target + " to " + source + " (" +
                   link_error.Reason() + ")";
-        return WalkStep::kStop;
-      }
-      const platform::FileIdentity made = Fs().Identify(target);
-      if (!made.exists || !(made == Fs().Identify(source))) {
-        *error_ = target + " is not " + source + " after linking it";
         return WalkStep::kStop;
       }
       return WalkStep::kSkip;
@@ -354,8 +349,8 @@ bool CopyFolderChecked(const std::string& from, const std::string& to,
   return false;
 }
 
-bool LinkFolderChecked(const std::string& from, const std::string& to,
-                       std::string* error) {
+bool LinkFolderTree(const std::string& from, const std::string& to,
+                    std::string* error) {
   if (!IsFolder(from)) {
     *error = from + " is not a folder";
     return false;

@@ -208,7 +208,7 @@ bool JobState::Begin(const std::string& digest, std::string* error) {
     // Linked where the host allows it: the run replaces the files it
     // changes, so the names in the copy keep the old bytes.
     std::string not_linked;
-    if (!LinkFolderChecked(init_, saving_, &not_linked) &&
+    if (!LinkFolderTree(init_, saving_, &not_linked) &&
         !CopyFolderChecked(init_, saving_, error)) {
       return false;
     }
@@ -247,12 +247,20 @@ bool JobState::BeginOnCopy(const std::string& fresh, const std::string& digest,
   return true;
 }
 
-bool JobState::Finish(const JobRecord& record, std::string* error) {
+bool JobState::Finish(const JobRecord& record, std::string* error,
+                      std::string* to_remove) {
+  if (to_remove != nullptr) to_remove->clear();
   if (!Fs().WriteFileAtomic(done_, record.Text()).ok()) {
     *error = "cannot write " + done_;
     return false;
   }
   Fs().RemoveFile(started_);
+  if (to_remove != nullptr && Exists(saved_) &&
+      (!Exists(discard_) || RemoveFolderTree(discard_)) &&
+      Fs().RenameFolder(saved_, discard_).ok()) {
+    *to_remove = discard_;
+    return true;
+  }
   if (Exists(saved_) && !RemoveFolderTree(saved_)) {
     *error = "cannot remove " + saved_;
     return false;
