@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "app/backup/init_backup.h"
-#include "app/batch/background_removal.h"
 #include "app/batch/batch_paths.h"
 #include "app/batch/batch_index.h"
 #include "app/batch/batch_progress.h"
@@ -95,7 +94,6 @@ class Batch {
   BatchLog log_;
   std::unique_ptr<BatchProgress> progress_;
   std::string started_;  // when, for the summary page
-  BackgroundRemoval removal_;  // saved INITs of ended jobs
 };
 
 bool Batch::NeedsRun(std::size_t i) {
@@ -224,9 +222,7 @@ void Batch::End(Running& running) {
     if (running.state) {
       JobRecord record{JobDigest(job.tail), code, o.settings_changed,
                        o.wrong_entries, o.warnings, o.errors};
-      std::string saved;
-      if (!running.state->Finish(record, &error, &saved)) o.how += "; " + error;
-      if (!saved.empty()) removal_.Add(saved);
+      if (!running.state->Finish(record, &error)) o.how += "; " + error;
     }
   }
   if (s_.preview) {
@@ -322,7 +318,6 @@ int Batch::Run() {
     running_jobs.erase(running_jobs.begin() +
                        static_cast<std::ptrdiff_t>(*ended));
   }
-  removal_.Finish();
   progress_->Finish();
   std::fputs(SummaryTable(jobs_, outcomes_).c_str(), stdout);
   std::fflush(stdout);

@@ -247,20 +247,12 @@ bool JobState::BeginOnCopy(const std::string& fresh, const std::string& digest,
   return true;
 }
 
-bool JobState::Finish(const JobRecord& record, std::string* error,
-                      std::string* to_remove) {
-  if (to_remove != nullptr) to_remove->clear();
+bool JobState::Finish(const JobRecord& record, std::string* error) {
   if (!Fs().WriteFileAtomic(done_, record.Text()).ok()) {
     *error = "cannot write " + done_;
     return false;
   }
   Fs().RemoveFile(started_);
-  if (to_remove != nullptr && Exists(saved_) &&
-      (!Exists(discard_) || RemoveFolderTree(discard_)) &&
-      Fs().RenameFolder(saved_, discard_).ok()) {
-    *to_remove = discard_;
-    return true;
-  }
   if (Exists(saved_) && !RemoveFolderTree(saved_)) {
     *error = "cannot remove " + saved_;
     return false;

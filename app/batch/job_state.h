@@ -64,11 +64,7 @@ class JobState {
   bool MarksInside() const { return marks_inside_; }
 
   // The job has ended whole: its record replaces the marks and the copy.
-  // With `to_remove`, the copy is only moved aside under a name the next
-  // Recover also removes, and *to_remove is set to that folder (empty when
-  // there is none) for the caller to remove when it suits it.
-  bool Finish(const JobRecord& record, std::string* error,
-              std::string* to_remove = nullptr);
+  bool Finish(const JobRecord& record, std::string* error);
 
   // The job was cut short (killed): INIT goes back to the copy, and the job
   // stays unfinished.

@@ -141,25 +141,6 @@ TEST_F(JobStateTest, AbandonPutsInitBackAndLeavesTheJobUnfinished) {
   EXPECT_EQ(Beside(), std::vector<std::string>{"INIT"});
 }
 
-// The batch removes the copy of a finished job later, on a thread of its
-// own: Finish only moves it aside, under a name the next start removes when
-// the batch was killed first.
-TEST_F(JobStateTest, ACopyLeftForLaterIsRemovedAtTheNextStart) {
-  JobState state(New());
-  std::string error;
-  ASSERT_TRUE(state.Begin("d1", &error)) << error;
-  Convert();
-  std::string to_remove;
-  ASSERT_TRUE(state.Finish({"d1", 0, 5, 0, 1, 0}, &error, &to_remove)) << error;
-  EXPECT_TRUE(to_remove.ends_with("INIT.inilifter-batch-discard")) << to_remove;
-  EXPECT_EQ(Beside(), (std::vector<std::string>{"INIT", "INIT.inilifter-batch-discard",
-                                                "inilifter-batch.done"}));
-  ASSERT_TRUE(JobState(New()).Recover(&error)) << error;  // killed first
-  EXPECT_EQ(Beside(), (std::vector<std::string>{"INIT", "inilifter-batch.done"}));
-  EXPECT_TRUE(JobState(New()).Finished("d1"));
-  EXPECT_EQ(Init("a.ini"), "[A]\r\nK=after\r\n");
-}
-
 TEST_F(JobStateTest, BeginForgetsAnEarlierOutcome) {
   JobState state(New());
   std::string error;
