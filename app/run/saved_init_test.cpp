@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -63,9 +64,15 @@ TEST(SavedInit, AWholeRunIntoTheLinkedInitLeavesTheCopyAsItWas) {
         << file << " is no link";
   }
 
-  ProgramOptions options;
-  options.tail = "C:\\OLD | C:\\NEW";
-  ASSERT_EQ(RunProgram(options, "inilifter", dir.path() + "/bin/inilifter"), 0);
+  // The run in a process of its own, as a batch's job: it leaves process-wide
+  // state (the run log's place, the reporter) that other tests must not see.
+  EXPECT_EXIT(
+      {
+        ProgramOptions options;
+        options.tail = "C:\\OLD | C:\\NEW";
+        std::exit(RunProgram(options, "inilifter", dir.path() + "/bin/inilifter"));
+      },
+      ::testing::ExitedWithCode(0), "");
   const auto converted = TreeWithModes(c / "NEW/INIT");
   EXPECT_NE(converted.at("robcor.ini"), before.at("robcor.ini"));
   EXPECT_EQ(TreeWithModes(saved), before);
