@@ -109,6 +109,7 @@ class ReportWriter {
   bool spill_tried_ = false;
   bool spill_failed_ = false;      // a write to it failed: entries are lost
   std::FILE* out_ = nullptr;       // the report's file, with WriteInto
+  std::vector<char> out_buffer_;   // its buffer, which must outlive it
   long head_at_ = 0;               // where its head starts
   std::size_t head_size_ = 0;
   bool out_failed_ = false;

@@ -106,6 +106,8 @@ TEST(ChangeReport, EachFileAgainstItsStateBeforeItsFirstWrite) {
        {{'w', "[A]\r\nX=2\r\n"}, {'w', "[A]\r\nX=1\r\n"}}, "same", ""},
       {"other bytes of the same size in a file that is not INI", "data.bin", "abcd",
        {{'c', "abce"}}, "replaced", ""},
+      {"a file that is not INI, replaced by a copy of another size", "grown.bin", "abcd",
+       {{'c', "abcdef"}}, "replaced", ""},
       {"created by an exclusive open", "run.log", nullptr, {{'o', "text"}}, "created", ""},
       {"emptied by an exclusive open and written back", "held.log", "text",
        {{'o', "text"}}, "same", ""},
@@ -171,7 +173,7 @@ TEST(ChangeReport, EachFileAgainstItsStateBeforeItsFirstWrite) {
       EXPECT_TRUE(written.empty()) << "each file's state is dropped once compared";
       const ReportTotals& t = writer.totals();
       EXPECT_EQ(std::vector<int>({t.created, t.replaced, t.same, t.unchanged, t.settings}),
-                std::vector<int>({2, 3, 3, 2, 4}));
+                std::vector<int>({2, 4, 3, 2, 4}));
       if (file == nullptr) {
         outputs[name + how + kept] = Report(writer, head);
         continue;
@@ -192,7 +194,7 @@ TEST(ChangeReport, EachFileAgainstItsStateBeforeItsFirstWrite) {
     EXPECT_EQ(text, outputs[form]) << how;
   }
   EXPECT_EQ(outputs.size(), 16u);
-  EXPECT_NE(outputs["text"].find("files:    2 created, 3 replaced, 3 replaced with the "
+  EXPECT_NE(outputs["text"].find("files:    2 created, 4 replaced, 3 replaced with the "
                                  "same bytes, 2 left alone\nsettings: 4 changed, 0 other lines changed\n"),
             std::string::npos)
       << outputs["text"];
