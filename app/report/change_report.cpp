@@ -370,9 +370,14 @@ void ReportWriter::Add(ReportEntry entry) {
   if (entry.left_out) ++left_out_;
   if (!entry.brief.empty()) {
     // Files take the page's room for changes in folder order, while it
-    // lasts.
-    if (page_full_.load() ||
-        page_changes_ + entry.text.size() > page_budget_) {
+    // lasts; one file of changes enough to fill much of it (a file of
+    // thousands of settings) is left out alone, so that it does not crowd
+    // out the files after it.
+    if (entry.text.size() > page_budget_ / 16) {
+      entry.text = std::move(entry.brief);
+      ++left_out_;
+    } else if (page_full_.load() ||
+               page_changes_ + entry.text.size() > page_budget_) {
       page_full_ = true;
       entry.text = std::move(entry.brief);
       ++left_out_;

@@ -329,21 +329,30 @@ TEST(ChangeReport, HtmlPageCarriesChangesWhileItsRoomLasts) {
     f.sections.push_back(section);
     return f;
   };
-  const ReportEntry first = ReportWriter::Render(ReportForm::kHtml, file("a.ini", 3));
-  // Room for the first file's block and a little more: not for the second.
-  ReportWriter writer(ReportForm::kHtml, 1 << 20, first.text.size() + 10);
-  writer.Add(file("a.ini", 3));
-  writer.Add(file("b.ini", 5));
-  writer.Add(file("c.ini", 1));  // small enough, but comes after one that did not fit
+  // Room for sixteen blocks like a01.ini's and a little more. A file of
+  // changes to fill more than a sixteenth of the room is left out alone.
+  auto name = [](char letter, int i) {
+    return std::string(1, letter) + (i < 10 ? "0" : "") + std::to_string(i) + ".ini";
+  };
+  const std::size_t block = ReportWriter::Render(ReportForm::kHtml, file(name('a', 1), 3)).text.size();
+  ReportWriter writer(ReportForm::kHtml, 1 << 20, 16 * block + 16);
+  writer.Add(file("huge.ini", 100));
+  for (int i = 1; i <= 16; ++i) writer.Add(file(name('a', i), 3));
+  EXPECT_TRUE(writer.carries_changes());
+  writer.Add(file(name('b', 1), 3));  // no room left
+  writer.Add(file("c.ini", 1));       // small enough, but comes after one that did not fit
   EXPECT_FALSE(writer.carries_changes());
-  EXPECT_EQ(writer.totals().settings, 9);
+  EXPECT_EQ(writer.totals().settings, 100 + 16 * 3 + 3 + 1);
   const std::string page = Report(writer, Head("C:\\NEW\\INIT"));
-  EXPECT_NE(page.find("data-path=\"a.ini\" data-changes="), std::string::npos);
-  EXPECT_NE(page.find("data-path=\"b.ini\" data-left-out=\"5 settings, 0 other lines\""),
+  EXPECT_NE(page.find("data-path=\"huge.ini\" data-left-out=\"100 settings, 0 other lines\""),
+            std::string::npos);
+  EXPECT_NE(page.find("data-path=\"a01.ini\" data-changes="), std::string::npos);
+  EXPECT_NE(page.find("data-path=\"a16.ini\" data-changes="), std::string::npos);
+  EXPECT_NE(page.find("data-path=\"b01.ini\" data-left-out=\"3 settings, 0 other lines\""),
             std::string::npos);
   EXPECT_NE(page.find("data-path=\"c.ini\" data-left-out=\"1 setting, 0 other lines\""),
             std::string::npos);
-  EXPECT_NE(page.find("The changes of 2 files are not in this page"), std::string::npos);
+  EXPECT_NE(page.find("The changes of 3 files are not in this page"), std::string::npos);
 
   EntryWriter counted(ReportForm::kHtml, /*carry_changes=*/false);
   counted.Begin("b.ini", FileChangeKind::kReplaced, true);
