@@ -103,7 +103,15 @@ FileState WriteRecorder::Capture(const std::string& path,
     missing.recorded = true;
     return missing;  // missing, or unreadable: nothing to compare with
   }
-  return StateOf(data, ini);
+  if (!ini) return StateOf(data, false);
+  // The bytes read are the bytes kept: no second copy of them.
+  FileState state;
+  state.recorded = true;
+  state.existed = true;
+  state.size = data.size();
+  state.kept = true;
+  state.bytes = std::move(data);
+  return state;
 }
 
 void WriteRecorder::KeepOnDiskPastBound(FileState* state) {
