@@ -85,9 +85,11 @@ ReportEntry CompareAndRender(ReportForm form, bool carry_changes,
   std::string scratch;
   std::optional<std::string_view> kept = before->Kept(&scratch);
   if (!kept) {
-    // What was kept cannot be read back: the file's change is not known.
-    writer.Begin(relative, FileChangeKind::kUnchanged, false);
-    return writer.End();
+    // What was kept cannot be read back (the temporary file failed): the
+    // report cannot say what changed, and is not written.
+    ReportEntry entry;
+    entry.failed = true;
+    return entry;
   }
   FileChangeKind change = FileChangeKind::kReplaced;
   if (!before->existed) {
@@ -363,6 +365,7 @@ ReportEntry ReportWriter::Render(ReportForm form, const FileChange& file) {
 }
 
 void ReportWriter::Add(ReportEntry entry) {
+  if (entry.failed) spill_failed_ = out_failed_ = true;
   totals_.Add(entry.counts);
   const std::string_view before_entry =
       form_ != ReportForm::kJson ? "" : files_ == 0 ? "\n    " : ",\n    ";
@@ -432,6 +435,7 @@ std::string ReportWriter::Tail(const ChangeReport& report) const {
 
 bool ReportWriter::Finish(const ChangeReport& report,
                           const std::function<bool(std::string_view)>& sink) {
+  if (spill_failed_) return false;  // an entry is lost or could not be made
   if (!sink(Head(report))) return false;
   if (spill_ != nullptr) {
     Spill();

@@ -364,4 +364,22 @@ TEST(ChangeReport, HtmlPageCarriesChangesWhileItsRoomLasts) {
             ReportWriter::Render(ReportForm::kHtml, file("b.ini", 5)).brief);
 }
 
+// A file whose state before the run could not be read back cannot be
+// reported: the report fails rather than call the file unchanged.
+TEST(ChangeReport, AnEntryThatCouldNotBeMadeFailsTheReport) {
+  ReportEntry lost;
+  lost.failed = true;
+  ReportWriter held(ReportForm::kJson);
+  held.Add(lost);
+  EXPECT_FALSE(held.Finish(Head("C:\\NEW\\INIT"), [](std::string_view) { return true; }));
+
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  ReportWriter into(ReportForm::kHtml);
+  ASSERT_TRUE(into.WriteInto(file, Head("C:\\NEW\\INIT")));
+  into.Add(lost);
+  EXPECT_FALSE(into.FinishInto(Head("C:\\NEW\\INIT")));
+  std::fclose(file);
+}
+
 }  // namespace
