@@ -9,7 +9,7 @@
 #          init folder in place (the same work with no checks), and
 #        - `cp -a` of the old init folder into a fresh folder;
 #      with the run's peak memory, and the same whole run with --preview and
-#      with --report FILE, as ratios to the plain run
+#      with --report FILE.json and FILE.html, as ratios to the plain run
 #   2. growth: the same run and the in-place floor at 2,000 and 20,000 files
 #      (and 100,000 with --full), time and peak memory
 #   3. iosys_bench: the I/O system transfer at 250 / 1,000 / 4,000 / 16,000
@@ -124,6 +124,8 @@ for size in "${sizes[@]}"; do
       timed "$size" preview "$round" "$program" --preview "$tail_text"
       aside "$new_install"; cp -a "$template" "$new_install"; sync
       timed "$size" report "$round" "$program" --report "$scratch/report.json" "$tail_text"
+      aside "$new_install"; cp -a "$template" "$new_install"; sync
+      timed "$size" html "$round" "$program" --report "$scratch/report.html" "$tail_text"
     fi
     printf '.'
   done
@@ -142,7 +144,8 @@ echo
 echo "== summary ($runs rounds, medians; $(nproc) cores)"
 awk -v floor="$(m 20000.floor)" -v run="$(m 20000.run)" -v cp="$(m 20000.cp)" \
     -v peak="$(kb 20000.run)" -v preview="$(m 20000.preview)" -v report="$(m 20000.report)" \
-    -v preview_peak="$(kb 20000.preview)" -v report_peak="$(kb 20000.report)" 'BEGIN {
+    -v preview_peak="$(kb 20000.preview)" -v report_peak="$(kb 20000.report)" \
+    -v html="$(m 20000.html)" -v html_peak="$(kb 20000.html)" 'BEGIN {
   printf "20,000 files                      median   against the in-place floor\n"
   printf "  in-place floor (inplace_copy)  %7.3f s  1.00x\n", floor
   printf "  inilifter, whole run           %7.3f s  %5.2fx  (target <= 1.10x: %s)\n",
@@ -152,7 +155,9 @@ awk -v floor="$(m 20000.floor)" -v run="$(m 20000.run)" -v cp="$(m 20000.cp)" \
   printf "  peak memory of the run         %7.1f MB (target < 60 MB: %s)\n",
          peak / 1024, peak < 60 * 1024 ? "met" : "MISSED"
   printf "  --preview                      %7.3f s  (%.2fx the whole run; peak memory %.1f MB)\n", preview, preview / run, preview_peak / 1024
-  printf "  with --report FILE             %7.3f s  (%.2fx the whole run; peak memory %.1f MB)\n", report, report / run, report_peak / 1024
+  printf "  with --report FILE.json        %7.3f s  (%.2fx the whole run, target <= 2x: %s; peak memory %.1f MB, target < 100 MB: %s)\n",
+         report, report / run, report / run <= 2 ? "met" : "MISSED", report_peak / 1024, report_peak < 100 * 1024 ? "met" : "MISSED"
+  printf "  with --report FILE.html        %7.3f s  (%.2fx the whole run; peak memory %.1f MB)\n", html, html / run, html_peak / 1024
 }'
 echo "growth                 floor      run   run/floor   run peak"
 previous=""

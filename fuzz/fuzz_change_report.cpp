@@ -1,17 +1,24 @@
 // Arbitrary bytes as two versions of an INI file (split at the first NUL)
 // and, line by line, as the wrong entries, warnings and errors a run told
-// of: compared setting by setting and written as both report forms. The
-// JSON must always parse back, whatever bytes the files and lines held.
+// of: compared setting by setting and written in every report form, held
+// and written into a file as it is made. The JSON must always parse back,
+// whatever bytes the files and lines held; the two ways of writing must
+// give the same report; and the read-only view the comparison reads the
+// versions through must read them as the INI engine's document does.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "app/report/change_report.h"
 #include "app/report/ini_diff.h"
 #include "convert/run_events.h"
+#include "profile/ini_document.h"
+#include "profile/ini_view.h"
 
 namespace {
 
@@ -29,6 +36,32 @@ void TellLines(std::string_view input, RunEvents& events) {
       default: events.Error(line); break;
     }
   }
+}
+
+void ExpectReadAlike(std::string_view bytes) {
+  const profile::IniDocument doc = profile::IniDocument::Parse(bytes);
+  const profile::IniView view = profile::IniView::Parse(bytes);
+  if (view.SectionNames() != doc.SectionNames()) std::abort();
+  for (std::string_view name : doc.SectionNames()) {
+    if (view.SectionLines(name) != doc.SectionLines(name)) std::abort();
+  }
+}
+
+std::string WrittenIntoAFile(ReportForm form, const FileChange& file,
+                             const ChangeReport& report) {
+  std::FILE* out = std::tmpfile();
+  if (out == nullptr) std::abort();
+  ReportWriter writer(form);
+  if (!writer.WriteInto(out, report)) std::abort();
+  writer.Add(file);
+  writer.Add(FileChange{"unchanged.dat", FileChangeKind::kUnchanged, false, {}});
+  if (!writer.FinishInto(report)) std::abort();
+  std::rewind(out);
+  std::string text;
+  char chunk[4096];
+  while (std::size_t n = std::fread(chunk, 1, sizeof chunk, out)) text.append(chunk, n);
+  std::fclose(out);
+  return text;
 }
 
 }  // namespace
@@ -51,7 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TellLines(input, events);
   AddRunEvents(events, &report);
 
-  for (ReportForm form : {ReportForm::kJson, ReportForm::kText}) {
+  ExpectReadAlike(before);
+  ExpectReadAlike(after);
+
+  for (ReportForm form : {ReportForm::kJson, ReportForm::kText, ReportForm::kHtml}) {
     // Spilled after the first entry, so that both ways are taken.
     ReportWriter writer(form, input.size() % 2 == 0 ? 0 : 1 << 20);
     writer.Add(file);
@@ -64,6 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
     }
     if (form == ReportForm::kJson && !nlohmann::json::accept(text)) std::abort();
+    if (form != ReportForm::kText && WrittenIntoAFile(form, file, report) != text) {
+      std::abort();
+    }
   }
   return 0;
 }

@@ -78,14 +78,40 @@ WriteRecorder::WriteRecorder(FileSystem& target, const std::string& folder,
       every_write_(every_write),
       kept_in_memory_bound_(kept_in_memory) {}
 
-FileState WriteRecorder::Capture(const std::string& path) {
+FileState WriteRecorder::Capture(const std::string& path,
+                                 const std::string* from) {
+  const bool ini = IsIniName(PathKey(path));
+  if (!ini && from != nullptr) {
+    // A file that is not INI is only ever told "replaced" or "same": one
+    // that a copy of another size replaces needs no read to tell which.
+    const FileIdentity now = target_.Identify(path);
+    if (now.exists) {
+      const FileIdentity incoming = target_.Identify(*from);
+      if (incoming.exists && incoming.size != now.size) {
+        FileState state;
+        state.recorded = true;
+        state.existed = true;
+        state.size = now.size;
+        state.digest_known = false;
+        return state;
+      }
+    }
+  }
   std::string data;
   if (!target_.ReadFile(path, &data).ok()) {
     FileState missing;
     missing.recorded = true;
     return missing;  // missing, or unreadable: nothing to compare with
   }
-  return StateOf(data, IsIniName(PathKey(path)));
+  if (!ini) return StateOf(data, false);
+  // The bytes read are the bytes kept: no second copy of them.
+  FileState state;
+  state.recorded = true;
+  state.existed = true;
+  state.size = data.size();
+  state.kept = true;
+  state.bytes = std::move(data);
+  return state;
 }
 
 void WriteRecorder::KeepOnDiskPastBound(FileState* state) {
@@ -112,7 +138,8 @@ void WriteRecorder::KeepOnDiskPastBound(FileState* state) {
   std::string().swap(state->bytes);
 }
 
-void WriteRecorder::Note(const std::string& path, bool rewrite) {
+void WriteRecorder::Note(const std::string& path, bool rewrite,
+                         const std::string* from) {
   if ((!every_write_ && !rewrite) || folder_key_.empty()) return;
   std::string host = HostPath(path);
   std::string key = PathKey(host);
@@ -134,7 +161,7 @@ void WriteRecorder::Note(const std::string& path, bool rewrite) {
     if (first_rewrite) file.before_rewrite.recorded = true;
   }
   if (!first && !first_rewrite) return;
-  FileState state = Capture(path);
+  FileState state = Capture(path, first_rewrite ? nullptr : from);
   KeepOnDiskPastBound(&state);
   std::lock_guard lock(mutex_);
   WrittenFile& file = written_[key];
@@ -143,13 +170,13 @@ void WriteRecorder::Note(const std::string& path, bool rewrite) {
 }
 
 Error WriteRecorder::CopyFile(const std::string& from, const std::string& to) {
-  Note(to, false);
+  Note(to, false, &from);
   return target_.CopyFile(from, to);
 }
 
 Error WriteRecorder::ClearReadOnlyAndCopy(const std::string& from,
                                           const std::string& to) {
-  Note(to, false);
+  Note(to, false, &from);
   return target_.ClearReadOnlyAndCopy(from, to);
 }
 

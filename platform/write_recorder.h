@@ -25,6 +25,9 @@ struct FileState {
   std::uint64_t size = 0;
   bool kept = false;         // the whole file is kept: see Kept
   std::uint64_t digest = 0;  // of the bytes (FNV-1a), when not kept
+  // False for a file that a copy replaced with one of another size: it was
+  // not read, and it differs from what the copy made of it.
+  bool digest_known = true;
   std::string bytes;         // the kept bytes, unless they are on disk
   // Where the kept bytes lie when a large run put them on disk.
   std::shared_ptr<KeptBytesFile> on_disk;
@@ -93,8 +96,10 @@ class WriteRecorder : public FileSystemWrapper {
   std::map<std::string, WrittenFile> TakeWritten();
 
  private:
-  void Note(const std::string& path, bool rewrite);
-  FileState Capture(const std::string& path);
+  // `from`: the file a copy is about to put at `path`, if any.
+  void Note(const std::string& path, bool rewrite,
+            const std::string* from = nullptr);
+  FileState Capture(const std::string& path, const std::string* from);
   // Moves the bytes of `state` to disk once the bytes kept in memory pass
   // their bound.
   void KeepOnDiskPastBound(FileState* state);

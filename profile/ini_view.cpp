@@ -1,6 +1,5 @@
 #include "profile/ini_view.h"
 
-#include "platform/ascii_case.h"
 #include "profile/ini_lines.h"
 
 namespace profile {
@@ -26,7 +25,7 @@ IniView IniView::Parse(std::string_view bytes) {
     if (ini_lines::HeaderName(line, &name)) {
       if (!view.sections_.empty()) view.sections_.back().end_line = view.lines_.size();
       const bool first =
-          view.first_.try_emplace(platform::UpperCased(name), view.sections_.size())
+          view.first_.try_emplace(name, view.sections_.size())
               .second;
       view.sections_.push_back({name, view.lines_.size(), view.lines_.size(), first});
       continue;
@@ -49,7 +48,7 @@ std::vector<std::string_view> IniView::SectionNames() const {
 
 std::vector<SectionLine> IniView::SectionLines(std::string_view name) const {
   std::vector<SectionLine> out;
-  auto it = first_.find(platform::UpperCased(ini_lines::Trim(name)));
+  auto it = first_.find(ini_lines::Trim(name));
   if (it == first_.end()) return out;
   const Section& section = sections_[it->second];
   out.reserve(section.end_line - section.first_line);

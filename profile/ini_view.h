@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "profile/ini_document.h"
 
 namespace profile {
@@ -33,8 +34,10 @@ class IniView {
   };
   std::vector<std::string_view> lines_;  // what reads see of each line
   std::vector<Section> sections_;
-  // Upper-cased name -> the first section of that name.
-  std::unordered_map<std::string, std::size_t> first_;
+  // Name (without regard to case) -> the first section of that name.
+  std::unordered_map<std::string_view, std::size_t, platform::CaseBlindHash,
+                     platform::CaseBlindEqual>
+      first_;
 };
 
 }  // namespace profile

@@ -41,6 +41,9 @@ bool ReadNow(const std::string& path, std::string* bytes) {
 bool SameBytes(const FileState& before, std::string_view kept,
                const std::string& now) {
   if (before.kept) return kept == now;
+  // Replaced by a copy of another size, and not read then: the same size
+  // now can only be a later write, which is a replacement all the same.
+  if (!before.digest_known) return false;
   FileState after = platform::StateOf(now, false);
   return before.size == after.size && before.digest == after.digest;
 }
@@ -74,14 +77,19 @@ ReportEntry CompareAndRender(ReportForm form, bool carry_changes,
     writer.Begin(relative, FileChangeKind::kUnchanged, false);
     return writer.End();
   }
+  // A file that is not INI is read only when its bytes can tell "same"
+  // from "replaced".
+  const bool tells = before->existed && (before->kept || before->digest_known);
   std::string now;
-  ReadNow(path_text, &now);
+  if (ini || tells) ReadNow(path_text, &now);
   std::string scratch;
   std::optional<std::string_view> kept = before->Kept(&scratch);
   if (!kept) {
-    // What was kept cannot be read back: the file's change is not known.
-    writer.Begin(relative, FileChangeKind::kUnchanged, false);
-    return writer.End();
+    // What was kept cannot be read back (the temporary file failed): the
+    // report cannot say what changed, and is not written.
+    ReportEntry entry;
+    entry.failed = true;
+    return entry;
   }
   FileChangeKind change = FileChangeKind::kReplaced;
   if (!before->existed) {
@@ -95,48 +103,73 @@ ReportEntry CompareAndRender(ReportForm form, bool carry_changes,
   return writer.End();
 }
 
-// Entries being made on workers, taken in walk order. At most `kWindow`
-// wait at a time, so memory stays bounded however large the folder.
+// Entries being made on workers, taken in walk order: files go to the
+// workers a group at a time (a job per file cost more in handing over than
+// a small file's comparison), and at most `kWindow` groups wait, so memory
+// stays bounded however large the folder.
 class Comparisons {
  public:
   explicit Comparisons(ReportWriter* writer) : writer_(*writer) {}
   ~Comparisons() {
+    Submit();
     while (!pending_.empty()) TakeFront();
   }
 
   void Add(std::string path_text, std::string relative,
            std::shared_ptr<const FileState> before) {
-    auto entry = std::make_shared<ReportEntry>();
-    ReportForm form = writer_.form();
+    group_.push_back({std::move(path_text), std::move(relative), std::move(before)});
+    if (group_.size() >= kGroup) Submit();
+  }
+
+ private:
+  static constexpr std::size_t kGroup = 16;
+  // Enough to keep every worker busy while the front group finishes; an
+  // entry may hold megabytes of text.
+  static constexpr std::size_t kWindow = 4;
+  struct File {
+    std::string path_text;
+    std::string relative;
+    std::shared_ptr<const FileState> before;
+  };
+  struct Pending {
+    std::shared_ptr<const platform::WorkPool::Job> job;
+    std::shared_ptr<std::vector<ReportEntry>> entries;
+  };
+
+  void Submit() {
+    if (group_.empty()) return;
+    auto files = std::make_shared<std::vector<File>>(std::move(group_));
+    group_.clear();
+    auto entries = std::make_shared<std::vector<ReportEntry>>();
+    const ReportForm form = writer_.form();
     const ReportWriter* writer = &writer_;
     auto job = workers_.Add([=] {
-      *entry = CompareAndRender(form, writer->carries_changes(), path_text,
-                                relative, before.get());
+      entries->reserve(files->size());
+      for (File& file : *files) {
+        entries->push_back(CompareAndRender(form, writer->carries_changes(),
+                                            file.path_text, file.relative,
+                                            file.before.get()));
+        file.before.reset();  // what was kept of it goes now
+      }
       return platform::Error();
     });
-    pending_.push_back({std::move(job), std::move(entry)});
+    pending_.push_back({std::move(job), std::move(entries)});
     while (!pending_.empty() &&
            (pending_.size() > kWindow || workers_.Done(*pending_.front().job))) {
       TakeFront();
     }
   }
 
- private:
-  // Enough to keep every worker busy while the front one finishes; each
-  // may hold megabytes of text.
-  static constexpr std::size_t kWindow = 16;
-  struct Pending {
-    std::shared_ptr<const platform::WorkPool::Job> job;
-    std::shared_ptr<ReportEntry> entry;
-  };
-
   void TakeFront() {
     workers_.Wait(*pending_.front().job);
-    writer_.Add(std::move(*pending_.front().entry));
+    for (ReportEntry& entry : *pending_.front().entries) {
+      writer_.Add(std::move(entry));
+    }
     pending_.pop_front();
   }
 
   ReportWriter& writer_;
+  std::vector<File> group_;
   std::deque<Pending> pending_;
   platform::WorkPool workers_;  // last: its threads end before the rest
 };
@@ -332,6 +365,7 @@ ReportEntry ReportWriter::Render(ReportForm form, const FileChange& file) {
 }
 
 void ReportWriter::Add(ReportEntry entry) {
+  if (entry.failed) spill_failed_ = out_failed_ = true;
   totals_.Add(entry.counts);
   const std::string_view before_entry =
       form_ != ReportForm::kJson ? "" : files_ == 0 ? "\n    " : ",\n    ";
@@ -339,9 +373,14 @@ void ReportWriter::Add(ReportEntry entry) {
   if (entry.left_out) ++left_out_;
   if (!entry.brief.empty()) {
     // Files take the page's room for changes in folder order, while it
-    // lasts.
-    if (page_full_.load() ||
-        page_changes_ + entry.text.size() > page_budget_) {
+    // lasts; one file of changes enough to fill much of it (a file of
+    // thousands of settings) is left out alone, so that it does not crowd
+    // out the files after it.
+    if (entry.text.size() > page_budget_ / 16) {
+      entry.text = std::move(entry.brief);
+      ++left_out_;
+    } else if (page_full_.load() ||
+               page_changes_ + entry.text.size() > page_budget_) {
       page_full_ = true;
       entry.text = std::move(entry.brief);
       ++left_out_;
@@ -396,6 +435,7 @@ std::string ReportWriter::Tail(const ChangeReport& report) const {
 
 bool ReportWriter::Finish(const ChangeReport& report,
                           const std::function<bool(std::string_view)>& sink) {
+  if (spill_failed_) return false;  // an entry is lost or could not be made
   if (!sink(Head(report))) return false;
   if (spill_ != nullptr) {
     Spill();
@@ -414,6 +454,9 @@ bool ReportWriter::Finish(const ChangeReport& report,
 bool ReportWriter::WriteInto(std::FILE* out, const ChangeReport& report) {
   if (form_ == ReportForm::kText || files_ > 0) return false;
   out_ = out;
+  // Hundreds of megabytes go through it: in large writes, not 4 KB ones.
+  out_buffer_.resize(1 << 20);
+  std::setvbuf(out, out_buffer_.data(), _IOFBF, out_buffer_.size());
   head_at_ = std::ftell(out);
   const std::string head = Head(report);
   head_size_ = head.size();

@@ -107,8 +107,10 @@ class ReportWriter {
   std::string pending_;            // entries not yet spilled
   std::FILE* spill_ = nullptr;     // entries spilled, in order
   bool spill_tried_ = false;
-  bool spill_failed_ = false;      // a write to it failed: entries are lost
+  // A write to it failed, or an entry could not be made: entries are lost.
+  bool spill_failed_ = false;
   std::FILE* out_ = nullptr;       // the report's file, with WriteInto
+  std::vector<char> out_buffer_;   // its buffer, which must outlive it
   long head_at_ = 0;               // where its head starts
   std::size_t head_size_ = 0;
   bool out_failed_ = false;

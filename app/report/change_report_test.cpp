@@ -106,6 +106,8 @@ TEST(ChangeReport, EachFileAgainstItsStateBeforeItsFirstWrite) {
        {{'w', "[A]\r\nX=2\r\n"}, {'w', "[A]\r\nX=1\r\n"}}, "same", ""},
       {"other bytes of the same size in a file that is not INI", "data.bin", "abcd",
        {{'c', "abce"}}, "replaced", ""},
+      {"a file that is not INI, replaced by a copy of another size", "grown.bin", "abcd",
+       {{'c', "abcdef"}}, "replaced", ""},
       {"created by an exclusive open", "run.log", nullptr, {{'o', "text"}}, "created", ""},
       {"emptied by an exclusive open and written back", "held.log", "text",
        {{'o', "text"}}, "same", ""},
@@ -171,7 +173,7 @@ TEST(ChangeReport, EachFileAgainstItsStateBeforeItsFirstWrite) {
       EXPECT_TRUE(written.empty()) << "each file's state is dropped once compared";
       const ReportTotals& t = writer.totals();
       EXPECT_EQ(std::vector<int>({t.created, t.replaced, t.same, t.unchanged, t.settings}),
-                std::vector<int>({2, 3, 3, 2, 4}));
+                std::vector<int>({2, 4, 3, 2, 4}));
       if (file == nullptr) {
         outputs[name + how + kept] = Report(writer, head);
         continue;
@@ -192,7 +194,7 @@ TEST(ChangeReport, EachFileAgainstItsStateBeforeItsFirstWrite) {
     EXPECT_EQ(text, outputs[form]) << how;
   }
   EXPECT_EQ(outputs.size(), 16u);
-  EXPECT_NE(outputs["text"].find("files:    2 created, 3 replaced, 3 replaced with the "
+  EXPECT_NE(outputs["text"].find("files:    2 created, 4 replaced, 3 replaced with the "
                                  "same bytes, 2 left alone\nsettings: 4 changed, 0 other lines changed\n"),
             std::string::npos)
       << outputs["text"];
@@ -327,21 +329,30 @@ TEST(ChangeReport, HtmlPageCarriesChangesWhileItsRoomLasts) {
     f.sections.push_back(section);
     return f;
   };
-  const ReportEntry first = ReportWriter::Render(ReportForm::kHtml, file("a.ini", 3));
-  // Room for the first file's block and a little more: not for the second.
-  ReportWriter writer(ReportForm::kHtml, 1 << 20, first.text.size() + 10);
-  writer.Add(file("a.ini", 3));
-  writer.Add(file("b.ini", 5));
-  writer.Add(file("c.ini", 1));  // small enough, but comes after one that did not fit
+  // Room for sixteen blocks like a01.ini's and a little more. A file of
+  // changes to fill more than a sixteenth of the room is left out alone.
+  auto name = [](char letter, int i) {
+    return std::string(1, letter) + (i < 10 ? "0" : "") + std::to_string(i) + ".ini";
+  };
+  const std::size_t block = ReportWriter::Render(ReportForm::kHtml, file(name('a', 1), 3)).text.size();
+  ReportWriter writer(ReportForm::kHtml, 1 << 20, 16 * block + 16);
+  writer.Add(file("huge.ini", 100));
+  for (int i = 1; i <= 16; ++i) writer.Add(file(name('a', i), 3));
+  EXPECT_TRUE(writer.carries_changes());
+  writer.Add(file(name('b', 1), 3));  // no room left
+  writer.Add(file("c.ini", 1));       // small enough, but comes after one that did not fit
   EXPECT_FALSE(writer.carries_changes());
-  EXPECT_EQ(writer.totals().settings, 9);
+  EXPECT_EQ(writer.totals().settings, 100 + 16 * 3 + 3 + 1);
   const std::string page = Report(writer, Head("C:\\NEW\\INIT"));
-  EXPECT_NE(page.find("data-path=\"a.ini\" data-changes="), std::string::npos);
-  EXPECT_NE(page.find("data-path=\"b.ini\" data-left-out=\"5 settings, 0 other lines\""),
+  EXPECT_NE(page.find("data-path=\"huge.ini\" data-left-out=\"100 settings, 0 other lines\""),
+            std::string::npos);
+  EXPECT_NE(page.find("data-path=\"a01.ini\" data-changes="), std::string::npos);
+  EXPECT_NE(page.find("data-path=\"a16.ini\" data-changes="), std::string::npos);
+  EXPECT_NE(page.find("data-path=\"b01.ini\" data-left-out=\"3 settings, 0 other lines\""),
             std::string::npos);
   EXPECT_NE(page.find("data-path=\"c.ini\" data-left-out=\"1 setting, 0 other lines\""),
             std::string::npos);
-  EXPECT_NE(page.find("The changes of 2 files are not in this page"), std::string::npos);
+  EXPECT_NE(page.find("The changes of 3 files are not in this page"), std::string::npos);
 
   EntryWriter counted(ReportForm::kHtml, /*carry_changes=*/false);
   counted.Begin("b.ini", FileChangeKind::kReplaced, true);
@@ -351,6 +362,24 @@ TEST(ChangeReport, HtmlPageCarriesChangesWhileItsRoomLasts) {
   EXPECT_EQ(made_for_a_full_page.counts.settings, 5);
   EXPECT_EQ(made_for_a_full_page.text,
             ReportWriter::Render(ReportForm::kHtml, file("b.ini", 5)).brief);
+}
+
+// A file whose state before the run could not be read back cannot be
+// reported: the report fails rather than call the file unchanged.
+TEST(ChangeReport, AnEntryThatCouldNotBeMadeFailsTheReport) {
+  ReportEntry lost;
+  lost.failed = true;
+  ReportWriter held(ReportForm::kJson);
+  held.Add(lost);
+  EXPECT_FALSE(held.Finish(Head("C:\\NEW\\INIT"), [](std::string_view) { return true; }));
+
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  ReportWriter into(ReportForm::kHtml);
+  ASSERT_TRUE(into.WriteInto(file, Head("C:\\NEW\\INIT")));
+  into.Add(lost);
+  EXPECT_FALSE(into.FinishInto(Head("C:\\NEW\\INIT")));
+  std::fclose(file);
 }
 
 }  // namespace

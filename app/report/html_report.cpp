@@ -54,15 +54,26 @@ constexpr const char kScript[] = R"JS(
   document.addEventListener('toggle', function (e) {
     if (e.target.open && e.target.classList.contains('file')) draw(e.target);
   }, true);
-  document.getElementById('filter').addEventListener('input', function () {
-    var want = this.value.toLowerCase();
+  // Filtered once typing pauses, and only the blocks whose state changes
+  // are touched: each pass lays out thousands of blocks anew, which a pass
+  // per key would queue up behind the typing.
+  var paths = Array.prototype.map.call(blocks, function (b) {
+    return b.dataset.path.toLowerCase();
+  });
+  var pending = 0;
+  function filter() {
+    var want = document.getElementById('filter').value.toLowerCase();
     var shown = 0;
-    blocks.forEach(function (b) {
-      var hit = b.dataset.path.toLowerCase().indexOf(want) >= 0;
-      b.hidden = !hit;
+    for (var i = 0; i < blocks.length; ++i) {
+      var hit = paths[i].indexOf(want) >= 0;
+      if (blocks[i].hidden === hit) blocks[i].hidden = !hit;
       if (hit) ++shown;
-    });
+    }
     document.getElementById('shown').textContent = shown + ' of ' + blocks.length + ' files';
+  }
+  document.getElementById('filter').addEventListener('input', function () {
+    clearTimeout(pending);
+    pending = setTimeout(filter, blocks.length > 2000 ? 300 : 0);
   });
   document.getElementById('shown').textContent = blocks.length + ' files';
   if (location.hash === '#open-all') {

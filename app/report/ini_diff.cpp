@@ -28,7 +28,12 @@ struct Item {
   int n;                  // 1 for the first of its identity, ...
 
   std::string Line() const {
-    return kind == Kind::kKeyless ? "=" + std::string(text) : std::string(name);
+    if (kind != Kind::kKeyless) return std::string(name);
+    // Built up rather than "=" + text, which GCC 12 at -O2 warns of as an
+    // overlapping copy inside std::string (-Wrestrict) where there is none.
+    std::string line(1, '=');
+    line.append(text);
+    return line;
   }
 };
 

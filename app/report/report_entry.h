@@ -44,6 +44,9 @@ struct ReportEntry {
   // left for them; empty when the block carries none.
   std::string brief;
   bool left_out = false;  // HTML: `text` is such a block already
+  // The file's state before the run could not be read back: no report can
+  // say what changed in it.
+  bool failed = false;
 };
 
 // Appends `text` as a JSON string, as the JSON library writes it: bytes
