@@ -4,7 +4,8 @@
 #   - 100 jobs on the example installations (examples/), and
 #   - 20 jobs on a generated installation pair of 2,000 files
 #     (bench/make_install_pair);
-# each job converts the old installation into a fresh copy of the new one.
+# each job converts its own copy of the old installation into a fresh copy
+# of the new one.
 # "one after another" runs `inilifter --log-folder NEW\Log "OLD | NEW"` for
 # each job in turn (the run log where the batch puts it); "batch" runs
 # `inilifter --batch JOBS` with its default jobs side by side (one per
@@ -50,17 +51,19 @@ mkdir -p "$trash"
 aside() { if [ -e "$1" ]; then mv "$1" "$(mktemp -d "$trash/XXXXXX")"; fi; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# setup NAME JOBS OLD-FOLDER TEMPLATE: drive C: of its own with the old
-# installation as C:\OLD, the job list and the template of the new one.
+# setup NAME JOBS OLD-FOLDER TEMPLATE: drive C: of its own with a copy of
+# the old installation for each job as C:\OLD\J<n> (a line's controllers
+# have backups of their own; jobs that read one old installation would take
+# turns), the job list and the template of the new one.
 setup() {
   local name="$1" jobs="$2" old="$3" template="$4" root="$scratch/$1"
-  mkdir -p "$root/c/ZTC/CONVERT" "$root/c/LINE"
-  cp -a "$old" "$root/c/OLD"
+  mkdir -p "$root/c/ZTC/CONVERT" "$root/c/LINE" "$root/c/OLD"
+  for ((j = 1; j <= jobs; j++)); do cp -a "$old" "$root/c/OLD/J$j"; done
   cp -a "$template" "$root/template"
   cp "$5" "$root/c/ZTC/CONVERT/PROGRESS.UPG"
   : >"$root/jobs"
   for ((j = 1; j <= jobs; j++)); do
-    echo "C:\\OLD | C:\\LINE\\J$j" >>"$root/jobs"
+    echo "C:\\OLD\\J$j | C:\\LINE\\J$j" >>"$root/jobs"
   done
 }
 
@@ -76,7 +79,7 @@ fresh_line() {
 one_after_another() {
   local root="$scratch/$1" jobs="$2" status=0
   for ((j = 1; j <= jobs; j++)); do
-    "$program" --log-folder "C:\\LINE\\J$j\\Log" "C:\\OLD | C:\\LINE\\J$j" \
+    "$program" --log-folder "C:\\LINE\\J$j\\Log" "C:\\OLD\\J$j | C:\\LINE\\J$j" \
       >/dev/null 2>&1 || status=1
   done
   return $status

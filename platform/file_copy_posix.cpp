@@ -132,6 +132,25 @@ void ClearReadOnly(int fd, struct stat* st) {
   }
 }
 
+// ClearReadOnly for an existing target of a copy: a file with other names
+// (a saved copy made of hard links) keeps its bit, which those names share,
+// and counts as writable: the copy replaces it instead of writing through
+// (see CopyOverRegularFile), and the replacement is never read-only.
+void ClearTargetReadOnly(const std::string& host, struct stat* st) {
+  if (S_ISREG(st->st_mode) && st->st_nlink > 1) {
+    st->st_mode |= S_IWUSR;
+    return;
+  }
+  ClearReadOnly(host, st);
+}
+void ClearTargetReadOnly(int fd, struct stat* st) {
+  if (st->st_nlink > 1) {
+    st->st_mode |= S_IWUSR;
+    return;
+  }
+  ClearReadOnly(fd, st);
+}
+
 // The permissions a copy of a file with `source_st` gets.
 mode_t CopyMode(const struct stat& source_st, bool clear_read_only) {
   mode_t mode = source_st.st_mode & 07777;
@@ -310,7 +329,7 @@ bool QuickCopy(int in, const struct stat& source_st, const std::string& target,
     close(out);
     return false;
   }
-  if (clear_read_only) ClearReadOnly(out, &target_st);
+  if (clear_read_only) ClearTargetReadOnly(out, &target_st);
   *error = CopyOverRegularFile(plan, out);
   return true;
 }
@@ -356,7 +375,7 @@ Error CopyHostFile(const std::string& source, std::string target,
     target_exists = stat(target.c_str(), &target_st) == 0;
   }
   if (!target_exists && errno != ENOENT) return fail(PosixError(target, errno));
-  if (target_exists && clear_read_only) ClearReadOnly(target, &target_st);
+  if (target_exists && clear_read_only) ClearTargetReadOnly(target, &target_st);
   if (in < 0) return fail(std::move(source_error));
   CopyPlan plan{in, source_st, target, target_st,
                 CopyMode(source_st, clear_read_only)};
@@ -376,6 +395,23 @@ Error CopyHostFile(const std::string& source, std::string target,
 }
 
 }  // namespace
+
+Error BreakLink(const std::string& host_path) {
+  struct stat st;
+  if (lstat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_nlink <= 1) {
+    return Error();
+  }
+  Error error;
+  struct stat in_st;
+  int in = OpenForReading(host_path, &in_st, &error);
+  if (in < 0) return error;
+  // Its own copy with its permissions, owner and time, put in its place.
+  CopyPlan plan{in, in_st, host_path, in_st, in_st.st_mode & 07777};
+  error = ReplaceFile(plan);
+  close(in);
+  return error;
+}
 
 Error CopyMapped(const std::string& from, const std::string& to,
                  bool clear_read_only) {

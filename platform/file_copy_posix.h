@@ -20,6 +20,12 @@ namespace platform::posix_fs {
 Error CopyMapped(const std::string& from, const std::string& to,
                  bool clear_read_only);
 
+// Gives the regular file at host path `host_path`, when it has other names
+// (hard links), a copy of its own in its place, with its permissions, owner
+// and time, so that a change made in place through this name reaches no
+// other. Nothing for a file with one name, a link or anything else.
+Error BreakLink(const std::string& host_path);
+
 // Folder part of a host path ("." for a bare name).
 std::string FolderOf(const std::string& path);
 

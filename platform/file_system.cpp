@@ -29,6 +29,10 @@ Error FileSystem::CloseExclusive(std::FILE* stream) {
   return std::fclose(stream) == 0 ? Error() : StreamError({});
 }
 
+Error FileSystem::LinkFile(const std::string&, const std::string& to) {
+  return Error(Error::kOther, to);  // no links: callers copy
+}
+
 FileSystem& Fs() { return g_current != nullptr ? *g_current : HostFileSystem(); }
 
 ScopedFileSystem::ScopedFileSystem(FileSystem& fs) : previous_(g_current) {

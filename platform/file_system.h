@@ -205,6 +205,16 @@ class FileSystem {
   // overlay) takes the stream's bytes here. The default is fclose.
   virtual Error CloseExclusive(std::FILE* stream);
 
+  // Makes `to` (which must not exist) another name of the regular file
+  // `from` (a hard link): one file, so a change of either name's file in
+  // place shows under both. The host's calls that change a file in place
+  // (OpenExclusive's write modes, SetAttributes, ClearReadOnlyAndCopy) give
+  // a file with other names a copy of its own first; CopyFile and
+  // WriteFileAtomic replace it. Fails where the host or the volume has no
+  // such links (the default: Error::kOther), for anything but a regular
+  // file, and across volumes.
+  virtual Error LinkFile(const std::string& from, const std::string& to);
+
   // Renames folder `from` to `to` in the same parent folder or another one
   // on the same volume. Fails, changing nothing, when `from` is no folder,
   // `to` already exists or the rename fails.
@@ -306,6 +316,9 @@ class FileSystemWrapper : public FileSystem {
   }
   Error CloseExclusive(std::FILE* stream) override {
     return target_.CloseExclusive(stream);
+  }
+  Error LinkFile(const std::string& from, const std::string& to) override {
+    return target_.LinkFile(from, to);
   }
   Error RenameFolder(const std::string& from, const std::string& to) override {
     return target_.RenameFolder(from, to);

@@ -171,9 +171,15 @@ class PosixFileSystem : public FileSystem {
     } else {
       mode |= S_IWUSR;
     }
-    if (mode == (st.st_mode & 07777) || chmod(host.c_str(), mode) == 0) {
-      return Error();
+    if (mode == (st.st_mode & 07777)) return Error();
+    // The bit belongs to the file, not the name: other names keep theirs.
+    if (S_ISREG(st.st_mode) && st.st_nlink > 1) {
+      if (Error broken = posix_fs::BreakLink(posix_fs::ReplacementTarget(host));
+          !broken.ok()) {
+        return broken;
+      }
     }
+    if (chmod(host.c_str(), mode) == 0) return Error();
     return PosixError(host, errno);
   }
 
@@ -273,6 +279,14 @@ class PosixFileSystem : public FileSystem {
                       std::FILE** stream) override {
     *stream = nullptr;
     std::string host = HostPath(path);
+    // A write mode may change the file in place: other names of it (hard
+    // links) keep their contents.
+    if (mode != OpenMode::kRead) {
+      if (Error broken = posix_fs::BreakLink(posix_fs::ReplacementTarget(host));
+          !broken.ok()) {
+        return broken;
+      }
+    }
     // Non-blocking so that a FIFO cannot hang the open; cleared below.
     int flags = O_CLOEXEC | O_NONBLOCK |
                 (mode == OpenMode::kRead ? O_RDONLY : O_RDWR);
@@ -312,6 +326,18 @@ class PosixFileSystem : public FileSystem {
     std::FILE* file = fdopen(fd, mode == OpenMode::kRead ? "r" : "r+");
     if (file == nullptr) return fail(PosixError(host, errno));
     *stream = file;
+    return Error();
+  }
+
+  Error LinkFile(const std::string& from, const std::string& to) override {
+    std::string source = HostPath(from);
+    std::string target = HostPath(to);
+    struct stat st;
+    if (lstat(source.c_str(), &st) != 0) return PosixError(source, errno);
+    if (!S_ISREG(st.st_mode)) return Error(Error::kNotRegularFile, source);
+    internal::PathCacheNote note(target);
+    if (link(source.c_str(), target.c_str()) != 0) return PosixError(target, errno);
+    note.Created();
     return Error();
   }
 

@@ -157,6 +157,91 @@ TEST_F(FileSystemTest, ReplacementKeepsLinksAndOwner) {
   EXPECT_EQ(st.st_gid, 4322u);
 }
 
+// A file with two names (a saved copy made of hard links): whatever the
+// file system does to one name, the other keeps its bytes and its
+// permissions. Writers that change a file in place give it a copy of its
+// own first; the others replace it.
+TEST_F(FileSystemTest, AChangeThroughOneNameNeverReachesAnother) {
+  struct Case {
+    const char* what;
+    mode_t mode;  // of the file before
+    std::function<Error(FileSystem&, const std::string& name)> change;
+    const char* after;  // the name's bytes after the change
+  };
+  auto write_through = [](OpenMode mode) {
+    return [mode](FileSystem& fs, const std::string& name) {
+      std::FILE* stream = nullptr;
+      Error opened = fs.OpenExclusive(name, mode, &stream);
+      if (!opened.ok()) return opened;
+      std::fputs("in place", stream);
+      return fs.CloseExclusive(stream);
+    };
+  };
+  const std::string source = tmp_ / "source.ini";
+  const Case cases[] = {
+      {"OpenExclusive, create or empty", 0644, write_through(OpenMode::kCreateOrEmpty),
+       "in place"},
+      {"OpenExclusive, read and write", 0644, write_through(OpenMode::kReadWrite),
+       "in places"},
+      {"SetAttributes read-only", 0644,
+       [](FileSystem& fs, const std::string& name) {
+         return fs.SetAttributes(name, kAttrReadOnly);
+       },
+       "old bytes"},
+      {"SetAttributes writable", 0444,
+       [](FileSystem& fs, const std::string& name) {
+         return fs.SetAttributes(name, kAttrNormal);
+       },
+       "old bytes"},
+      {"ClearReadOnlyAndCopy", 0444,
+       [&source](FileSystem& fs, const std::string& name) {
+         return fs.ClearReadOnlyAndCopy(source, name);
+       },
+       "new"},
+      {"CopyFile", 0644,
+       [&source](FileSystem& fs, const std::string& name) {
+         return fs.CopyFile(source, name);
+       },
+       "new"},
+      {"WriteFileAtomic", 0644,
+       [](FileSystem& fs, const std::string& name) {
+         return fs.WriteFileAtomic(name, "new");
+       },
+       "new"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string folder = "case" + std::to_string(n++);
+    tmp_.Write(folder + "/init/a.ini", "old bytes");
+    tmp_.Write("source.ini", "new");
+    ASSERT_EQ(mkdir((tmp_ / (folder + "/saved")).c_str(), 0777), 0);
+    const std::string name = tmp_ / (folder + "/init/a.ini");
+    const std::string other = tmp_ / (folder + "/saved/a.ini");
+    ASSERT_EQ(chmod(name.c_str(), c.mode), 0);
+    ASSERT_TRUE(fs_.LinkFile(name, other).ok()) << c.what;
+    ASSERT_EQ(fs_.Identify(name), fs_.Identify(other)) << c.what;
+
+    EXPECT_TRUE(c.change(fs_, name).ok()) << c.what;
+    EXPECT_EQ(Read(name), c.after) << c.what;
+    EXPECT_EQ(Read(other), "old bytes") << c.what;
+    struct stat st;
+    ASSERT_EQ(stat(other.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << c.what;
+    EXPECT_EQ(st.st_nlink, 1u) << c.what;
+  }
+}
+
+TEST_F(FileSystemTest, LinkFileRefusesWhatItCannotLink) {
+  tmp_.Write("a.ini", "a");
+  tmp_.Write("b.ini", "b");
+  ASSERT_EQ(mkdir((tmp_ / "folder").c_str(), 0777), 0);
+  EXPECT_FALSE(fs_.LinkFile(tmp_ / "a.ini", tmp_ / "b.ini").ok());  // exists
+  EXPECT_EQ(Read(tmp_ / "b.ini"), "b");
+  EXPECT_TRUE(fs_.LinkFile(tmp_ / "missing.ini", tmp_ / "c.ini").IsNotFound());
+  EXPECT_EQ(fs_.LinkFile(tmp_ / "folder", tmp_ / "d").cause(),
+            Error::kNotRegularFile);
+}
+
 TEST_F(FileSystemTest, WriteFileAtomicFailures) {
   tmp_.Write("ro/file.ini", "kept");
   ASSERT_EQ(chmod((tmp_ / "ro/file.ini").c_str(), 0444), 0);

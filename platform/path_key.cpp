@@ -1,6 +1,7 @@
 #include "platform/path_key.h"
 
 #include "platform/ascii_case.h"
+#include "platform/file_system.h"
 #include "platform/path_text.h"
 
 namespace platform {
@@ -9,6 +10,12 @@ std::string PathKey(std::string_view host_path) {
   std::string key = internal::NormalisedPath(host_path);
   for (char& c : key) c = AsciiUpper(c);
   return key;
+}
+
+std::string RealPathKey(const std::string& path) {
+  std::string real;
+  if (path.empty() || !Fs().RealPath(path, &real).ok()) return "";
+  return PathKey(real);
 }
 
 bool KeyIsUnder(std::string_view key, std::string_view folder_key) {

@@ -68,11 +68,12 @@ using platform::WalkEntry;
 using platform::WalkStep;
 
 // Copies the tree below `from` into the folder `to`; stops at the first
-// failure.
+// failure. With `link`, each file is made another name of the original
+// (FileSystem::LinkFile) instead of copied: one file, nothing to check.
 class TreeCopy : public platform::FolderVisitor {
  public:
-  TreeCopy(const std::string& to, std::string* error)
-      : next_to_(to), error_(error) {}
+  TreeCopy(const std::string& to, std::string* error, bool link = false)
+      : next_to_(to), error_(error), link_(link) {}
 
   WalkStep FolderListed(const std::string&,
                         const std::vector<DirEntry>&) override {
@@ -102,6 +103,15 @@ class TreeCopy : public platform::FolderVisitor {
       next_to_ = std::move(target);
       return WalkStep::kEnter;
     }
+    if (link_) {
+      if (platform::Error link_error = Fs().LinkFile(source, target);
+          !link_error.ok()) {
+        *error_ = "cannot link " + target + " to " + source + " (" +
+                  link_error.Reason() + ")";
+        return WalkStep::kStop;
+      }
+      return WalkStep::kSkip;
+    }
     if (platform::Error copy_error = Fs().CopyFile(source, target);
         !copy_error.ok()) {
       *error_ = "cannot copy " + source + " to " + target + " (" +
@@ -115,6 +125,7 @@ class TreeCopy : public platform::FolderVisitor {
   std::string next_to_;         // the folder the walk enters next
   std::vector<std::string> to_;  // the target of each folder being walked
   std::string* error_;
+  bool link_;
 };
 
 bool CopyTree(const std::string& from, const std::string& to,
@@ -333,6 +344,25 @@ bool CopyFolderChecked(const std::string& from, const std::string& to,
   if (CopyTree(from, to, error)) {
     if (TreeMatches(to, manifest, &why)) return true;
     *error = "the copy of " + from + " does not match it: " + why;
+  }
+  if (!RemoveTree(to)) *error += " (the partial copy " + to + " stays)";
+  return false;
+}
+
+bool LinkFolderTree(const std::string& from, const std::string& to,
+                    std::string* error) {
+  if (!IsFolder(from)) {
+    *error = from + " is not a folder";
+    return false;
+  }
+  if (!Fs().CreateFolder(to).ok()) {
+    *error = "cannot create " + to;
+    return false;
+  }
+  TreeCopy link(to, error, /*link=*/true);
+  if (platform::WalkFolder(Fs(), from, platform::WalkSpelling::kFolderSeparator,
+                           link)) {
+    return true;
   }
   if (!RemoveTree(to)) *error += " (the partial copy " + to + " stays)";
   return false;

@@ -63,6 +63,15 @@ bool UndoFromBackup(const std::string& init_folder, const std::string& stamp,
 bool CopyFolderChecked(const std::string& from, const std::string& to,
                        std::string* error);
 
+// As CopyFolderChecked, but each file of the copy is another name of the
+// original's (FileSystem::LinkFile), so there is nothing to check: a copy
+// that costs no file's bytes, for as long as nothing changes the files in
+// place (the host gives a file with other names a copy of its own before
+// it does). Fails where the host or volume has no such links; nothing is
+// left.
+bool LinkFolderTree(const std::string& from, const std::string& to,
+                    std::string* error);
+
 // Removes `folder` and everything in it; a link is removed, never followed.
 // Returns false when anything stays.
 bool RemoveFolderTree(const std::string& folder);

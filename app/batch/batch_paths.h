@@ -20,3 +20,9 @@ inline std::string WithoutTrailingSeparators(std::string folder) {
   }
   return folder;
 }
+
+// Where the batch makes a copy of a fresh installation before it takes the
+// new installation's place: complete and checked there, then renamed.
+inline std::string PartialCopyOf(const std::string& new_installation) {
+  return WithoutTrailingSeparators(new_installation) + ".inilifter-partial";
+}

@@ -9,6 +9,7 @@
 #include "app/batch/batch_paths.h"
 #include "app/batch/batch_index.h"
 #include "app/batch/batch_progress.h"
+#include "app/batch/job_folders.h"
 #include "app/batch/job_state.h"
 #include "app/batch/job_summary.h"
 #include "app/batch/prepare.h"
@@ -141,6 +142,8 @@ std::unique_ptr<Running> Batch::Start(std::size_t i) {
     args.push_back(log_folder);
   }
   if (s_.backup) args.push_back("--backup");
+  args.push_back("--take-turns");
+  args.push_back(s_.turn_lock);
   if (!s_.report_dir.empty()) {
     o.report = Below(s_.report_dir, job.name + ".json");
     args.push_back("--report");
@@ -150,16 +153,26 @@ std::unique_ptr<Running> Batch::Start(std::size_t i) {
   args.push_back(s_.preview && !job.fresh.empty() ? PreviewTail(job) : job.tail);
 
   std::string error;
-  if (!s_.preview && !job.fresh.empty() && !MakeFreshCopy(job, &error)) {
-    o.how = "cannot copy " + job.fresh + ": " + error;
-    return nullptr;
-  }
   if (!s_.preview) {
     running->state.emplace(job.new_installation);
-    if (!running->state->Begin(JobDigest(job.tail), &error)) {
-      o.how = "cannot keep a copy of " + running->state->init_folder() +
-              " to go back to: " + error;
-      return nullptr;
+    JobState& state = *running->state;
+    // A copy the batch makes is its own way back: no copy of its INIT.
+    if (!job.fresh.empty() && state.MarksInside() &&
+        Fs().GetAttributes(job.new_installation) == platform::kInvalidAttributes) {
+      if (!state.BeginOnCopy(job.fresh, JobDigest(job.tail), &error)) {
+        o.how = "cannot copy " + job.fresh + ": " + error;
+        return nullptr;
+      }
+    } else {
+      if (!job.fresh.empty() && !MakeFreshCopy(job, &error)) {
+        o.how = "cannot copy " + job.fresh + ": " + error;
+        return nullptr;
+      }
+      if (!state.Begin(JobDigest(job.tail), &error)) {
+        o.how = "cannot keep a copy of " + state.init_folder() +
+                " to go back to: " + error;
+        return nullptr;
+      }
     }
   }
   running->out = platform::OpenTemporaryStream();
@@ -260,14 +273,26 @@ int Batch::Run() {
   progress_ = std::make_unique<BatchProgress>(stderr, s_.terminal,
                                               jobs_.size(), Clock::now());
   for (std::size_t i : not_run) Record(i);
+  // Jobs that touch one init folder take turns; the first waiting job that
+  // shares none with the running ones starts next.
+  std::vector<JobFolders> folders(jobs_.size());
+  for (std::size_t i : queue) {
+    const BatchJob& job = jobs_[i];
+    folders[i] = FoldersOfTail(s_.preview && !job.fresh.empty() ? PreviewTail(job)
+                                                                : job.tail);
+  }
   std::vector<std::unique_ptr<Running>> running;
-  std::size_t next = 0;
+  std::vector<std::size_t> running_jobs;
   for (;;) {
-    while (running.size() < s_.side_by_side && next < queue.size()) {
-      std::size_t i = queue[next++];
+    while (running.size() < s_.side_by_side) {
+      std::size_t w = FirstFree(folders, queue, running_jobs);
+      if (w == queue.size()) break;
+      std::size_t i = queue[w];
+      queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(w));
       std::unique_ptr<Running> r = Start(i);
       if (r) {
         running.push_back(std::move(r));
+        running_jobs.push_back(i);
       } else {
         Record(i);
       }
@@ -290,6 +315,8 @@ int Batch::Run() {
     }
     End(*running[*ended]);
     running.erase(running.begin() + static_cast<std::ptrdiff_t>(*ended));
+    running_jobs.erase(running_jobs.begin() +
+                       static_cast<std::ptrdiff_t>(*ended));
   }
   progress_->Finish();
   std::fputs(SummaryTable(jobs_, outcomes_).c_str(), stdout);
@@ -298,6 +325,7 @@ int Batch::Run() {
   for (const JobOutcome& o : outcomes_) {
     all = all && o.verdict == JobOutcome::Verdict::kSucceeded;
   }
+  Fs().RemoveFile(s_.turn_lock);
   log_.Line(all ? "every job succeeded" : "not every job succeeded");
   if (!s_.report_dir.empty()) {
     const std::string index = Below(s_.report_dir, "index.html");

@@ -18,6 +18,7 @@ struct BatchSettings {
   unsigned side_by_side = 1;
   std::chrono::seconds time_limit{600};
   std::string batch_log;    // path text of the batch's own log
+  std::string turn_lock;    // the lock file the jobs take turns at
   std::string title;        // of the summary page: the job list or OUT
   bool terminal = false;    // progress as one updating line
 };

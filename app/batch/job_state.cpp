@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "app/backup/init_backup.h"
+#include "app/batch/batch_paths.h"
 #include "convert/command_fields.h"
 #include "platform/file_system.h"
 #include "platform/fnv1a.h"
@@ -14,6 +15,7 @@ using platform::Fs;
 
 constexpr const char* kDoneName = "inilifter-batch.done";
 constexpr const char* kStartedName = "inilifter-batch.started";
+constexpr const char* kMadeLine = "copy=made\n";
 
 bool Exists(const std::string& path) {
   return Fs().GetAttributes(path) != platform::kInvalidAttributes;
@@ -98,10 +100,14 @@ std::optional<JobRecord> JobRecord::Parse(const std::string& text) {
 }
 
 JobState::JobState(const std::string& new_installation)
-    : init_(InitFolderOf(new_installation)) {
+    : installation_(WithoutTrailingSeparators(new_installation)),
+      partial_(PartialCopyOf(new_installation)),
+      init_(InitFolderOf(new_installation)) {
   std::string parent;
   std::string name;
   Split(init_, &parent, &name);
+  marks_inside_ = !installation_.empty() &&
+                  WithoutTrailingSeparators(parent) == installation_;
   done_ = parent + kDoneName;
   started_ = parent + kStartedName;
   saved_ = init_ + ".inilifter-batch-saved";
@@ -138,12 +144,47 @@ bool JobState::PutBack(std::string* error) {
   return true;
 }
 
+bool JobState::MadeByBatch() const {
+  std::string text;
+  return marks_inside_ && Fs().ReadFile(started_, &text).ok() &&
+         text.find(kMadeLine) != std::string::npos;
+}
+
+bool JobState::RemoveMadeCopy(std::string* error) {
+  // Renamed first: a removal cut short leaves a half-made copy's name,
+  // which the next start takes away.
+  if (Exists(partial_) && !RemoveFolderTree(partial_)) {
+    *error = "cannot remove " + partial_;
+    return false;
+  }
+  if (!Fs().RenameFolder(installation_, partial_).ok()) {
+    *error = "cannot move " + installation_ + " aside";
+    return false;
+  }
+  if (!RemoveFolderTree(partial_)) {
+    *error = "cannot remove " + partial_;
+    return false;
+  }
+  return true;
+}
+
 bool JobState::Recover(std::string* error) {
   if (Exists(saving_) && !RemoveFolderTree(saving_)) {
     *error = "cannot remove the half-made copy " + saving_;
     return false;
   }
-  if (Exists(started_)) {
+  if (Exists(started_) && Exists(done_)) {
+    // Cut short while its end was recorded: the record stands.
+    Fs().RemoveFile(started_);
+    if (Exists(saved_) && !RemoveFolderTree(saved_)) {
+      *error = "cannot remove " + saved_;
+      return false;
+    }
+  } else if (MadeByBatch()) {
+    // Cut short while it ran into the copy the batch made for it: before it
+    // began there was no copy.
+    if (!RemoveMadeCopy(error)) return false;
+  } else if (Exists(started_)) {
     // Cut short while it ran: INIT goes back to what it was.
     if (Exists(saved_) && !PutBack(error)) return false;
     Fs().RemoveFile(started_);
@@ -164,7 +205,13 @@ bool JobState::Begin(const std::string& digest, std::string* error) {
     return false;
   }
   if (Exists(init_)) {
-    if (!CopyFolderChecked(init_, saving_, error)) return false;
+    // Linked where the host allows it: the run replaces the files it
+    // changes, so the names in the copy keep the old bytes.
+    std::string not_linked;
+    if (!LinkFolderTree(init_, saving_, &not_linked) &&
+        !CopyFolderChecked(init_, saving_, error)) {
+      return false;
+    }
     if (!Fs().RenameFolder(saving_, saved_).ok()) {
       RemoveFolderTree(saving_);
       *error = "cannot rename " + saving_;
@@ -174,6 +221,27 @@ bool JobState::Begin(const std::string& digest, std::string* error) {
   if (!Fs().WriteFileAtomic(started_, "digest=" + digest + "\n").ok()) {
     RemoveFolderTree(saved_);
     *error = "cannot write " + started_;
+    return false;
+  }
+  return true;
+}
+
+bool JobState::BeginOnCopy(const std::string& fresh, const std::string& digest,
+                           std::string* error) {
+  if (!marks_inside_) {
+    *error = "the marks of " + installation_ + " would lie outside it";
+    return false;
+  }
+  if (!CopyFolderChecked(fresh, partial_, error)) return false;
+  // A fresh installation that was a batch's target once carries its marks.
+  const std::string in_copy = partial_ + started_.substr(installation_.size());
+  const std::string done_in_copy = partial_ + done_.substr(installation_.size());
+  if (Exists(done_in_copy)) Fs().RemoveFile(done_in_copy);
+  if (!Fs().WriteFileAtomic(in_copy, "digest=" + digest + "\n" + kMadeLine)
+           .ok() ||
+      !Fs().RenameFolder(partial_, installation_).ok()) {
+    RemoveFolderTree(partial_);
+    *error = "cannot put the copy " + partial_ + " in place as " + installation_;
     return false;
   }
   return true;
@@ -193,6 +261,7 @@ bool JobState::Finish(const JobRecord& record, std::string* error) {
 }
 
 bool JobState::Abandon(std::string* error) {
+  if (MadeByBatch()) return RemoveMadeCopy(error);
   if (Exists(saved_) && !PutBack(error)) return false;
   Fs().RemoveFile(started_);
   return true;

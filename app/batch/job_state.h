@@ -8,6 +8,12 @@
 //   inilifter-batch.started   the digest, while the job runs
 //   INIT.inilifter-batch-saved    INIT as it was before the job began
 //   INIT.inilifter-batch-saving   the same while being copied
+//
+// A job whose new installation the batch itself makes as a copy of a fresh
+// one (--prepare) keeps no copy of INIT: before it began there was no
+// installation, so going back is removing the copy. Its started mark is
+// written into the copy before the copy takes its place, so the copy is
+// never in place without it.
 #pragma once
 
 #include <optional>
@@ -48,6 +54,15 @@ class JobState {
   // changed in INIT).
   bool Begin(const std::string& digest, std::string* error);
 
+  // Before a job whose new installation does not exist yet: makes it as a
+  // copy of `fresh`, marked started (made at PartialCopyOf, renamed into
+  // place once complete). False, with *error, when it cannot (nothing is
+  // left). Only where the marks lie inside the installation (its INIT
+  // folder is a subfolder of it): see MarksInside.
+  bool BeginOnCopy(const std::string& fresh, const std::string& digest,
+                   std::string* error);
+  bool MarksInside() const { return marks_inside_; }
+
   // The job has ended whole: its record replaces the marks and the copy.
   bool Finish(const JobRecord& record, std::string* error);
 
@@ -59,7 +74,13 @@ class JobState {
 
  private:
   bool PutBack(std::string* error);
+  // Whether the started mark says the batch made the installation.
+  bool MadeByBatch() const;
+  bool RemoveMadeCopy(std::string* error);
 
+  std::string installation_;
+  std::string partial_;
+  bool marks_inside_ = false;
   std::string init_;
   std::string done_;
   std::string started_;

@@ -12,7 +12,7 @@ namespace {
 using platform::Fs;
 
 std::string PartialOf(const BatchJob& job) {
-  return WithoutTrailingSeparators(job.new_installation) + ".inilifter-partial";
+  return PartialCopyOf(job.new_installation);
 }
 
 bool Exists(const std::string& path) {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/batch/batch_run.h"
+#include "app/batch/job_folders.h"
 #include "app/batch/job_list.h"
 #include "app/batch/prepare.h"
 #include "platform/child_process.h"
@@ -64,6 +65,10 @@ int RunBatchProgram(const ProgramOptions& options,
       Say(error + ": nothing was run");
       return -1;
     }
+    if (!RefuseSharedNewInstallations(jobs, &error)) {
+      Say(error + ": nothing was run");
+      return -1;
+    }
     if (!IsFolder(options.out) && !platform::Fs().CreateFolder(options.out).ok()) {
       Say("cannot create " + options.out + ": nothing was run");
       return -1;
@@ -72,6 +77,7 @@ int RunBatchProgram(const ProgramOptions& options,
     settings.batch_log = options.out + (options.out.find('/') != std::string::npos
                                             ? "/" : "\\") +
                          "inilifter-batch.log";
+    settings.turn_lock = settings.batch_log + ".turns";
     return RunBatch(settings, jobs);
   }
   std::string text;
@@ -81,11 +87,13 @@ int RunBatchProgram(const ProgramOptions& options,
         "): nothing was run");
     return -1;
   }
-  if (!ReadJobList(text, &jobs, &error)) {
+  if (!ReadJobList(text, &jobs, &error) ||
+      !RefuseSharedNewInstallations(jobs, &error)) {
     Say("job list " + options.batch + ", " + error + ": nothing was run");
     return -1;
   }
   settings.batch_log = options.batch + ".log";
+  settings.turn_lock = settings.batch_log + ".turns";
   settings.title = options.batch;
   return RunBatch(settings, jobs);
 }

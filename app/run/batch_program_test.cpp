@@ -1,6 +1,9 @@
 // The inilifter executable running a batch: each job a single run in a
 // child process of its own.
 #include <map>
+#include <memory>
+
+#include "platform/run_lock.h"
 
 #include "app/run/program_fixture.h"
 
@@ -154,6 +157,76 @@ TEST_F(Batch, AJobCutShortRunsAgainFromItsInitAsItWas) {
   std::sort(beside.begin(), beside.end());
   EXPECT_EQ(beside, (std::vector<std::string>{"INIT", "Log",
                                               "inilifter-batch.done"}));
+}
+
+// Jobs that read one old installation, however its folder is reached, take
+// turns: each run holds its files without sharing while it tries them.
+// The others run beside them.
+TEST_F(Batch, JobsOnOneOldInstallationTakeTurns) {
+  Install({"R1", "R2"}, {"N1", "N2", "N3"});
+  fs::create_directory_symlink(C("BK/R1"), C("ALIAS"));
+  Result batch = RunBatch(
+      "C:\\BK\\R1 | C:\\LINE\\N1\nc:\\alias\\ | C:\\LINE\\N2\n"
+      "C:\\BK\\R2 | C:\\LINE\\N3\n",
+      {"--jobs", "2"});
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  const std::string log = HostFileContents(dir_.path() + "/jobs.txt.log");
+  auto at = [&log](const std::string& text) {
+    std::size_t found = log.find(text);
+    EXPECT_NE(found, std::string::npos) << text << " in\n" << log;
+    return found;
+  };
+  EXPECT_LT(at("job 1-N1: succeeded"), at("job 2-N2 started"));
+  EXPECT_LT(at("job 3-N3 started"), at("job 2-N2 started"));
+  EXPECT_EQ(Tree(C("LINE/N1/INIT")), Tree(C("LINE/N2/INIT")));
+}
+
+// Every job opens the key list PROGRESS.UPG without sharing, as the target
+// system does, so two jobs trying it at one moment would fail: each waits
+// for its turn (the lock of JOBS.log.turns) before it opens it. Held here
+// by another, the jobs wait until their time limit ends them, INIT as it
+// was; let go, they run.
+TEST_F(Batch, JobsTakeTurnsAtTheKeyList) {
+  Install({"R1", "R2"}, {"R1", "R2"});
+  const auto before = Tree(C("LINE/R1/INIT"));
+  const std::string jobs = "C:\\BK\\R1 | C:\\LINE\\R1\nC:\\BK\\R2 | C:\\LINE\\R2\n";
+  {
+    std::unique_ptr<platform::LockFile> held;
+    std::string text;
+    ASSERT_TRUE(platform::TakeLockFile(dir_.path() + "/jobs.txt.log.turns", &held, &text).ok());
+    Result waiting = RunBatch(jobs, {"--time-limit", "1"});
+    EXPECT_EQ(waiting.status, 255);
+    EXPECT_NE(waiting.out.find("1-R1  failed (killed after the time limit of 1 s)"),
+              std::string::npos)
+        << waiting.out;
+    EXPECT_NE(waiting.out.find("2-R2  failed (killed after the time limit of 1 s)"),
+              std::string::npos)
+        << waiting.out;
+    // Killed, each left its installation's lock file; INIT is as it was.
+    EXPECT_EQ(Tree(C("LINE/R1/INIT")), before);
+    EXPECT_EQ(Tree(C("LINE/R2/INIT")), before);
+  }
+  Result batch = RunBatch(jobs, {"--jobs", "2"});
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  EXPECT_EQ(Tree(C("LINE/R1/INIT")), Tree(C("LINE/R2/INIT")));
+  EXPECT_FALSE(fs::exists(dir_.path() + "/jobs.txt.log.turns"));
+}
+
+// Two lines that name one new installation through a link would write one
+// folder at once: nothing runs.
+TEST_F(Batch, OneNewInstallationUnderTwoNamesRunsNoJob) {
+  Install({"R1"}, {"N1"});
+  fs::create_directory_symlink(C("LINE"), C("ALIAS"));
+  const auto before = Tree(C("LINE"));
+  Result batch = RunBatch("C:\\BK\\R1 | C:\\LINE\\N1\nC:\\BK\\R1 | C:\\ALIAS\\n1\n");
+  EXPECT_EQ(batch.status, 255);
+  EXPECT_EQ(batch.err, "inilifter: job list " + dir_.path() +
+                           "/jobs.txt, line 2: the new installation "
+                           "C:\\ALIAS\\n1 is the one of line 1 "
+                           "(C:\\LINE\\N1), where it really lies: nothing "
+                           "was run\n");
+  EXPECT_EQ(Tree(C("LINE")), before);
+  EXPECT_FALSE(fs::exists(dir_.path() + "/jobs.txt.log"));
 }
 
 TEST_F(Batch, AReportPerJobAndThePreviewsRunLogsBesideThem) {

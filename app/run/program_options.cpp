@@ -10,7 +10,7 @@
 namespace {
 
 bool TakesValue(const char* option) {
-  for (const char* name : {"--report", "--undo", "--log-folder", "--batch",
+  for (const char* name : {"--report", "--undo", "--log-folder", "--take-turns", "--batch",
                            "--jobs", "--time-limit", "--prepare", "--out"}) {
     if (std::strcmp(option, name) == 0) return true;
   }
@@ -56,6 +56,8 @@ bool ParseProgramOptions(int argc, const char* const argv[],
                           ->type_name("NEW-INSTALLATION");
   CLI::Option* log_folder =
       app.add_option("--log-folder", options->log_folder)->type_name("FOLDER");
+  CLI::Option* take_turns =
+      app.add_option("--take-turns", options->take_turns)->type_name("FILE");
   CLI::Option* batch = app.add_option("--batch", options->batch)->type_name("JOBS");
   CLI::Option* prepare =
       app.add_option("--prepare", options->prepare)->type_name("NEW-SOFTWARE");
@@ -91,7 +93,7 @@ bool ParseProgramOptions(int argc, const char* const argv[],
     return false;
   }
   options->undo = undo->count() > 0;
-  for (CLI::Option* given : {log_folder, batch, prepare, out}) {
+  for (CLI::Option* given : {log_folder, take_turns, batch, prepare, out}) {
     if (given->count() > 0 &&
         given->as<std::string>().find_first_not_of(" \t") == std::string::npos) {
       *error = given->get_name() + " needs a value";
@@ -120,7 +122,7 @@ bool ParseProgramOptions(int argc, const char* const argv[],
   if (options->help || options->version) return true;
   bool batch_mode = batch->count() > 0 || prepare->count() > 0;
   if (batch_mode) {
-    if (options->undo || log_folder->count() > 0 ||
+    if (options->undo || log_folder->count() > 0 || take_turns->count() > 0 ||
         (batch->count() > 0 && prepare->count() > 0)) {
       *error = "--batch and --prepare go with --preview, --backup, --report, "
                "--jobs, --time-limit and --force only";
@@ -145,10 +147,12 @@ bool ParseProgramOptions(int argc, const char* const argv[],
     *error = "--jobs, --time-limit, --force and --out go with --batch or --prepare";
     return false;
   }
-  if (log_folder->count() > 0 && options->tail.empty()) {
-    *error = "--log-folder needs the tail "
-             "\"OLD-INSTALLATION | NEW-INSTALLATION [| V1]\"";
-    return false;
+  for (CLI::Option* given : {log_folder, take_turns}) {
+    if (given->count() > 0 && options->tail.empty()) {
+      *error = given->get_name() + " needs the tail "
+               "\"OLD-INSTALLATION | NEW-INSTALLATION [| V1]\"";
+      return false;
+    }
   }
   if (options->undo) {
     if (run_option || !words.empty()) {

@@ -20,6 +20,7 @@ struct ProgramOptions {
   std::string undo_installation;
   std::string tail;  // the command tail, as the system sees it
   std::string log_folder;  // the run log's folder instead of the usual one
+  std::string take_turns;  // a batch's job: the lock file of the jobs' turns
   std::string batch;       // job list file
   std::string prepare;     // the new software's fresh installation folder
   std::string out;         // --prepare: the folder the copies go in

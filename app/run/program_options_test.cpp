@@ -139,6 +139,11 @@ TEST(ProgramOptions, BatchAndPrepare) {
   ASSERT_TRUE(p.ok) << p.error;
   EXPECT_EQ(p.options.log_folder, "C:\\NEW\\Log");
   EXPECT_EQ(p.options.tail, "C:\\OLD | C:\\NEW");
+
+  p = Parse({"--take-turns", "/tmp/jobs.log.turns", "C:\\OLD | C:\\NEW"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(p.options.take_turns, "/tmp/jobs.log.turns");
+  EXPECT_EQ(p.options.tail, "C:\\OLD | C:\\NEW");
 }
 
 TEST(ProgramOptions, BatchAndPrepareRefusedWithOneLine) {
@@ -152,6 +157,8 @@ TEST(ProgramOptions, BatchAndPrepareRefusedWithOneLine) {
       {{"--batch", "j", "--prepare", "f", "--out", "o", "b"}, "go with"},
       {{"--batch", "j", "--undo", "n"}, "go with"},
       {{"--batch", "j", "--log-folder", "l"}, "go with"},
+      {{"--batch", "j", "--take-turns", "t"}, "go with"},
+      {{"--take-turns", "t"}, "--take-turns needs the tail"},
       {{"--batch", " "}, "--batch needs a value"},
       {{"--batch", "j", "--jobs", "0"}, "--jobs"},
       {{"--batch", "j", "--jobs", "65"}, "--jobs"},

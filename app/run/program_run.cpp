@@ -147,6 +147,7 @@ int RunProgram(const ProgramOptions& options, const std::string& app_name,
       ConductRun(request, [&](RunEvents& events) {
         CUpgradeApp app(app_name, options.tail, program_path);
         app.SetRunEvents(&events);
+        app.SetTurnLock(options.take_turns);
         app.InitInstance();
         return app.ExitInstance();
       });

@@ -1,10 +1,12 @@
 #include "app/run/upgrade_app.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,9 +30,26 @@
 #include "convert/init_convert.h"
 #include "convert/init_overlap.h"
 #include "platform/file_system.h"
+#include "platform/run_lock.h"
 #include "platform/say.h"
 
 namespace {
+
+// The lock of `lock_file` once no other job holds it, or nullptr when there
+// is none to wait for (no file named, or it cannot be opened: the run then
+// goes on as a single run would).
+std::unique_ptr<platform::LockFile> WaitForTurn(const std::string& lock_file) {
+  std::unique_ptr<platform::LockFile> lock;
+  if (lock_file.empty()) return lock;
+  for (;;) {
+    std::string holder;
+    platform::Error taken = platform::TakeLockFile(lock_file, &lock, &holder);
+    if (taken.ok()) return lock;
+    if (taken.cause() != platform::Error::kSharingViolation) return nullptr;
+    // Another job holds it for the few files it opens: a short wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 constexpr const char* kRunLogName = "inilifter.log";
 // Beside the run log: the log of the run before, kept when a run begins.
@@ -165,8 +184,11 @@ bool CUpgradeApp::InitInstance() {
     m_nConvertResult = -1;
     return false;
   }
-  WarnOfSwappedFolders(command_text);
-  UpdateProgressFile();
+  {
+    std::unique_ptr<platform::LockFile> turn = WaitForTurn(m_strTurnLock);
+    WarnOfSwappedFolders(command_text);
+    UpdateProgressFile();
+  }
   m_nConvertResult =
       RunWithCommandText(m_strAppName, command_text, *m_pRunEvents);
   return false;

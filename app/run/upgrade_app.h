@@ -33,6 +33,12 @@ class CUpgradeApp {
   // nobody hears it.
   void SetRunEvents(RunEvents* events);
 
+  // A job of a batch: the jobs open the key list (and may open one old
+  // installation's files) without sharing, as the target system does, so
+  // each waits for the lock of `lock_file` before it tries them and holds
+  // it until the progress settings are carried. Empty: no turns.
+  void SetTurnLock(std::string lock_file) { m_strTurnLock = std::move(lock_file); }
+
   // Runs the mode the command tail chooses. Returns false in every case: the
   // program ends right afterwards.
   bool InitInstance();
@@ -57,4 +63,5 @@ class CUpgradeApp {
   std::string m_strHelpFilePath;
   DialogFront* m_pDialogFront;
   RunEvents* m_pRunEvents;
+  std::string m_strTurnLock;
 };
