@@ -373,8 +373,17 @@ class PosixFileSystem : public FileSystem {
     struct stat st;
     if (lstat(host.c_str(), &st) != 0) return PosixError(host, errno);
     if (S_ISDIR(st.st_mode)) return PosixError(host, EISDIR);
+    // A file's name leaves its folder's listing, which stays current: a
+    // tree of thousands of files is removed without reading each folder
+    // again after every file. A link may be a folder on the way to others:
+    // everything cached is forgotten then.
+    internal::PathCacheNote note(host);
     Error error = unlink(host.c_str()) == 0 ? Error() : PosixError(host, errno);
-    ForgetPathCache();
+    if (S_ISLNK(st.st_mode) || !error.ok()) {
+      ForgetPathCache();
+    } else {
+      note.Removed();
+    }
     return error;
   }
 

@@ -78,6 +78,28 @@ struct Listing {
     auto [it, inserted] = names.try_emplace(name, name);
     if (!inserted && name < it->second) it->second = name;
   }
+  void Remove(const std::string& name) {
+    exact.erase(name);
+    special.erase(name);
+    auto it = names.find(name);
+    if (it == names.end() || it->second != name) return;
+    // `name` was the spelling its case-blind name finds. Another spelling
+    // of it may be left only where some name has several (names has fewer
+    // keys than exact has spellings): the first of those left takes over.
+    const std::string* next = nullptr;
+    if (names.size() - 1 < exact.size()) {
+      for (const std::string& other : exact) {
+        if (CaseBlindEqual{}(other, name) && (next == nullptr || other < *next)) {
+          next = &other;
+        }
+      }
+    }
+    if (next != nullptr) {
+      it->second = *next;
+    } else {
+      names.erase(it);
+    }
+  }
   // The spelling of the entry `name` names: itself when it exists as
   // spelled, else the case-insensitive match that sorts first; null when
   // none. Good until the listing changes.

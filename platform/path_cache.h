@@ -14,10 +14,11 @@
 namespace platform::internal {
 
 // Construct before creating the entry at host path `path`; call Created()
-// once it exists. If the cached listing of its folder was current before the
-// creation, the new name is added and the listing stays current, so creating
-// many files in one folder never rescans it. Otherwise nothing happens and
-// the next look-up rescans.
+// once it exists (or before removing it, and Removed() once it is gone). If
+// the cached listing of its folder was current before, the name is added
+// (taken out) and the listing stays current, so creating or removing many
+// files in one folder never rescans it. Otherwise nothing happens and the
+// next look-up rescans.
 class PathCacheNote {
  public:
   explicit PathCacheNote(const std::string& path);
@@ -25,8 +26,11 @@ class PathCacheNote {
   // will hold the entry (saves looking again).
   PathCacheNote(const std::string& path, const struct stat& folder_st);
   void Created();
+  void Removed();
 
  private:
+  // Takes the change into the folder's listing: Add or Remove the name.
+  void Changed(bool added);
   // Splits `path` into folder_ and name_; false when the name is none.
   bool Split(const std::string& path);
   // Whether the folder's cached listing is current, judged by `folder_st`

@@ -56,7 +56,11 @@ PathCacheNote::PathCacheNote(const std::string& path,
   if (Split(path)) Look(&folder_st);
 }
 
-void PathCacheNote::Created() {
+void PathCacheNote::Created() { Changed(true); }
+
+void PathCacheNote::Removed() { Changed(false); }
+
+void PathCacheNote::Changed(bool added) {
   if (!current_) return;
   current_ = false;
   PathCache& cache = Cache();
@@ -66,7 +70,11 @@ void PathCacheNote::Created() {
   if (trusted_) {
     // The folder's identity is left as it was seen: once unpinned, the
     // next check reads the listing again.
-    listing->Add(name_);
+    if (added) {
+      listing->Add(name_);
+    } else {
+      listing->Remove(name_);
+    }
     return;
   }
   struct stat st;
@@ -76,7 +84,11 @@ void PathCacheNote::Created() {
   }
   listing->seen.mtime_ns = MtimeNs(st);
   listing->seen.size = st.st_size;
-  listing->Add(name_);
+  if (added) {
+    listing->Add(name_);
+  } else {
+    listing->Remove(name_);
+  }
 }
 
 void NoteListing(const std::string& folder, const struct stat& folder_st,

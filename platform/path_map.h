@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -54,6 +56,27 @@ class FolderMappingPin {
   std::string key_;   // of the pinned mapping in the cache; empty: none
   std::string host_;  // its host folder when it exists
 #endif
+};
+
+// The pins of a folder walk: each folder is pinned while its entries are
+// visited (Enter from FolderVisitor::FolderListed, Leave from FolderDone),
+// so that a walk over thousands of files checks each folder once, not once
+// per file. For walks whose visitors only read, or write below the folder
+// in ways the pin follows (entries this process creates or removes).
+class WalkPins {
+ public:
+  void Enter(const std::string& folder) {
+    const bool ends_in_separator =
+        !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+    pins_.push_back(std::make_unique<FolderMappingPin>(
+        ends_in_separator ? folder : folder + "\\"));
+  }
+  void Leave() {
+    if (!pins_.empty()) pins_.pop_back();
+  }
+
+ private:
+  std::vector<std::unique_ptr<FolderMappingPin>> pins_;
 };
 
 // Forgets what the case-insensitive look-up has cached about folders.

@@ -210,6 +210,34 @@ TEST_F(HostPathTest, APinnedFolderIsCheckedAgainOnceItsPinEnds) {
   EXPECT_EQ(HostPath(text), t + "/init/hw_inf.ini");
 }
 
+// A file removed takes its name out of its folder's listing, which stays
+// current: names left map as before, a case twin of the removed name takes
+// its place, and the folder is not read again, pinned or not.
+TEST_F(HostPathTest, ARemovedFileLeavesItsFolderListingCurrent) {
+  FileSystem& fs = HostFileSystem();
+  const std::string t = tmp_.path();
+  tmp_.Write("many/other.ini", "");
+  for (bool pinned : {true, false}) {
+    SCOPED_TRACE(pinned ? "pinned" : "not pinned");
+    ForgetPathCache();
+    std::optional<FolderMappingPin> pin;
+    if (pinned) pin.emplace(t + "\\many\\");
+    EXPECT_EQ(HostPath(t + "\\many\\aBC"), t + "/many/ABC");  // reads the folder
+    const std::uint64_t before = PathCacheScans();
+    ASSERT_TRUE(fs.RemoveFile(t + "\\many\\ABC").ok());
+    EXPECT_EQ(HostPath(t + "\\many\\aBC"), t + "/many/Abc");  // the next twin
+    EXPECT_EQ(HostPath(t + "\\many\\OTHER.INI"), t + "/many/other.ini");
+    ASSERT_TRUE(fs.RemoveFile(t + "\\many\\Abc").ok());
+    ASSERT_TRUE(fs.RemoveFile(t + "\\many\\abc").ok());
+    // Gone in every spelling: the text keeps the spelling given.
+    EXPECT_EQ(HostPath(t + "\\many\\aBC"), t + "/many/aBC");
+    EXPECT_EQ(PathCacheScans(), before);
+    tmp_.Write("many/abc", "");
+    tmp_.Write("many/Abc", "");
+    tmp_.Write("many/ABC", "");
+  }
+}
+
 // A folder walk lists each folder and pins it while the folder that holds
 // it is pinned: the pin maps it from that folder's listing and takes its own
 // listing from ListFolder, reading nothing twice. Once the pins end, the

@@ -13,6 +13,7 @@
 #include "platform/file_system.h"
 #include "platform/local_time.h"
 #include "platform/folder_walk.h"
+#include "platform/path_map.h"
 
 namespace {
 
@@ -75,14 +76,18 @@ class TreeCopy : public platform::FolderVisitor {
   TreeCopy(const std::string& to, std::string* error, bool link = false)
       : next_to_(to), error_(error), link_(link) {}
 
-  WalkStep FolderListed(const std::string&,
+  WalkStep FolderListed(const std::string& folder,
                         const std::vector<DirEntry>&) override {
     to_.push_back(std::move(next_to_));
+    pins_.Enter(folder);
+    pins_.Enter(to_.back());
     return WalkStep::kEnter;
   }
   // Once its last entry is in, a folder's copy takes its time, which undo
   // then puts back with it. A time that cannot be set fails no backup.
   WalkStep FolderDone(const std::string& folder) override {
+    pins_.Leave();
+    pins_.Leave();
     Fs().CopyFolderTime(folder, to_.back());
     to_.pop_back();
     return WalkStep::kEnter;
@@ -126,6 +131,7 @@ class TreeCopy : public platform::FolderVisitor {
   std::vector<std::string> to_;  // the target of each folder being walked
   std::string* error_;
   bool link_;
+  platform::WalkPins pins_;  // both folders' mappings, checked once each
 };
 
 bool CopyTree(const std::string& from, const std::string& to,

@@ -2,6 +2,7 @@
 
 #include "platform/file_system.h"
 #include "platform/folder_walk.h"
+#include "platform/path_map.h"
 
 namespace {
 
@@ -20,7 +21,13 @@ class TreeRemoval : public platform::FolderVisitor {
  public:
   bool removed_all() const { return removed_all_; }
 
+  WalkStep FolderListed(const std::string& folder,
+                        const std::vector<platform::DirEntry>&) override {
+    pins_.Enter(folder);
+    return WalkStep::kEnter;
+  }
   WalkStep FolderDone(const std::string& folder) override {
+    pins_.Leave();
     removed_all_ = Fs().RemoveFolder(folder).ok() && removed_all_;
     return WalkStep::kEnter;
   }
@@ -44,6 +51,7 @@ class TreeRemoval : public platform::FolderVisitor {
 
  private:
   bool removed_all_ = true;
+  platform::WalkPins pins_;  // each folder's mapping checked once
 };
 
 }  // namespace

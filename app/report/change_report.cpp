@@ -185,13 +185,11 @@ class ReportWalk : public platform::FolderVisitor {
   platform::WalkStep FolderListed(
       const std::string& folder,
       const std::vector<platform::DirEntry>& entries) override {
-    const bool ends_in_separator = folder.ends_with('\\') || folder.ends_with('/');
-    pins_.push_back(std::make_unique<platform::FolderMappingPin>(
-        ends_in_separator ? folder : folder + "\\"));
+    pins_.Enter(folder);
     return platform::FolderVisitor::FolderListed(folder, entries);
   }
   platform::WalkStep FolderDone(const std::string& folder) override {
-    if (!pins_.empty()) pins_.pop_back();
+    pins_.Leave();
     return platform::FolderVisitor::FolderDone(folder);
   }
 
@@ -205,7 +203,7 @@ class ReportWalk : public platform::FolderVisitor {
  private:
   std::map<std::string, WrittenFile>* written_;
   Comparisons* comparisons_;
-  std::vector<std::unique_ptr<platform::FolderMappingPin>> pins_;
+  platform::WalkPins pins_;
 };
 
 // A whole value (a small one) as the JSON library writes it.
