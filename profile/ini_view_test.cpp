@@ -24,13 +24,14 @@ void ExpectReadAlike(const std::string& bytes) {
 }
 
 TEST(IniView, ReadsAsTheDocumentReads) {
+  using namespace std::string_literals;
   const std::vector<std::string> cases = {
       "",
       "\xEF\xBB\xBF[A]\r\nK=1\r\n",
       "no header\r\nK=0\r\n[A]\r\nK = 1 \r\n; note\r\n=keyless\r\n\r\n[a]\r\nK=2\r\n",
       "[A]\rK=1\rL=2\n[B]\nX\r\n",
       "  [ Spaced ] trailing\r\n\tK\t=\tv\t\r\n[]\r\nE=empty name\r\n",
-      std::string("[N]\r\nK=a\0hidden\r\n\0\0\0\r\n[M\0]\r\n", 34),
+      "[N]\r\nK=a\0hidden\r\n\0\0\0\r\n[M\0]\r\n"s,
       "[A]\r\nK=1\r\nK=2\r\nk=3\r\n[A]\r\nK=later section\r\n",
       "[unclosed\r\nK=1\r\n[Last]\r\nno line end",
   };
