@@ -94,16 +94,46 @@ void EntryWriter::Begin(std::string_view path, FileChangeKind change,
     entry_.text += '\n';
     return;
   }
-  // The HTML page carries the entry in an attribute, with no room to spare
-  // for the JSON report's layout.
-  const bool compact = form_ == ReportForm::kHtml;
   if (count_only_) return;
-  json_ += compact ? "{\"path\":" : "{\"path\": ";
+  json_ += Compact() ? "{\"path\":" : "{\"path\": ";
   AppendJsonString(path, &json_);
-  json_ += compact ? ",\"change\":\"" : ", \"change\": \"";
+  JsonField("change");
+  json_ += '"';
   json_ += FileChangeName(change);
   json_ += '"';
-  if (sections) json_ += compact ? ",\"sections\":[" : ", \"sections\": [";
+  if (sections) {
+    JsonField("sections");
+    json_ += '[';
+  }
+}
+
+// The HTML page carries the entry in an attribute, with no room to spare
+// for the JSON report's layout: no line breaks, no blanks.
+bool EntryWriter::Compact() const { return form_ == ReportForm::kHtml; }
+
+void EntryWriter::JsonObject(bool first, std::size_t indent, const char* name) {
+  if (!first) json_ += ',';
+  if (!Compact()) {
+    json_ += '\n';
+    json_.append(indent, ' ');
+  }
+  json_ += "{\"";
+  json_ += name;
+  json_ += Compact() ? "\":" : "\": ";
+}
+
+void EntryWriter::JsonField(const char* name) {
+  json_ += Compact() ? ",\"" : ", \"";
+  json_ += name;
+  json_ += Compact() ? "\":" : "\": ";
+}
+
+void EntryWriter::JsonCloseList(bool any, std::size_t indent) {
+  if (any && !Compact()) {
+    json_ += '\n';
+    json_.append(indent, ' ');
+  }
+  json_ += ']';
 }
 
 void EntryWriter::Section(std::string_view name, Change change,
@@ -131,22 +161,19 @@ void EntryWriter::Section(std::string_view name, Change change,
 
 void EntryWriter::JsonSection(std::string_view name, Change change,
                               std::string_view old_name) {
-  const bool compact = form_ == ReportForm::kHtml;
-  if (compact) {
-    json_ += any_section_ ? ",{\"section\":" : "{\"section\":";
-  } else {
-    json_ += any_section_ ? ",\n      {\"section\": " : "\n      {\"section\": ";
-  }
+  JsonObject(!any_section_, 6, "section");
   any_section_ = true;
   AppendJsonString(name, &json_);
-  json_ += compact ? ",\"change\":\"" : ", \"change\": \"";
+  JsonField("change");
+  json_ += '"';
   json_ += ChangeName(change);
   json_ += '"';
   if (change == Change::kRenamed) {
-    json_ += compact ? ",\"old_section\":" : ", \"old_section\": ";
+    JsonField("old_section");
     AppendJsonString(old_name, &json_);
   }
-  json_ += compact ? ",\"keys\":[" : ", \"keys\": [";
+  JsonField("keys");
+  json_ += '[';
 }
 
 void EntryWriter::Key(const KeyChangeView& key) {
@@ -161,30 +188,26 @@ void EntryWriter::Key(const KeyChangeView& key) {
 }
 
 void EntryWriter::JsonKey(const KeyChangeView& key) {
-  const bool compact = form_ == ReportForm::kHtml;
-  if (compact) {
-    json_ += any_key_ ? ",{\"key\":" : "{\"key\":";
-  } else {
-    json_ += any_key_ ? ",\n        {\"key\": " : "\n        {\"key\": ";
-  }
+  JsonObject(!any_key_, 8, "key");
   AppendJsonString(key.key, &json_);
-  json_ += compact ? ",\"change\":\"" : ", \"change\": \"";
+  JsonField("change");
+  json_ += '"';
   json_ += ChangeName(key.change);
   json_ += '"';
   if (key.entry != 1) {
-    json_ += compact ? ",\"entry\":" : ", \"entry\": ";
+    JsonField("entry");
     json_ += std::to_string(key.entry);
   }
   if (key.change == Change::kRenamed) {
-    json_ += compact ? ",\"old_key\":" : ", \"old_key\": ";
+    JsonField("old_key");
     AppendJsonString(key.old_key, &json_);
   }
   if (key.change != Change::kAdded) {
-    json_ += compact ? ",\"old\":" : ", \"old\": ";
+    JsonField("old");
     AppendJsonString(key.old_value, &json_);
   }
   if (key.change != Change::kRemoved) {
-    json_ += compact ? ",\"new\":" : ", \"new\": ";
+    JsonField("new");
     AppendJsonString(key.new_value, &json_);
   }
   json_ += '}';
@@ -265,24 +288,21 @@ void EntryWriter::EndSection() {
 }
 
 void EntryWriter::JsonLinesAndClose() {
-  const bool compact = form_ == ReportForm::kHtml;
-  json_ += !any_key_ || compact ? "]" : "\n      ]";
+  JsonCloseList(any_key_, 6);
   if (!lines_.empty()) {
-    json_ += compact ? ",\"lines\":[" : ", \"lines\": [";
+    JsonField("lines");
+    json_ += '[';
     bool first = true;
     for (const auto& [line, change] : lines_) {
-      if (compact) {
-        json_ += first ? "{\"line\":" : ",{\"line\":";
-      } else {
-        json_ += first ? "\n        {\"line\": " : ",\n        {\"line\": ";
-      }
+      JsonObject(first, 8, "line");
       first = false;
       AppendJsonString(line, &json_);
-      json_ += compact ? ",\"change\":\"" : ", \"change\": \"";
+      JsonField("change");
+      json_ += '"';
       json_ += ChangeName(change);
       json_ += "\"}";
     }
-    json_ += compact ? "]" : "\n      ]";
+    JsonCloseList(true, 6);
   }
   json_ += '}';
 }
@@ -294,9 +314,7 @@ ReportEntry EntryWriter::End() {
     entry_.left_out = entry_.counts.settings > 0 || entry_.counts.lines > 0;
     return std::move(entry_);
   }
-  if (sections_) {
-    json_ += !any_section_ || form_ == ReportForm::kHtml ? "]" : "\n    ]";
-  }
+  if (sections_) JsonCloseList(any_section_, 4);
   json_ += '}';
   if (form_ == ReportForm::kJson) {
     entry_.text = std::move(json_);

@@ -74,6 +74,14 @@ class EntryWriter : public DiffSink {
   ReportEntry End();
 
  private:
+  bool Compact() const;
+  // `{"name": ` of a list's object, after a comma unless `first`; the JSON
+  // report puts it on a line of its own, `indent` blanks in.
+  void JsonObject(bool first, std::size_t indent, const char* name);
+  // `, "name": ` of a field after the first.
+  void JsonField(const char* name);
+  // A list's `]`, on a line of its own when it holds anything.
+  void JsonCloseList(bool any, std::size_t indent);
   void JsonSection(std::string_view name, Change change,
                    std::string_view old_name);
   void JsonKey(const KeyChangeView& key);
