@@ -1,11 +1,14 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <thread>
+#include <vector>
 
 #include "platform/child_process.h"
 
@@ -15,13 +18,39 @@ namespace platform {
 
 struct ChildProcess::Handle {
   pid_t pid = -1;
+  // Readable once the child has ended (Linux 5.3 and later), else -1:
+  // waiting on it wakes the batch at the child's end, not at its next poll.
+  int ended_fd = -1;
+
+  void CloseEndedFd() {
+    if (ended_fd >= 0) close(ended_fd);
+    ended_fd = -1;
+  }
 };
+
+namespace {
+
+int OpenEndedFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  long fd = syscall(SYS_pidfd_open, pid, 0);
+  if (fd >= 0) {
+    fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+    return static_cast<int>(fd);
+  }
+#else
+  (void)pid;
+#endif
+  return -1;
+}
+
+}  // namespace
 
 ChildProcess::~ChildProcess() {
   if (running_) {
     Kill();
     Reap(true);
   }
+  if (handle_ != nullptr) handle_->CloseEndedFd();
   delete handle_;
 }
 
@@ -49,6 +78,8 @@ Error ChildProcess::Start(const std::string& program,
   if (failed != 0) return PosixError(program, failed);
   if (handle_ == nullptr) handle_ = new Handle;
   handle_->pid = pid;
+  handle_->CloseEndedFd();
+  handle_->ended_fd = OpenEndedFd(pid);
   running_ = true;
   killed_ = exited_ = false;
   exit_code_ = signal_ = 0;
@@ -70,6 +101,7 @@ bool ChildProcess::Reap(bool block) {
   } while (done < 0 && errno == EINTR);
   if (done == 0) return false;
   running_ = false;
+  handle_->CloseEndedFd();
   if (done < 0) {  // not ours to wait for any more: count it as lost
     signal_ = SIGKILL;
     return true;
@@ -93,8 +125,36 @@ std::string ChildProcess::HowItEnded() const {
 
 std::optional<std::size_t> WaitForAny(std::span<ChildProcess* const> children,
                                       std::chrono::milliseconds timeout) {
-  // A short poll: the batch waits on a handful of children, and a signal
-  // handler for SIGCHLD would be the program's only one.
+  // Where every running child has its descriptor, one wait on them all;
+  // else a short poll (a signal handler for SIGCHLD would be the program's
+  // only one).
+  std::vector<pollfd> ended;
+  std::vector<std::size_t> index;
+  bool all_have_fds = true;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (children[i] == nullptr || !children[i]->running()) continue;
+    if (children[i]->handle_->ended_fd < 0) all_have_fds = false;
+    ended.push_back({children[i]->handle_->ended_fd, POLLIN, 0});
+    index.push_back(i);
+  }
+  if (ended.empty()) return std::nullopt;
+  if (all_have_fds) {
+    int ready;
+    do {
+      ready = poll(ended.data(), ended.size(), static_cast<int>(timeout.count()));
+    } while (ready < 0 && errno == EINTR);
+    for (std::size_t k = 0; ready > 0 && k < ended.size(); ++k) {
+      if (ended[k].revents != 0 && children[index[k]]->Reap(false)) {
+        return index[k];
+      }
+    }
+    if (ready != 0) {
+      // Ready but not yet reapable, or poll failed: the poll below decides.
+      timeout = std::chrono::milliseconds(0);
+    } else {
+      return std::nullopt;
+    }
+  }
   const auto until = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     bool any = false;
