@@ -19,6 +19,7 @@
 #include "platform/path_map.h"
 #include "platform/say.h"
 #include "platform/temp_stream.h"
+#include "platform/work_pool.h"
 
 namespace {
 
@@ -88,13 +89,36 @@ class Batch {
   void End(Running& running);
   void Record(std::size_t i);
 
+  // Waits for the removals of the finished jobs' copies. One that failed is
+  // said and logged; the job stays finished (the next start removes it).
+  void EndRemovals();
+
   const BatchSettings& s_;
   const std::vector<BatchJob>& jobs_;
   std::vector<JobOutcome> outcomes_;
   BatchLog log_;
   std::unique_ptr<BatchProgress> progress_;
   std::string started_;  // when, for the summary page
+  // A finished job's copy of INIT is removed beside the next jobs: its
+  // freed blocks can keep the disk busy for longer than a small job runs.
+  struct Removal {
+    std::string error;
+    std::shared_ptr<const platform::WorkPool::Job> done;
+  };
+  std::vector<std::unique_ptr<Removal>> removals_;
+  platform::WorkPool removers_;  // last: its threads end before the rest
 };
+
+void Batch::EndRemovals() {
+  for (const std::unique_ptr<Removal>& removal : removals_) {
+    removers_.Wait(*removal->done);
+    if (!removal->error.empty()) {
+      log_.Line(removal->error);
+      Say(removal->error);
+    }
+  }
+  removals_.clear();
+}
 
 bool Batch::NeedsRun(std::size_t i) {
   if (s_.preview) return true;
@@ -222,7 +246,17 @@ void Batch::End(Running& running) {
     if (running.state) {
       JobRecord record{JobDigest(job.tail), code, o.settings_changed,
                        o.wrong_entries, o.warnings, o.errors};
-      if (!running.state->Finish(record, &error)) o.how += "; " + error;
+      if (!running.state->Record(record, &error)) {
+        o.how += "; " + error;
+      } else {
+        auto removal = std::make_unique<Removal>();
+        removal->done = removers_.Add(
+            [state = *running.state, error = &removal->error] {
+              state.RemoveSavedCopy(error);
+              return platform::Error();
+            });
+        removals_.push_back(std::move(removal));
+      }
     }
   }
   if (s_.preview) {
@@ -318,6 +352,7 @@ int Batch::Run() {
     running_jobs.erase(running_jobs.begin() +
                        static_cast<std::ptrdiff_t>(*ended));
   }
+  EndRemovals();
   progress_->Finish();
   std::fputs(SummaryTable(jobs_, outcomes_).c_str(), stdout);
   std::fflush(stdout);

@@ -248,11 +248,19 @@ bool JobState::BeginOnCopy(const std::string& fresh, const std::string& digest,
 }
 
 bool JobState::Finish(const JobRecord& record, std::string* error) {
+  return Record(record, error) && RemoveSavedCopy(error);
+}
+
+bool JobState::Record(const JobRecord& record, std::string* error) {
   if (!Fs().WriteFileAtomic(done_, record.Text()).ok()) {
     *error = "cannot write " + done_;
     return false;
   }
   Fs().RemoveFile(started_);
+  return true;
+}
+
+bool JobState::RemoveSavedCopy(std::string* error) const {
   if (Exists(saved_) && !RemoveFolderTree(saved_)) {
     *error = "cannot remove " + saved_;
     return false;

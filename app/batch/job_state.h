@@ -65,6 +65,11 @@ class JobState {
 
   // The job has ended whole: its record replaces the marks and the copy.
   bool Finish(const JobRecord& record, std::string* error);
+  // Finish in two steps, the second of which may come later (removing a
+  // large copy waits on the disk): once recorded, a copy still there is
+  // taken away by Recover, never put back.
+  bool Record(const JobRecord& record, std::string* error);
+  bool RemoveSavedCopy(std::string* error) const;
 
   // The job was cut short (killed): INIT goes back to the copy, and the job
   // stays unfinished.
