@@ -219,8 +219,32 @@ Error CopyToNewFile(const CopyPlan& plan) {
   return error;
 }
 
+// Puts the complete file `temp` in the place of the file `target`; 0 or the
+// errno. Where the host can, the two names are swapped and the old file's
+// name then removed: a plain rename over an existing file makes ext4 write
+// the new file's data out at once (its guard for programs that never
+// sync), which the caller would wait for, file by file, while the one
+// swap leaves the writing to the host's own time. Either way the target
+// changes only once the new file is whole.
+int PutInPlace(const std::string& temp, const std::string& target) {
+#ifdef RENAME_EXCHANGE
+  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(),
+                RENAME_EXCHANGE) == 0) {
+    if (unlink(temp.c_str()) == 0) return 0;
+    const int e = errno;
+    // Swapped with something that is not a file (a folder made there
+    // meanwhile): it goes back.
+    renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(),
+              RENAME_EXCHANGE);
+    return e;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOENT) return errno;
+#endif
+  return rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
 // An existing file replaced whole: the copy is written beside it and
-// renamed over it, so it changes only once complete.
+// put in its place, so it changes only once complete.
 Error ReplaceFile(const CopyPlan& plan) {
   internal::PathCacheNote note(plan.target);
   std::string temp;
@@ -228,8 +252,8 @@ Error ReplaceFile(const CopyPlan& plan) {
   if (out < 0) return plan.Fail(errno);
   KeepOwner(out, plan.target_st);
   Error error = WriteNew(out, plan, 0600);
-  if (error.ok() && rename(temp.c_str(), plan.target.c_str()) != 0) {
-    error = plan.Fail(errno);
+  if (error.ok()) {
+    if (int e = PutInPlace(temp, plan.target); e != 0) error = plan.Fail(e);
   }
   if (!error.ok()) {
     unlink(temp.c_str());
