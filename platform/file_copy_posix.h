@@ -26,6 +26,12 @@ Error CopyMapped(const std::string& from, const std::string& to,
 // other. Nothing for a file with one name, a link or anything else.
 Error BreakLink(const std::string& host_path);
 
+// Removes the folder at host path `host_folder` and everything in it,
+// each entry by its name in its open folder (no path look-up per file);
+// links go themselves. 0, or the errno of the first failure (the walk
+// stops there, part of the tree gone).
+int RemoveFolderAndContents(const std::string& host_folder);
+
 // Folder part of a host path ("." for a bare name).
 std::string FolderOf(const std::string& path);
 

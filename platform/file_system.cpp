@@ -33,6 +33,10 @@ Error FileSystem::LinkFile(const std::string&, const std::string& to) {
   return Error(Error::kOther, to);  // no links: callers copy
 }
 
+Error FileSystem::RemoveFolderAndContents(const std::string& path) {
+  return Error(Error::kOther, path);  // callers remove file by file
+}
+
 FileSystem& Fs() { return g_current != nullptr ? *g_current : HostFileSystem(); }
 
 ScopedFileSystem::ScopedFileSystem(FileSystem& fs) : previous_(g_current) {

@@ -229,6 +229,15 @@ class FileSystem {
   // Removes one empty folder.
   virtual Error RemoveFolder(const std::string& path) = 0;
 
+  // Removes the folder `path` and everything in it where the host can do
+  // that without a look-up of each file's path (a tree of thousands of
+  // files costs a fraction of removing each by name). Links inside go
+  // themselves, never what they point at. Fails for anything but a folder
+  // (a link to one too), and where the host has no such way (the default:
+  // Error::kOther, nothing removed); after a failure part of the tree may
+  // be gone: callers then remove the rest file by file.
+  virtual Error RemoveFolderAndContents(const std::string& path);
+
   // Gives folder `to` the modification time of folder `from` (a copied
   // tree keeps its folders' times). Fails when either is no folder or the
   // time cannot be set.

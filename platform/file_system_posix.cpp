@@ -394,6 +394,13 @@ class PosixFileSystem : public FileSystem {
     return error;
   }
 
+  Error RemoveFolderAndContents(const std::string& path) override {
+    const std::string host = HostPath(path);
+    const int failed = posix_fs::RemoveFolderAndContents(host);
+    ForgetPathCache();
+    return failed == 0 ? Error() : PosixError(host, failed);
+  }
+
   Error CopyFolderTime(const std::string& from, const std::string& to) override {
     const std::string source = HostPath(from);
     const std::string target = HostPath(to);

@@ -228,7 +228,38 @@ TEST_F(FileSystemTest, AChangeThroughOneNameNeverReachesAnother) {
     ASSERT_EQ(stat(other.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.mode) << c.what;
     EXPECT_EQ(st.st_nlink, 1u) << c.what;
+    // Nothing of the replacement is left beside it.
+    EXPECT_EQ(Listing(tmp_ / (folder + "/init")), std::vector<std::string>{"a.ini"})
+        << c.what;
   }
+}
+
+// A whole tree goes at once: read-only files and folders in folders too;
+// a link inside goes itself, and what it points at stays. Only a folder
+// is taken: a link to one, a file or nothing is refused untouched.
+TEST_F(FileSystemTest, RemoveFolderAndContentsNeverFollowsALink) {
+  tmp_.Write("outside/keep.ini", "kept");
+  tmp_.Write("Tree/a.ini", "a");
+  tmp_.Write("Tree/Sub/Deeper/b.ini", "b");
+  tmp_.Write("Tree/Sub/c.ini", "c");
+  ASSERT_EQ(chmod((tmp_ / "Tree/Sub/c.ini").c_str(), 0444), 0);
+  ASSERT_EQ(mkdir((tmp_ / "Tree/Empty").c_str(), 0777), 0);
+  ASSERT_EQ(symlink((tmp_ / "outside").c_str(), (tmp_ / "Tree/Sub/to_folder").c_str()), 0);
+  ASSERT_EQ(symlink((tmp_ / "outside/keep.ini").c_str(),
+                    (tmp_ / "Tree/to_file").c_str()), 0);
+  ASSERT_EQ(symlink("Tree", (tmp_ / "link_to_tree").c_str()), 0);
+  ASSERT_EQ(Listing(tmp_ / "TREE").size(), 4u);  // cached, spelled otherwise
+
+  EXPECT_FALSE(fs_.RemoveFolderAndContents(tmp_ / "link_to_tree").ok());
+  EXPECT_FALSE(fs_.RemoveFolderAndContents(tmp_ / "Tree/a.ini").ok());
+  EXPECT_FALSE(fs_.RemoveFolderAndContents(tmp_ / "missing").ok());
+  EXPECT_EQ(Read(tmp_ / "Tree/Sub/Deeper/b.ini"), "b");
+
+  ASSERT_TRUE(fs_.RemoveFolderAndContents(tmp_ / "tree").ok());
+  EXPECT_EQ(fs_.GetAttributes(tmp_ / "Tree"), kInvalidAttributes);
+  EXPECT_EQ(fs_.GetAttributes(tmp_ / "TREE/a.ini"), kInvalidAttributes);
+  EXPECT_EQ(Read(tmp_ / "outside/keep.ini"), "kept");
+  EXPECT_EQ(Listing(tmp_ / "outside"), std::vector<std::string>{"keep.ini"});
 }
 
 TEST_F(FileSystemTest, LinkFileRefusesWhatItCannotLink) {

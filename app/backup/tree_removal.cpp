@@ -58,6 +58,9 @@ class TreeRemoval : public platform::FolderVisitor {
 
 bool RemoveTree(const std::string& folder) {
   if (IsLink(folder)) return Fs().RemoveFile(folder).ok();
+  // Where the host cannot, or stops part-way, what is left goes file by
+  // file (clearing read-only files first, as Windows needs).
+  if (Fs().RemoveFolderAndContents(folder).ok()) return true;
   TreeRemoval removal;
   platform::WalkFolder(Fs(), folder, platform::WalkSpelling::kFolderSeparator,
                        removal);
