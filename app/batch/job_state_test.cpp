@@ -130,6 +130,26 @@ TEST_F(JobStateTest, AJobCutShortAsItsEndWasRecordedStaysFinished) {
   EXPECT_EQ(Beside(), (std::vector<std::string>{"INIT", "inilifter-batch.done"}));
 }
 
+// Killed while the batch removed the copy of a recorded job (it does that
+// beside the next jobs): the copy goes, INIT stays converted.
+TEST_F(JobStateTest, ACopyLeftAfterTheRecordIsRemovedNotPutBack) {
+  std::string error;
+  {
+    JobState state(New());
+    ASSERT_TRUE(state.Begin("d1", &error)) << error;
+    Convert();
+    ASSERT_TRUE(state.Record({"d1", 0, 5, 0, 1, 0}, &error)) << error;
+    ASSERT_EQ(Beside(), (std::vector<std::string>{
+                            "INIT", "INIT.inilifter-batch-saved",
+                            "inilifter-batch.done"}));
+  }  // killed here
+  JobState again(New());
+  ASSERT_TRUE(again.Recover(&error)) << error;
+  EXPECT_TRUE(again.Finished("d1"));
+  EXPECT_EQ(Init("a.ini"), "[A]\r\nK=after\r\n");
+  EXPECT_EQ(Beside(), (std::vector<std::string>{"INIT", "inilifter-batch.done"}));
+}
+
 TEST_F(JobStateTest, AbandonPutsInitBackAndLeavesTheJobUnfinished) {
   JobState state(New());
   std::string error;
