@@ -85,13 +85,17 @@ one_after_another() {
   return $status
 }
 
+# Wall time into $scratch/FILE, and the processor time the command and
+# its children used (user + system) into $scratch/FILE.cpu.
 timed() {
-  local file="$1" round="$2" start stop; shift 2
-  start=$EPOCHREALTIME
-  "$@" || echo "a timed command failed: $*" >&2
-  stop=$EPOCHREALTIME
+  local file="$1" round="$2" status=0; shift 2
+  local TIMEFORMAT='%R %U %S'
+  { time "$@" >/dev/null 2>&1 || status=1; } 2>"$scratch/times"
+  if [ "$status" -ne 0 ]; then echo "a timed command failed: $*" >&2; fi
   if [ "$round" -gt 0 ]; then
-    awk -v a="$start" -v b="$stop" 'BEGIN { printf "%.4f\n", b - a }' >>"$scratch/$file"
+    set -- $(cat "$scratch/times")
+    echo "$1" >>"$scratch/$file"
+    awk -v u="$2" -v s="$3" 'BEGIN { printf "%.4f\n", u + s }' >>"$scratch/$file.cpu"
   fi
 }
 
@@ -133,5 +137,19 @@ for point in "examples 100" "files2000 20"; do
   awk -v name="$1" -v jobs="$2" -v serial="$(m "$1.serial")" -v batch="$(m "$1.batch")" 'BEGIN {
     printf "%-10s %3d jobs  one after another %7.3f s  batch %7.3f s  %.2fx (target <= 0.60x: %s)\n",
            name, jobs, serial, batch, batch / serial, batch / serial <= 0.60 ? "met" : "MISSED"
+  }'
+done
+# One after another already keeps more than one core busy where a run
+# works on many files: the same work on all cores cannot end sooner than
+# its processor time shared among them.
+echo "processor time (user + system, the program and its children):"
+for point in "examples 100" "files2000 20"; do
+  set -- $point
+  awk -v name="$1" -v cores="$(nproc)" -v serial="$(m "$1.serial")" -v batch="$(m "$1.batch")" \
+      -v serial_cpu="$(m "$1.serial.cpu")" -v batch_cpu="$(m "$1.batch.cpu")" 'BEGIN {
+    printf "%-10s one after another %7.3f s (%.2f cores busy)  batch %7.3f s (%.2f cores busy)\n",
+           name, serial_cpu, serial_cpu / serial, batch_cpu, batch_cpu / batch
+    printf "%-10s the least a batch of the same work takes on %d cores: %.2fx\n",
+           name, cores, serial_cpu / cores / serial
   }'
 done
