@@ -127,6 +127,26 @@ std::vector<bool> InOrder(const std::vector<std::size_t>& seq) {
   return kept;
 }
 
+// Whether two versions of a section hold the same lines in the same order
+// but for the values of keys spelled alike: the common case of a setting
+// carried over, where matching lines by position says what matching them
+// by identity would, without the table of identities for both.
+bool SameLinesOtherValues(const std::vector<SectionLine>& old_lines,
+                          const std::vector<SectionLine>& new_lines) {
+  if (old_lines.size() != new_lines.size()) return false;
+  for (std::size_t i = 0; i < old_lines.size(); ++i) {
+    const SectionLine& a = old_lines[i];
+    const SectionLine& b = new_lines[i];
+    if (a.entry != b.entry) return false;
+    if (a.entry && !a.key.empty()) {
+      if (a.key != b.key) return false;  // another key, or another case
+    } else if (!b.key.empty() || a.text != b.text) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Walks the differences of two versions in the order DiffIni lists them:
 // for each section out.Begin(name, change, old_name), out.Key(...) per
 // changed entry and out.Line(...) per changed other line, then
@@ -173,6 +193,19 @@ void Diff(const OldDoc& old_doc, const NewDoc& new_doc, Out& out) {
     if (old_lines == new_lines && !renamed) continue;
     out.Begin(name, renamed ? Change::kRenamed : Change::kChanged,
               renamed ? old_name->second : std::string_view());
+    if (SameLinesOtherValues(old_lines, new_lines)) {
+      // Every line where it was: only values changed, and each line's
+      // identity (its n) is the newer version's.
+      const Items new_items(new_lines);
+      for (std::size_t i = 0; i < new_lines.size(); ++i) {
+        const Item& item = new_items.list[i];
+        if (item.kind == Item::Kind::kKey && old_lines[i].text != item.text) {
+          tell(item, Change::kChanged, old_lines[i].text, item.text, {});
+        }
+      }
+      out.End(true);
+      continue;
+    }
     const Items old_items(old_lines);
     const Items new_items(new_lines);
     // Where each line kept in both stood before, in the newer order.

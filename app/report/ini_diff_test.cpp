@@ -69,6 +69,11 @@ TEST(DiffIni, SectionsAndKeysInFileOrder) {
        "[A] + line ; two\n[A] - line ; one\n", 0},
       {"a later entry of the same key", "[A]\r\nX=1\r\nX=2\r\n",
        "[A]\r\nX=1\r\nX=3\r\nX=4\r\n", "[A] X#2: 2 -> 3\n[A] + X#3 = 4\n", 2},
+      {"a later entry of the same key, each in its place",
+       "[A]\r\nX=1\r\nX=2\r\nY=1\r\n", "[A]\r\nX=1\r\nX=5\r\nY=1\r\n",
+       "[A] X#2: 2 -> 5\n", 1},
+      {"entries of one key in two cases, each in its place",
+       "[A]\r\nK=1\r\nk=2\r\n", "[A]\r\nK=1\r\nk=3\r\n", "[A] k#2: 2 -> 3\n", 1},
       {"a key spelled in another case", "[A]\r\nKEY=1\r\nB=2\r\n",
        "[A]\r\nKey=1\r\nB=2\r\n", "[A] Key (was KEY): 1 -> 1\n", 1},
       {"keys in another order: the fewest moves", "[A]\r\nX=1\r\nY=2\r\nZ=3\r\n",
@@ -94,6 +99,36 @@ TEST(DiffIni, SectionsAndKeysInFileOrder) {
     for (const SectionChange& section : diff) listed += section.keys.size();
     EXPECT_EQ(listed, c.settings) << "the count is what is listed";
     EXPECT_EQ(CountChangedSettings(c.before, c.after), c.settings);
+  }
+}
+
+// Lines in their places with only values changed are told apart by
+// position; every other section by each line's identity. A line only the
+// older version has sends a section the second way and adds just its
+// removal, so both ways must tell the rest alike: generated sections with
+// repeated keys, keys in two cases, comments and entries without a key.
+TEST(DiffIni, ValuesChangedInPlaceReadAsByIdentity) {
+  const char* const kLines[] = {"A=", "a=", "B=", "A=", "; note", "=", "C="};
+  unsigned seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::string before = "[S]\r\n";
+    std::string after = "[S]\r\n";
+    const unsigned lines = 1 + next() % 8;
+    for (unsigned i = 0; i < lines; ++i) {
+      const std::string line = kLines[next() % 7];
+      const bool entry = line.back() == '=';
+      const std::string value = std::to_string(next() % 3);
+      before += line + (entry ? value : "") + "\r\n";
+      after += line + (entry ? (next() % 2 ? value : value + "x") : "") + "\r\n";
+    }
+    SCOPED_TRACE(before + "--\n" + after);
+    const std::string in_place = Describe(DiffIni(before, after));
+    EXPECT_EQ(Describe(DiffIni(before + "; only before\r\n", after)),
+              in_place + "[S] - line ; only before\n");
   }
 }
 
