@@ -24,15 +24,18 @@ class LockFile {
   virtual Error Remove() = 0;
 };
 
-// Opens or creates the file at path text `path` and takes its lock without
-// waiting. On success *lock holds it until destroyed (closing the file) and
-// *text is what the file held before ("" for a new file). When another
-// holder, in this process or another, has it: Error::kSharingViolation and
-// *text is what the holder wrote. Never follows a link at `path`. A lock
-// taken on a file its holder removed meanwhile is let go and the file
-// opened afresh.
+enum class LockWait { kNo, kUntilFree };
+
+// Opens or creates the file at path text `path` and takes its lock, without
+// waiting unless `wait` says so. On success *lock holds it until destroyed
+// (closing the file) and *text is what the file held before ("" for a new
+// file). When another holder, in this process or another, has it and
+// `wait` is kNo: Error::kSharingViolation and *text is what the holder
+// wrote; with kUntilFree the call returns once the holder has let go.
+// Never follows a link at `path`. A lock taken on a file its holder removed
+// meanwhile is let go and the file opened afresh.
 Error TakeLockFile(const std::string& path, std::unique_ptr<LockFile>* lock,
-                   std::string* text);
+                   std::string* text, LockWait wait = LockWait::kNo);
 
 // What a lock file records of the process that holds it.
 long CurrentProcessId();

@@ -61,7 +61,7 @@ class PosixLockFile : public LockFile {
 }  // namespace
 
 Error TakeLockFile(const std::string& path, std::unique_ptr<LockFile>* lock,
-                   std::string* text) {
+                   std::string* text, LockWait wait) {
   lock->reset();
   text->clear();
   const std::string host = HostPath(path);
@@ -71,7 +71,11 @@ Error TakeLockFile(const std::string& path, std::unique_ptr<LockFile>* lock,
     int fd =
         open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) return PosixError(host, errno);
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int locked;
+    do {
+      locked = flock(fd, LOCK_EX | (wait == LockWait::kNo ? LOCK_NB : 0));
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
       int e = errno;
       *text = ReadAll(fd);
       close(fd);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #ifndef _WIN32
 #include <sys/wait.h>
@@ -49,6 +52,33 @@ TEST(RunLock, OneHolderAtATimeAndTheNextReadsWhatItWrote) {
   ASSERT_TRUE(second->Remove().ok());
   second.reset();
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A job waiting its turn gets the lock once the holder lets go, and not
+// before.
+TEST(RunLock, AWaitEndsWhenTheHolderLetsGo) {
+  TempDir tmp;
+  const std::string path = tmp / "turns";
+  std::unique_ptr<LockFile> first;
+  std::string text;
+  ASSERT_TRUE(TakeLockFile(path, &first, &text).ok());
+  ASSERT_TRUE(first->Write("first\n").ok());
+  std::atomic<bool> let_go{false};
+  bool let_go_before_taken = false;
+  Error waited;
+  std::string read;
+  std::thread waiter([&] {
+    std::unique_ptr<LockFile> second;
+    waited = TakeLockFile(path, &second, &read, platform::LockWait::kUntilFree);
+    let_go_before_taken = let_go.load();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  let_go = true;
+  first.reset();
+  waiter.join();
+  EXPECT_TRUE(waited.ok()) << waited.Reason();
+  EXPECT_TRUE(let_go_before_taken);
+  EXPECT_EQ(read, "first\n");
 }
 
 TEST(RunLock, AFolderThatIsNotThereIsAnError) {

@@ -69,7 +69,7 @@ class WindowsLockFile : public LockFile {
 }  // namespace
 
 Error TakeLockFile(const std::string& path, std::unique_ptr<LockFile>* lock,
-                   std::string* text) {
+                   std::string* text, LockWait wait) {
   lock->reset();
   text->clear();
   if (path.find('\0') != std::string::npos) {
@@ -101,8 +101,9 @@ Error TakeLockFile(const std::string& path, std::unique_ptr<LockFile>* lock,
     }
     OVERLAPPED at{};
     at.OffsetHigh = kLockedByteHigh;
-    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
-                    0, 1, 0, &at)) {
+    const DWORD how = LOCKFILE_EXCLUSIVE_LOCK |
+                      (wait == LockWait::kNo ? LOCKFILE_FAIL_IMMEDIATELY : 0);
+    if (!LockFileEx(file, how, 0, 1, 0, &at)) {
       code = GetLastError();
       *text = ReadAll(file);
       CloseHandle(file);

@@ -1,12 +1,10 @@
 #include "app/run/upgrade_app.h"
 
-#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,14 +39,11 @@ namespace {
 std::unique_ptr<platform::LockFile> WaitForTurn(const std::string& lock_file) {
   std::unique_ptr<platform::LockFile> lock;
   if (lock_file.empty()) return lock;
-  for (;;) {
-    std::string holder;
-    platform::Error taken = platform::TakeLockFile(lock_file, &lock, &holder);
-    if (taken.ok()) return lock;
-    if (taken.cause() != platform::Error::kSharingViolation) return nullptr;
-    // Another job holds it for the few files it opens: a short wait.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  // Another job holds it for the few files it opens: a short wait.
+  std::string holder;
+  platform::Error taken = platform::TakeLockFile(
+      lock_file, &lock, &holder, platform::LockWait::kUntilFree);
+  return taken.ok() ? std::move(lock) : nullptr;
 }
 
 constexpr const char* kRunLogName = "inilifter.log";
