@@ -33,6 +33,10 @@ Error FileSystem::LinkFile(const std::string&, const std::string& to) {
   return Error(Error::kOther, to);  // no links: callers copy
 }
 
+Error FileSystem::ReplaceFileWith(const std::string&, const std::string& to) {
+  return Error(Error::kOther, to);
+}
+
 Error FileSystem::RemoveFolderAndContents(const std::string& path) {
   return Error(Error::kOther, path);  // callers remove file by file
 }

@@ -215,6 +215,13 @@ class FileSystem {
   // file, and across volumes.
   virtual Error LinkFile(const std::string& from, const std::string& to);
 
+  // Puts the file `from` in the place of `to` in one step, replacing the
+  // file named `to` if there is one (a link there is replaced itself): a
+  // reader finds the old file or the whole new one, never a part. Both in
+  // one folder. Fails, changing nothing, for a folder at either name, and
+  // where the host has no such call (the default: Error::kOther).
+  virtual Error ReplaceFileWith(const std::string& from, const std::string& to);
+
   // Renames folder `from` to `to` in the same parent folder or another one
   // on the same volume. Fails, changing nothing, when `from` is no folder,
   // `to` already exists or the rename fails.

@@ -394,6 +394,30 @@ class PosixFileSystem : public FileSystem {
     return error;
   }
 
+  Error ReplaceFileWith(const std::string& from, const std::string& to) override {
+    const std::string source = HostPath(from);
+    const std::string target = HostPath(to);
+    struct stat st;
+    if (lstat(source.c_str(), &st) != 0) return PosixError(source, errno);
+    if (S_ISDIR(st.st_mode)) return PosixError(source, EISDIR);
+    struct stat replaced;
+    const bool plain = lstat(target.c_str(), &replaced) != 0
+                           ? errno == ENOENT
+                           : S_ISREG(replaced.st_mode);
+    internal::PathCacheNote gone(source);
+    internal::PathCacheNote made(target);
+    if (rename(source.c_str(), target.c_str()) != 0) {
+      return PosixError(target, errno);
+    }
+    if (plain) {
+      gone.Removed();
+      made.Created();
+    } else {
+      ForgetPathCache();  // a link or other entry became a file
+    }
+    return Error();
+  }
+
   Error RemoveFolderAndContents(const std::string& path) override {
     const std::string host = HostPath(path);
     const int failed = posix_fs::RemoveFolderAndContents(host);

@@ -234,6 +234,26 @@ TEST_F(FileSystemTest, AChangeThroughOneNameNeverReachesAnother) {
   }
 }
 
+TEST_F(FileSystemTest, ReplaceFileWithPutsTheWholeFileInPlace) {
+  tmp_.Write("r.json.partial", "new");
+  tmp_.Write("r.json", "old");
+  ASSERT_EQ(Listing(tmp_.path()).size(), 2u);  // cached: the rename keeps it true
+  ASSERT_TRUE(fs_.ReplaceFileWith(tmp_ / "r.json.partial", tmp_ / "R.JSON").ok());
+  EXPECT_EQ(Read(tmp_ / "r.json"), "new");
+  EXPECT_EQ(Listing(tmp_.path()), std::vector<std::string>{"r.json"});
+  tmp_.Write("s.partial", "made");
+  ASSERT_TRUE(fs_.ReplaceFileWith(tmp_ / "s.partial", tmp_ / "s.json").ok());
+  EXPECT_EQ(Read(tmp_ / "s.json"), "made");
+  // A folder at either name: refused, both as they were.
+  tmp_.Write("folder.json/inside.txt", "x");
+  tmp_.Write("t.partial", "t");
+  EXPECT_FALSE(fs_.ReplaceFileWith(tmp_ / "t.partial", tmp_ / "folder.json").ok());
+  EXPECT_EQ(Read(tmp_ / "t.partial"), "t");
+  EXPECT_EQ(Read(tmp_ / "folder.json/inside.txt"), "x");
+  EXPECT_FALSE(fs_.ReplaceFileWith(tmp_ / "folder.json", tmp_ / "t.partial").ok());
+  EXPECT_EQ(Read(tmp_ / "t.partial"), "t");
+}
+
 // A whole tree goes at once: read-only files and folders in folders too;
 // a link inside goes itself, and what it points at stays. Only a folder
 // is taken: a link to one, a file or nothing is refused untouched.

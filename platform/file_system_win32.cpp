@@ -513,6 +513,19 @@ class Win32FileSystem : public FileSystem {
     return Error();
   }
 
+  Error ReplaceFileWith(const std::string& from, const std::string& to) override {
+    if (HasNul(from)) return BadName(from);
+    if (HasNul(to)) return BadName(to);
+    DWORD attributes = GetFileAttributesA(from.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastError(from);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return WindowsError(from, ERROR_ACCESS_DENIED);
+    }
+    // A folder at `to` is refused by the move itself.
+    return Outcome(MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING),
+                   to);
+  }
+
   Error RenameFolder(const std::string& from, const std::string& to) override {
     if (HasNul(from)) return BadName(from);
     if (HasNul(to)) return BadName(to);

@@ -94,6 +94,25 @@ TEST_F(Win32FileSystemTest, ListsNamesTheCodePageLacksAsNotSpelledExactly) {
                         "\xEF\xBD\x92obcor.ini (not exactly)"}));
 }
 
+TEST_F(Win32FileSystemTest, ReplaceFileWithPutsTheWholeFileInPlace) {
+  tmp_.Write("r.json.partial", "new");
+  tmp_.Write("r.json", "old");
+  ASSERT_TRUE(fs_.ReplaceFileWith(P("r.json.partial"), P("r.json")).ok());
+  EXPECT_EQ(Contents("r.json"), "new");
+  EXPECT_EQ(fs_.GetAttributes(P("r.json.partial")), kInvalidAttributes);
+  tmp_.Write("s.partial", "made");
+  ASSERT_TRUE(fs_.ReplaceFileWith(P("s.partial"), P("s.json")).ok());
+  EXPECT_EQ(Contents("s.json"), "made");
+  // A folder at either name: refused, both as they were.
+  tmp_.Write("folder.json/inside.txt", "x");
+  tmp_.Write("t.partial", "t");
+  EXPECT_FALSE(fs_.ReplaceFileWith(P("t.partial"), P("folder.json")).ok());
+  EXPECT_EQ(Contents("t.partial"), "t");
+  EXPECT_EQ(Contents("folder.json/inside.txt"), "x");
+  EXPECT_FALSE(fs_.ReplaceFileWith(P("folder.json"), P("t.partial")).ok());
+  EXPECT_EQ(Contents("t.partial"), "t");
+}
+
 TEST_F(Win32FileSystemTest, ReadOnlyBitIsReadSetAndCleared) {
   tmp_.Write("a.ini", "a");
   EXPECT_EQ(fs_.GetAttributes(P("a.ini")) & kAttrReadOnly, 0u);

@@ -52,6 +52,19 @@ ReportForm FormOf(const std::string& file) {
   return IsTextReport(file) ? ReportForm::kText : ReportForm::kJson;
 }
 
+// A report is made under this name beside its file and takes the file's
+// place once whole: a run cut short (killed, the machine down) leaves an
+// earlier report as it was, never half a new one.
+std::string PartialReport(const std::string& file) { return file + ".partial"; }
+
+// Puts the whole report in its place, or takes away what was made of it.
+bool PlaceReport(platform::FileSystem& host, const std::string& file, bool ok) {
+  const std::string partial = PartialReport(file);
+  if (ok && host.ReplaceFileWith(partial, file).ok()) return true;
+  host.RemoveFile(partial);
+  return false;
+}
+
 bool WriteReport(platform::FileSystem& host, const std::string& file,
                  ConductedRun* run) {
   auto to = [](std::FILE* stream) {
@@ -64,14 +77,14 @@ bool WriteReport(platform::FileSystem& host, const std::string& file,
     return std::fflush(stdout) == 0 && ok;
   }
   std::FILE* out = nullptr;
-  if (!host.OpenExclusive(file, platform::OpenMode::kCreateOrEmpty, &out)
+  if (!host.OpenExclusive(PartialReport(file), platform::OpenMode::kCreateOrEmpty,
+                          &out)
            .ok()) {
     return false;
   }
   bool ok = run->files->Finish(run->report, to(out));
   ok = host.CloseExclusive(out).ok() && ok;
-  if (!ok) host.RemoveFile(file);  // no half a report
-  return ok;
+  return PlaceReport(host, file, ok);
 }
 
 // The report written into its file as the run compares: `stream` from
@@ -80,8 +93,7 @@ bool EndReport(platform::FileSystem& host, const std::string& file,
                std::FILE* stream, ConductedRun* run) {
   bool ok = run->files != nullptr && run->files->FinishInto(run->report);
   ok = host.CloseExclusive(stream).ok() && ok;
-  if (!ok) host.RemoveFile(file);  // no half a report
-  return ok;
+  return PlaceReport(host, file, ok);
 }
 
 // The command as a lock file records it.
@@ -135,7 +147,7 @@ int RunProgram(const ProgramOptions& options, const std::string& app_name,
   std::FILE* report_stream = nullptr;
   if (request.report && *request.report != ReportForm::kText) {
     request.open_report_stream = [&]() -> std::FILE* {
-      if (!host.OpenExclusive(options.report,
+      if (!host.OpenExclusive(PartialReport(options.report),
                               platform::OpenMode::kCreateOrEmpty, &report_stream)
                .ok()) {
         report_stream = nullptr;

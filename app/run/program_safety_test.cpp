@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -204,6 +206,33 @@ TEST_F(ProgramSafety, RefusedCommandsSayWhyAndChangeNothing) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_TRUE(Snapshot(dir_.path()) == before);
   }
+}
+
+// A report is made beside its file and takes its place once whole: what a
+// run cut short left goes, and where the report cannot take its place the
+// earlier one stays and nothing of the new one is left.
+TEST_F(ProgramSafety, AReportTakesItsPlaceOnlyWhenWhole) {
+  const fs::path report = dir_ / "r.json";
+  const fs::path partial = dir_ / "r.json.partial";
+  {
+    std::ofstream(report) << "{\"the earlier report\": true}";
+    std::ofstream(partial) << "{\"files\": [";  // a run cut short
+  }
+  Result run = Run({"--report", report.string(), kTail});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(fs::exists(partial));
+  std::ifstream in(report);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find("\"settings_changed\""), std::string::npos) << text;
+
+  const std::string folder = dir_ / "folder.json";
+  fs::create_directory(folder);
+  Result refused = Run({"--report", folder, kTail});
+  EXPECT_EQ(refused.status, 255);
+  EXPECT_NE(refused.err.find("cannot write the report"), std::string::npos)
+      << refused.err;
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_FALSE(fs::exists(folder + ".partial"));
 }
 
 // A report over a file of the run would replace what the run wrote (or
