@@ -213,7 +213,7 @@ TEST_F(ProgramSafety, RefusedCommandsSayWhyAndChangeNothing) {
 // earlier one stays and nothing of the new one is left.
 TEST_F(ProgramSafety, AReportTakesItsPlaceOnlyWhenWhole) {
   const fs::path report = dir_ / "r.json";
-  const fs::path partial = dir_ / "r.json.partial";
+  const fs::path partial = dir_ / "r.json.inilifter-partial";
   {
     std::ofstream(report) << "{\"the earlier report\": true}";
     std::ofstream(partial) << "{\"files\": [";  // a run cut short
@@ -232,7 +232,7 @@ TEST_F(ProgramSafety, AReportTakesItsPlaceOnlyWhenWhole) {
   EXPECT_NE(refused.err.find("cannot write the report"), std::string::npos)
       << refused.err;
   EXPECT_TRUE(fs::is_directory(folder));
-  EXPECT_FALSE(fs::exists(folder + ".partial"));
+  EXPECT_FALSE(fs::exists(folder + ".inilifter-partial"));
 }
 
 // A report over a file of the run would replace what the run wrote (or
