@@ -6,7 +6,9 @@
 #   - no backup that differs from the folder it was made of carries a
 #     backup's name, and a partial backup is never restored;
 #   - the next start says the run was cut off, and a rerun (a run, or an
-#     undo after a killed undo) ends with the folder it should.
+#     undo after a killed undo) ends with the folder it should;
+#   - a report the killed run was writing over an earlier one is the
+#     earlier one or a whole new one.
 #
 #   scripts/kill-test.sh BUILD_DIR [TRIES] [FILES]
 #
@@ -77,6 +79,11 @@ backups_whole() {
   done
 }
 
+# Whether a file is a whole JSON document.
+whole_json() {
+  python3 -c 'import json, sys; json.load(open(sys.argv[1], "rb"))' "$1" 2>/dev/null
+}
+
 lost=0
 kept=0
 declare -A kinds_kept kinds_tried
@@ -108,9 +115,15 @@ for ((i = 0; i < tries; i++)); do
        ;;
     2) name=run
        fresh
-       run_killed "$tail"
-       run "$tail"
-       [ "$(digest "$new/INIT")" = "$after" ] || problem="the rerun did not give the converted folder"
+       # With a report over an earlier one: after the kill it is the earlier
+       # one or a whole new one, never part of one.
+       echo '{"earlier": true}' >"$work/report.json"
+       run_killed --report "$work/report.json" "$tail"
+       whole_json "$work/report.json" || problem="the report is neither the earlier one nor whole"
+       run --report "$work/report.json" "$tail"
+       [ "$(digest "$new/INIT")" = "$after" ] || problem="$problem; the rerun did not give the converted folder"
+       whole_json "$work/report.json" && [ ! -e "$work/report.json.inilifter-partial" ] ||
+         problem="$problem; the rerun's report is not whole"
        ;;
   esac
   [ "$(digest "$old")" = "$old_digest" ] || problem="$problem; the old installation changed"
