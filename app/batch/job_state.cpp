@@ -247,10 +247,6 @@ bool JobState::BeginOnCopy(const std::string& fresh, const std::string& digest,
   return true;
 }
 
-bool JobState::Finish(const JobRecord& record, std::string* error) {
-  return Record(record, error) && RemoveSavedCopy(error);
-}
-
 bool JobState::Record(const JobRecord& record, std::string* error) {
   if (!Fs().WriteFileAtomic(done_, record.Text()).ok()) {
     *error = "cannot write " + done_;

@@ -63,11 +63,10 @@ class JobState {
                    std::string* error);
   bool MarksInside() const { return marks_inside_; }
 
-  // The job has ended whole: its record replaces the marks and the copy.
-  bool Finish(const JobRecord& record, std::string* error);
-  // Finish in two steps, the second of which may come later (removing a
-  // large copy waits on the disk): once recorded, a copy still there is
-  // taken away by Recover, never put back.
+  // The job has ended whole: its record replaces the marks, then the copy
+  // goes, which may come later (removing a large copy waits on the disk).
+  // Once recorded, a copy still there is taken away by Recover, never put
+  // back.
   bool Record(const JobRecord& record, std::string* error);
   bool RemoveSavedCopy(std::string* error) const;
 

@@ -74,7 +74,9 @@ TEST_F(JobStateTest, AFinishedJobIsKnownByItsDigestAndLeavesNoCopy) {
   EXPECT_FALSE(state.Finished("d1"));
   ASSERT_TRUE(state.Begin("d1", &error)) << error;
   Convert();
-  ASSERT_TRUE(state.Finish({"d1", 0, 5, 0, 1, 0}, &error)) << error;
+  ASSERT_TRUE(state.Record({"d1", 0, 5, 0, 1, 0}, &error) &&
+              state.RemoveSavedCopy(&error))
+      << error;
   std::optional<JobRecord> record = JobState(New()).Finished("d1");
   ASSERT_TRUE(record);
   EXPECT_EQ(record->settings_changed, 5);
@@ -165,7 +167,8 @@ TEST_F(JobStateTest, BeginForgetsAnEarlierOutcome) {
   JobState state(New());
   std::string error;
   ASSERT_TRUE(state.Begin("d1", &error));
-  ASSERT_TRUE(state.Finish({"d1", 0, 1, 0, 0, 0}, &error));
+  ASSERT_TRUE(state.Record({"d1", 0, 1, 0, 0, 0}, &error) &&
+              state.RemoveSavedCopy(&error));
   ASSERT_TRUE(state.Begin("d1", &error));
   EXPECT_FALSE(state.Finished("d1"));  // running again: not finished
 }
@@ -214,7 +217,9 @@ class MadeCopyTest : public ::testing::Test {
     Begin();
     Convert();
     std::string error;
-    ASSERT_TRUE(JobState(job_.new_installation).Finish({"d1", 0, 5, 0, 1, 0}, &error))
+    JobState state(job_.new_installation);
+    ASSERT_TRUE(state.Record({"d1", 0, 5, 0, 1, 0}, &error) &&
+                state.RemoveSavedCopy(&error))
         << error;
   }
   // What the batch's next start does before it runs the job.
