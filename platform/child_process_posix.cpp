@@ -30,17 +30,15 @@ struct ChildProcess::Handle {
 
 namespace {
 
+// Close-on-exec as pidfd_open makes it: later children never hold it.
 int OpenEndedFd(pid_t pid) {
 #ifdef SYS_pidfd_open
-  long fd = syscall(SYS_pidfd_open, pid, 0);
-  if (fd >= 0) {
-    fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
-    return static_cast<int>(fd);
-  }
+  const long fd = syscall(SYS_pidfd_open, pid, 0);
+  return fd >= 0 ? static_cast<int>(fd) : -1;
 #else
   (void)pid;
-#endif
   return -1;
+#endif
 }
 
 }  // namespace

@@ -179,7 +179,8 @@ std::unique_ptr<Running> Batch::Start(std::size_t i) {
   std::string error;
   if (!s_.preview) {
     // The marks and copies lie beside INIT: its folder is checked once.
-    platform::FolderMappingPin pin(WithoutTrailingSeparators(job.new_installation) + "\\");
+    platform::FolderMappingPin pin(
+        WithoutTrailingSeparators(job.new_installation) + "\\");
     running->state.emplace(job.new_installation);
     JobState& state = *running->state;
     // A copy the batch makes is its own way back: no copy of its INIT.

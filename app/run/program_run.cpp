@@ -55,7 +55,9 @@ ReportForm FormOf(const std::string& file) {
 // A report is made under this name beside its file and takes the file's
 // place once whole: a run cut short (killed, the machine down) leaves an
 // earlier report as it was, never half a new one.
-std::string PartialReport(const std::string& file) { return file + ".inilifter-partial"; }
+std::string PartialReport(const std::string& file) {
+  return file + ".inilifter-partial";
+}
 
 // Puts the whole report in its place, or takes away what was made of it.
 bool PlaceReport(platform::FileSystem& host, const std::string& file, bool ok) {
