@@ -82,11 +82,8 @@ struct Items {
     }
   }
 
-  const Item* Find(const Item& item) const {
-    const std::uint32_t at = slots[Slot(item)];
-    return at == kEmpty ? nullptr : &list[at];
-  }
-  std::size_t IndexOf(const Item& item) const { return slots[Slot(item)]; }
+  // Where in `list` the line of `item`'s identity is, or kEmpty.
+  std::uint32_t IndexOf(const Item& item) const { return slots[Slot(item)]; }
 
   // Where `item` is, or the empty slot it would take.
   std::size_t Slot(const Item& item) const {
@@ -208,19 +205,23 @@ void Diff(const OldDoc& old_doc, const NewDoc& new_doc, Out& out) {
     }
     const Items old_items(old_lines);
     const Items new_items(new_lines);
-    // Where each line kept in both stood before, in the newer order.
+    // Where each newer line stood before (each looked up once), and of
+    // those kept in both, their older places in the newer order.
+    std::vector<std::uint32_t> old_index(new_items.list.size());
     std::vector<std::size_t> old_at;
-    for (const Item& item : new_items.list) {
-      if (old_items.Find(item) != nullptr) old_at.push_back(old_items.IndexOf(item));
+    for (std::size_t i = 0; i < new_items.list.size(); ++i) {
+      old_index[i] = old_items.IndexOf(new_items.list[i]);
+      if (old_index[i] != Items::kEmpty) old_at.push_back(old_index[i]);
     }
     const std::vector<bool> in_order = InOrder(old_at);
     std::size_t kept = 0;
-    for (const Item& item : new_items.list) {
-      const Item* old_item = old_items.Find(item);
-      if (old_item == nullptr) {
+    for (std::size_t i = 0; i < new_items.list.size(); ++i) {
+      const Item& item = new_items.list[i];
+      if (old_index[i] == Items::kEmpty) {
         tell(item, Change::kAdded, {}, item.text, {});
         continue;
       }
+      const Item* old_item = &old_items.list[old_index[i]];
       const bool moved = !in_order[kept++];
       if (item.kind == Item::Kind::kKey && old_item->name != item.name) {
         tell(item, Change::kRenamed, old_item->text, item.text, old_item->name);
@@ -231,7 +232,7 @@ void Diff(const OldDoc& old_doc, const NewDoc& new_doc, Out& out) {
       }
     }
     for (const Item& item : old_items.list) {
-      if (new_items.Find(item) == nullptr) {
+      if (new_items.IndexOf(item) == Items::kEmpty) {
         tell(item, Change::kRemoved, item.text, {}, {});
       }
     }
