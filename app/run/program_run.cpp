@@ -184,7 +184,7 @@ int RunProgram(const ProgramOptions& options, const std::string& app_name,
     exit_code = -1;
   }
   for (const std::string& line : SummaryLines(run.summary)) Say(line);
-  if (!options.report.empty() && options.report != "-" && exit_code == result) {
+  if (!options.report.empty() && options.report != "-" && report_written) {
     Say("report: " + options.report);
   }
   return exit_code;

@@ -225,6 +225,16 @@ TEST_F(ProgramSafety, AReportTakesItsPlaceOnlyWhenWhole) {
   std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(text.find("\"settings_changed\""), std::string::npos) << text;
 
+  // A report that cannot take its place is never named as written, after
+  // a failed run too.
+  fs::remove(C("ZTC_OLDINST/INIT/PROGRESS.INI"));
+  fs::create_directory(dir_ / "failed.json.inilifter-partial");
+  Result failed = Run({"--report", dir_ / "failed.json", kTail});
+  EXPECT_EQ(failed.status, 255);
+  EXPECT_NE(failed.err.find("cannot write the report"), std::string::npos)
+      << failed.err;
+  EXPECT_EQ(failed.err.find("report: "), std::string::npos) << failed.err;
+
   const std::string folder = dir_ / "folder.json";
   fs::create_directory(folder);
   Result refused = Run({"--report", folder, kTail});
