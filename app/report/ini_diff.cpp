@@ -65,11 +65,18 @@ struct Items {
     while (size < lines.size() * 2) size *= 2;
     slots.assign(size, kEmpty);
     for (const SectionLine& line : lines) {
-      Item item{Item::Kind::kOther, line.text, {}, 1};
+      // Built in place: assigning a whole Item on top of another made the
+      // loop stall on its own stores.
+      Item& item = list.emplace_back();
+      item.n = 1;
       if (line.entry && !line.key.empty()) {
-        item = {Item::Kind::kKey, line.key, line.text, 1};
-      } else if (line.entry) {
-        item = {Item::Kind::kKeyless, line.text, line.text, 1};
+        item.kind = Item::Kind::kKey;
+        item.name = line.key;
+        item.text = line.text;
+      } else {
+        item.kind = line.entry ? Item::Kind::kKeyless : Item::Kind::kOther;
+        item.name = line.text;
+        if (line.entry) item.text = line.text;
       }
       // A later line of the same identity is its next copy: n counts on.
       std::size_t slot = Slot(item);
@@ -77,8 +84,7 @@ struct Items {
         ++item.n;
         slot = Slot(item);
       }
-      slots[slot] = static_cast<std::uint32_t>(list.size());
-      list.push_back(item);
+      slots[slot] = static_cast<std::uint32_t>(list.size() - 1);
     }
   }
 
