@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "app/report/html_report.h"
 
@@ -12,13 +14,44 @@ using Json = nlohmann::ordered_json;
 
 // Bytes the JSON library writes as they stand: printable ASCII but for the
 // two it escapes.
+constexpr auto kPlainByte = [] {
+  std::array<bool, 256> plain{};
+  for (int byte = 0x20; byte <= 0x7F; ++byte) plain[byte] = true;
+  plain['"'] = plain['\\'] = false;
+  return plain;
+}();
+
 bool PlainJson(std::string_view text) {
   for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte > 0x7F || byte == '"' || byte == '\\') return false;
+    if (!kPlainByte[static_cast<unsigned char>(c)]) return false;
   }
   return true;
 }
+
+// Pieces of text appended to a string in one growth: a report writes
+// millions of small pieces, and growing the string for each cost more than
+// copying them.
+class Pieces {
+ public:
+  void Add(std::string_view piece) {
+    pieces_[count_++] = piece;
+    size_ += piece.size();
+  }
+  void AppendTo(std::string* out) const {
+    const std::size_t at = out->size();
+    out->resize(at + size_);
+    char* to = out->data() + at;
+    for (std::size_t i = 0; i < count_; ++i) {
+      std::memcpy(to, pieces_[i].data(), pieces_[i].size());
+      to += pieces_[i].size();
+    }
+  }
+
+ private:
+  std::array<std::string_view, 24> pieces_;
+  std::size_t count_ = 0;
+  std::size_t size_ = 0;
+};
 
 // A value as the text report shows it: an empty one must still be seen.
 std::string_view Shown(std::string_view value) {
@@ -188,6 +221,54 @@ void EntryWriter::Key(const KeyChangeView& key) {
 }
 
 void EntryWriter::JsonKey(const KeyChangeView& key) {
+  const bool has_old = key.change != Change::kAdded;
+  const bool has_new = key.change != Change::kRemoved;
+  const bool renamed = key.change == Change::kRenamed;
+  if (!PlainJson(key.key) || (has_old && !PlainJson(key.old_value)) ||
+      (has_new && !PlainJson(key.new_value)) ||
+      (renamed && !PlainJson(key.old_key))) {
+    JsonKeyEscaped(key);
+    return;
+  }
+  // The common case, strings that need no escape: the whole object in one
+  // growth of the entry, its quotes inside the pieces around each string.
+  const bool compact = Compact();
+  Pieces out;
+  if (!any_key_) {
+    out.Add(compact ? "{\"key\":\"" : "\n        {\"key\": \"");
+  } else {
+    out.Add(compact ? ",{\"key\":\"" : ",\n        {\"key\": \"");
+  }
+  out.Add(key.key);
+  out.Add(compact ? "\",\"change\":\"" : "\", \"change\": \"");
+  out.Add(ChangeName(key.change));
+  out.Add("\"");
+  char entry[16];
+  if (key.entry != 1) {
+    out.Add(compact ? ",\"entry\":" : ", \"entry\": ");
+    const int size = std::snprintf(entry, sizeof entry, "%d", key.entry);
+    out.Add(std::string_view(entry, static_cast<std::size_t>(size)));
+  }
+  if (renamed) {
+    out.Add(compact ? ",\"old_key\":\"" : ", \"old_key\": \"");
+    out.Add(key.old_key);
+    out.Add("\"");
+  }
+  if (has_old) {
+    out.Add(compact ? ",\"old\":\"" : ", \"old\": \"");
+    out.Add(key.old_value);
+    out.Add("\"");
+  }
+  if (has_new) {
+    out.Add(compact ? ",\"new\":\"" : ", \"new\": \"");
+    out.Add(key.new_value);
+    out.Add("\"");
+  }
+  out.Add("}");
+  out.AppendTo(&json_);
+}
+
+void EntryWriter::JsonKeyEscaped(const KeyChangeView& key) {
   JsonObject(!any_key_, 8, "key");
   AppendJsonString(key.key, &json_);
   JsonField("change");

@@ -85,6 +85,8 @@ class EntryWriter : public DiffSink {
   void JsonSection(std::string_view name, Change change,
                    std::string_view old_name);
   void JsonKey(const KeyChangeView& key);
+  // The same, through the JSON library's escapes.
+  void JsonKeyEscaped(const KeyChangeView& key);
   void JsonLinesAndClose();
   void TextKey(const KeyChangeView& key);
 
