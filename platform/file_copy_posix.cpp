@@ -219,30 +219,6 @@ Error CopyToNewFile(const CopyPlan& plan) {
   return error;
 }
 
-// Puts the complete file `temp` in the place of the file `target`; 0 or the
-// errno. Where the host can, the two names are swapped and the old file's
-// name then removed: a plain rename over an existing file makes ext4 write
-// the new file's data out at once (its guard for programs that never
-// sync), which the caller would wait for, file by file, while the one
-// swap leaves the writing to the host's own time. Either way the target
-// changes only once the new file is whole.
-int PutInPlace(const std::string& temp, const std::string& target) {
-#ifdef RENAME_EXCHANGE
-  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(),
-                RENAME_EXCHANGE) == 0) {
-    if (unlink(temp.c_str()) == 0) return 0;
-    const int e = errno;
-    // Swapped with something that is not a file (a folder made there
-    // meanwhile): it goes back.
-    renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(),
-              RENAME_EXCHANGE);
-    return e;
-  }
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOENT) return errno;
-#endif
-  return rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
-}
-
 // An existing file replaced whole: the copy is written beside it and
 // put in its place, so it changes only once complete.
 Error ReplaceFile(const CopyPlan& plan) {
@@ -419,6 +395,29 @@ Error CopyHostFile(const std::string& source, std::string target,
 }
 
 }  // namespace
+
+// Where the host can, the two names are swapped and the old file's
+// name then removed: a plain rename over an existing file makes ext4 write
+// the new file's data out at once (its guard for programs that never
+// sync), which the caller would wait for, file by file, while the one
+// swap leaves the writing to the host's own time. Either way the target
+// changes only once the new file is whole.
+int PutInPlace(const std::string& temp, const std::string& target) {
+#ifdef RENAME_EXCHANGE
+  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(),
+                RENAME_EXCHANGE) == 0) {
+    if (unlink(temp.c_str()) == 0) return 0;
+    const int e = errno;
+    // Swapped with something that is not a file (a folder made there
+    // meanwhile): it goes back.
+    renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(),
+              RENAME_EXCHANGE);
+    return e;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOENT) return errno;
+#endif
+  return rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
 
 Error BreakLink(const std::string& host_path) {
   struct stat st;

@@ -32,6 +32,10 @@ Error BreakLink(const std::string& host_path);
 // stops there, part of the tree gone).
 int RemoveFolderAndContents(const std::string& host_folder);
 
+// Puts the complete file at host path `temp` in the place of the file at
+// `target` (or where none is); 0 or the errno.
+int PutInPlace(const std::string& temp, const std::string& target);
+
 // Folder part of a host path ("." for a bare name).
 std::string FolderOf(const std::string& path);
 

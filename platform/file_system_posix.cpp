@@ -406,8 +406,10 @@ class PosixFileSystem : public FileSystem {
                            : S_ISREG(replaced.st_mode);
     internal::PathCacheNote gone(source);
     internal::PathCacheNote made(target);
-    if (rename(source.c_str(), target.c_str()) != 0) {
-      return PosixError(target, errno);
+    // Swapped in, not renamed over: a report of hundreds of megabytes
+    // would otherwise be written out to the disk before the rename ends.
+    if (int e = posix_fs::PutInPlace(source, target); e != 0) {
+      return PosixError(target, e);
     }
     if (plain) {
       gone.Removed();
