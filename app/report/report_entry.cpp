@@ -34,23 +34,21 @@ bool PlainJson(std::string_view text) {
 class Pieces {
  public:
   void Add(std::string_view piece) {
-    pieces_[count_++] = piece;
-    size_ += piece.size();
+    data_[count_] = piece.data();
+    size_[count_++] = piece.size();
+    total_ += piece.size();
   }
   void AppendTo(std::string* out) const {
-    const std::size_t at = out->size();
-    out->resize(at + size_);
-    char* to = out->data() + at;
-    for (std::size_t i = 0; i < count_; ++i) {
-      std::memcpy(to, pieces_[i].data(), pieces_[i].size());
-      to += pieces_[i].size();
-    }
+    out->reserve(out->size() + total_);  // grows by doubling, as appends do
+    for (std::size_t i = 0; i < count_; ++i) out->append(data_[i], size_[i]);
   }
 
  private:
-  std::array<std::string_view, 24> pieces_;
+  // Left uninitialised: clearing them cost more than the copies.
+  const char* data_[24];
+  std::size_t size_[24];
   std::size_t count_ = 0;
-  std::size_t size_ = 0;
+  std::size_t total_ = 0;
 };
 
 // A value as the text report shows it: an empty one must still be seen.
