@@ -123,9 +123,11 @@ class Comparisons {
 
  private:
   static constexpr std::size_t kGroup = 16;
-  // Enough to keep every worker busy while the front group finishes; an
-  // entry may hold megabytes of text.
-  static constexpr std::size_t kWindow = 4;
+  // Enough to keep every worker busy while a slow front group (one file of
+  // a hundred thousand settings) finishes: with 4, the workers often sat
+  // idle behind it. Most entries are tens of kilobytes; one may hold
+  // megabytes.
+  static constexpr std::size_t kWindow = 16;
   struct File {
     std::string path_text;
     std::string relative;
