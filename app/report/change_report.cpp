@@ -105,8 +105,11 @@ ReportEntry CompareAndRender(ReportForm form, bool carry_changes,
 
 // Entries being made on workers, taken in walk order: files go to the
 // workers a group at a time (a job per file cost more in handing over than
-// a small file's comparison), and at most `kWindow` groups wait, so memory
-// stays bounded however large the folder.
+// a small file's comparison). Groups finished behind an unfinished one wait
+// while the bytes of their entries stay within a bound, so memory stays
+// bounded however large the folder, and a slow group (one file of a hundred
+// thousand settings takes tens of milliseconds) does not leave the other
+// workers idle.
 class Comparisons {
  public:
   explicit Comparisons(ReportWriter* writer) : writer_(*writer) {}
@@ -123,48 +126,63 @@ class Comparisons {
 
  private:
   static constexpr std::size_t kGroup = 16;
-  // Enough to keep every worker busy while a slow front group (one file of
-  // a hundred thousand settings) finishes: with 4, the workers often sat
-  // idle behind it. Most entries are tens of kilobytes; one may hold
-  // megabytes.
-  static constexpr std::size_t kWindow = 16;
+  // Bytes of finished entries that may wait, and groups in all: more of
+  // either let the workers run ahead of the file being written, but each
+  // group in flight holds its files' comparison, and 256 groups took the
+  // report of 20,000 files past 100 MB.
+  static constexpr std::size_t kWaitingBytes = 4 << 20;
+  static constexpr std::size_t kMostGroups = 64;
   struct File {
     std::string path_text;
     std::string relative;
     std::shared_ptr<const FileState> before;
   };
+  struct Group {
+    std::vector<ReportEntry> entries;
+    std::size_t bytes = 0;  // of the entries' texts, once the job has run
+  };
   struct Pending {
     std::shared_ptr<const platform::WorkPool::Job> job;
-    std::shared_ptr<std::vector<ReportEntry>> entries;
+    std::shared_ptr<Group> group;
   };
 
   void Submit() {
     if (group_.empty()) return;
     auto files = std::make_shared<std::vector<File>>(std::move(group_));
     group_.clear();
-    auto entries = std::make_shared<std::vector<ReportEntry>>();
+    auto group = std::make_shared<Group>();
     const ReportForm form = writer_.form();
     const ReportWriter* writer = &writer_;
     auto job = workers_.Add([=] {
-      entries->reserve(files->size());
+      group->entries.reserve(files->size());
       for (File& file : *files) {
-        entries->push_back(CompareAndRender(form, writer->carries_changes(),
-                                            file.path_text, file.relative,
-                                            file.before.get()));
+        ReportEntry& entry = group->entries.emplace_back(
+            CompareAndRender(form, writer->carries_changes(), file.path_text,
+                             file.relative, file.before.get()));
+        group->bytes += entry.text.size() + entry.brief.size();
         file.before.reset();  // what was kept of it goes now
       }
       return platform::Error();
     });
-    pending_.push_back({std::move(job), std::move(entries)});
+    pending_.push_back({std::move(job), std::move(group)});
     while (!pending_.empty() &&
-           (pending_.size() > kWindow || workers_.Done(*pending_.front().job))) {
+           (workers_.Done(*pending_.front().job) || TooMuchWaits())) {
       TakeFront();
     }
   }
 
+  bool TooMuchWaits() {
+    if (pending_.size() > kMostGroups) return true;
+    std::size_t bytes = 0;
+    for (const Pending& pending : pending_) {
+      if (workers_.Done(*pending.job)) bytes += pending.group->bytes;
+    }
+    return bytes > kWaitingBytes;
+  }
+
   void TakeFront() {
     workers_.Wait(*pending_.front().job);
-    for (ReportEntry& entry : *pending_.front().entries) {
+    for (ReportEntry& entry : pending_.front().group->entries) {
       writer_.Add(std::move(entry));
     }
     pending_.pop_front();
