@@ -15,6 +15,7 @@
 #include "app/report/report_schema_check.h"
 #include "platform/file_system.h"
 #include "platform/testing/temp_dir.h"
+#include "platform/work_pool.h"
 #include "platform/write_recorder.h"
 
 namespace {
@@ -211,6 +212,60 @@ TEST(ChangeReport, EachFileAgainstItsStateBeforeItsFirstWrite) {
     EXPECT_EQ(Keys(files[c.name]), c.keys);
   }
   EXPECT_EQ(report["totals"]["settings_changed"], 4);
+}
+
+// Files are compared on workers a group at a time and finish out of order
+// (a slow file first holds back everything behind it, past the bytes that
+// may wait): the report still lists every file in folder order, the same
+// as one thread makes it.
+TEST(ChangeReport, ManyFilesOnManyWorkersComeOutInFolderOrder) {
+  TempDir tmp;
+  auto settings = [](int file, int keys, const char* value) {
+    std::string text = "[S" + std::to_string(file) + "]\r\n";
+    for (int k = 0; k < keys; ++k) {
+      text += "KEY_" + std::to_string(k) + "=" + value + std::to_string(k) + "\r\n";
+    }
+    return text;
+  };
+  // Enough files for well over the groups that may wait, and entries
+  // enough for over the bytes that may.
+  const int kFiles = 1400;
+  std::vector<std::string> names;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%02d/%05d.ini", i / 100, i);
+    names.push_back(name);
+    const int keys = i == 0 ? 6000 : 40;
+    tmp.Write(std::string("INIT/") + name, settings(i, keys, "old"));
+    tmp.Write(std::string("old/") + name, settings(i, keys, "new"));
+  }
+  const std::string init = tmp / "INIT";
+  platform::WriteRecorder recorder(platform::HostFileSystem(), init, true);
+  for (const std::string& name : names) {
+    ASSERT_TRUE(recorder.ClearReadOnlyAndCopy(tmp / ("old/" + name), init + "/" + name).ok());
+  }
+  ChangeReport head = Head("C:\\ZTC\\ROBOTER\\INIT");
+  std::map<unsigned, std::string> reports;
+  for (unsigned threads : {1u, 4u}) {
+    platform::ScopedWorkThreads scoped_threads(threads);
+    platform::ScopedFileSystem scope(platform::HostFileSystem());
+    auto written = recorder.Written();
+    ReportWriter writer(ReportForm::kJson);
+    CompareInitFolder(init, &written, &writer);
+    // Not through the schema check of Report: its validator takes many
+    // seconds over a report this long, and checks nothing of the order.
+    ASSERT_TRUE(writer.Finish(head, [&](std::string_view piece) {
+      reports[threads] += piece;
+      return true;
+    }));
+  }
+  EXPECT_TRUE(reports[1] == reports[4]) << "the reports differ";
+  const auto report = nlohmann::json::parse(reports[4]);
+  ASSERT_EQ(report["files"].size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ASSERT_EQ(report["files"][i]["path"], names[i]) << i;
+  }
+  EXPECT_EQ(report["totals"]["settings_changed"], 6000 + 40 * (kFiles - 1));
 }
 
 TEST(ChangeReport, ValuesThatAreNotUtf8AndAnEmptyFolderStillMakeValidJson) {
