@@ -83,7 +83,10 @@ ConductedRun ConductRun(const RunRequest& request,
   if (request.preview) platform::Fs().ReadFile(run_log_path, &run.run_log_text);
   std::map<std::string, platform::WrittenFile> written =
       stack.writes().TakeWritten();
-  summary.settings_changed = SettingsRewritten(written);
+  // A report counts every setting it lists, these among them, and the
+  // summary tells its count instead: no second comparison of the files the
+  // conversion steps rewrote (megabytes of ports, on this thread alone).
+  if (!request.report) summary.settings_changed = SettingsRewritten(written);
   std::vector<std::string> written_paths;
   for (const auto& [key, file] : written) written_paths.push_back(file.path);
   CountEvents(events, &run);
