@@ -14,6 +14,9 @@
 #      (and 100,000 with --full), time and peak memory
 #   3. iosys_bench: the I/O system transfer at 250 / 1,000 / 4,000 / 16,000
 #      sections and the io_inf.ini conversion of 100,000 port lines
+#   4. report_bench: the change report's comparison and JSON writing on one
+#      thread, files in memory, against splitting the same files into lines
+#      and copying out the report's bytes
 #
 #   bench/run-scale.sh [--runs N] [--full] [--keep]
 #
@@ -53,7 +56,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build "$build" -j"$(nproc)" \
-  --target inilifter make_install_pair inplace_copy iosys_bench >/dev/null
+  --target inilifter make_install_pair inplace_copy iosys_bench report_bench >/dev/null
 program="$(pwd)/$build/app/inilifter"
 floor_copier="$(pwd)/$build/bench/inplace_copy"
 echo "build: $build ($(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")), $(nproc) cores"
@@ -140,6 +143,9 @@ echo
 echo "== iosys_bench"
 "$build/bench/iosys_bench" | tee "$scratch/iosys.txt"
 
+echo "== report_bench"
+"$build/bench/report_bench" --runs "$runs" "$scratch/report-bench" | tee "$scratch/report-bench.txt"
+
 echo
 echo "== summary ($runs rounds, medians; $(nproc) cores)"
 awk -v floor="$(m 20000.floor)" -v run="$(m 20000.run)" -v cp="$(m 20000.cp)" \
@@ -178,3 +184,4 @@ for size in "${sizes[@]}"; do
   previous="$size"
 done
 grep -E '^ *[0-9]+ +[0-9.]+|^growth|^io_inf' "$scratch/iosys.txt" | sed 's/^/  /' | sed '1i I/O system transfer (sections, median ms, us per section, old file KB)'
+sed 's/^/  /' "$scratch/report-bench.txt" | sed '1i The report on one thread, files in memory (report_bench)'
