@@ -58,6 +58,7 @@ class BatchLog {
 // One job running in its child.
 struct Running {
   std::size_t job = 0;
+  std::vector<std::string> args;  // of the child
   platform::ChildProcess child;
   std::FILE* out = nullptr;
   std::FILE* err = nullptr;
@@ -85,7 +86,12 @@ class Batch {
   // Whether an earlier batch finished job `i`; recovers it when it was cut
   // short. Sets outcomes_[i] for jobs that will not run.
   bool NeedsRun(std::size_t i);
-  std::unique_ptr<Running> Start(std::size_t i);
+  // Makes job `i` ready to start: its marks, the copy of INIT to go back
+  // to, the files for its output. Null (the outcome said) when it cannot.
+  std::unique_ptr<Running> Prepare(std::size_t i);
+  // Starts a prepared job's child; false (the job given up, its INIT as it
+  // was, the outcome said) when it cannot.
+  bool Launch(Running& running);
   void End(Running& running);
   void Record(std::size_t i);
 
@@ -151,12 +157,12 @@ bool Batch::NeedsRun(std::size_t i) {
   return false;
 }
 
-std::unique_ptr<Running> Batch::Start(std::size_t i) {
+std::unique_ptr<Running> Batch::Prepare(std::size_t i) {
   const BatchJob& job = jobs_[i];
   auto running = std::make_unique<Running>();
   running->job = i;
   JobOutcome& o = outcomes_[i];
-  std::vector<std::string> args;
+  std::vector<std::string>& args = running->args;
   if (s_.preview) {
     args.push_back("--preview");
   } else {
@@ -204,18 +210,24 @@ std::unique_ptr<Running> Batch::Start(std::size_t i) {
   }
   running->out = platform::OpenTemporaryStream();
   running->err = platform::OpenTemporaryStream();
-  platform::Error started =
-      running->out == nullptr || running->err == nullptr
-          ? platform::Error(platform::Error::kOther, "temporary file")
-          : running->child.Start(s_.program, args, running->out, running->err);
-  if (!started.ok()) {
-    o.how = "cannot start " + s_.program + ": " + started.Reason();
-    if (running->state) running->state->Abandon(&error);
-    return nullptr;
-  }
-  running->started = Clock::now();
-  log_.Line("job " + job.name + " started: " + job.tail);
   return running;
+}
+
+bool Batch::Launch(Running& running) {
+  const BatchJob& job = jobs_[running.job];
+  platform::Error started =
+      running.out == nullptr || running.err == nullptr
+          ? platform::Error(platform::Error::kOther, "temporary file")
+          : running.child.Start(s_.program, running.args, running.out, running.err);
+  if (!started.ok()) {
+    outcomes_[running.job].how = "cannot start " + s_.program + ": " + started.Reason();
+    std::string error;
+    if (running.state) running.state->Abandon(&error);
+    return false;
+  }
+  running.started = Clock::now();
+  log_.Line("job " + job.name + " started: " + job.tail);
+  return true;
 }
 
 void Batch::End(Running& running) {
@@ -320,21 +332,60 @@ int Batch::Run() {
   }
   std::vector<std::unique_ptr<Running>> running;
   std::vector<std::size_t> running_jobs;
-  for (;;) {
-    while (running.size() < s_.side_by_side) {
-      std::size_t w = FirstFree(folders, queue, running_jobs);
-      if (w == queue.size()) break;
-      std::size_t i = queue[w];
-      queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(w));
-      std::unique_ptr<Running> r = Start(i);
-      if (r) {
-        running.push_back(std::move(r));
-        running_jobs.push_back(i);
-      } else {
-        Record(i);
-      }
+  // The next job, made ready while the others run, so that a slot that
+  // frees only has to start its child: on a folder of thousands of files,
+  // its copy of INIT to go back to takes tens of milliseconds.
+  std::unique_ptr<Running> ready;
+  // The jobs whose folders are in use: the running ones, the ready one, and
+  // `also` (one that ended but is not yet recorded).
+  auto busy = [&](std::optional<std::size_t> also = std::nullopt) {
+    std::vector<std::size_t> jobs = running_jobs;
+    if (ready) jobs.push_back(ready->job);
+    if (also) jobs.push_back(*also);
+    return jobs;
+  };
+  // The first waiting job whose folders are free, made ready; null when
+  // there is none (or it could not be, its outcome recorded: try again).
+  auto prepare_next = [&](const std::vector<std::size_t>& in_use,
+                          bool* none) -> std::unique_ptr<Running> {
+    *none = false;
+    std::size_t w = FirstFree(folders, queue, in_use);
+    if (w == queue.size()) {
+      *none = true;
+      return nullptr;
     }
+    std::size_t i = queue[w];
+    queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(w));
+    std::unique_ptr<Running> r = Prepare(i);
+    if (!r) Record(i);
+    return r;
+  };
+  // Starts jobs while a slot is free.
+  auto fill = [&](std::optional<std::size_t> also = std::nullopt) {
+    while (running.size() < s_.side_by_side) {
+      std::unique_ptr<Running> r = std::move(ready);
+      if (!r) {
+        bool none = false;
+        r = prepare_next(busy(also), &none);
+        if (none) break;
+        if (!r) continue;
+      }
+      if (!Launch(*r)) {
+        Record(r->job);
+        continue;
+      }
+      running_jobs.push_back(r->job);
+      running.push_back(std::move(r));
+    }
+  };
+  for (;;) {
+    fill();
     if (running.empty()) break;
+    while (!ready && !queue.empty()) {
+      bool none = false;
+      ready = prepare_next(busy(), &none);
+      if (none) break;
+    }
     progress_->Tick(running.size(), Clock::now());
     std::vector<platform::ChildProcess*> children;
     for (auto& r : running) children.push_back(&r->child);
@@ -350,10 +401,16 @@ int Batch::Run() {
       }
       continue;
     }
-    End(*running[*ended]);
+    std::unique_ptr<Running> finished = std::move(running[*ended]);
     running.erase(running.begin() + static_cast<std::ptrdiff_t>(*ended));
     running_jobs.erase(running_jobs.begin() +
                        static_cast<std::ptrdiff_t>(*ended));
+    // The next job starts before the ended one is recorded, so that its
+    // slot does not stand idle while the batch reads the ended job's
+    // output and marks it done; the ended job's folders stay in use till
+    // then.
+    fill(finished->job);
+    End(*finished);
   }
   EndRemovals();
   progress_->Finish();
