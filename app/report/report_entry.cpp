@@ -33,20 +33,32 @@ bool PlainJson(std::string_view text) {
 // copying them.
 class Pieces {
  public:
+  explicit Pieces(std::string* out) : out_(*out) {}
+  Pieces(const Pieces&) = delete;
+  Pieces& operator=(const Pieces&) = delete;
+
+  // `piece` must stay as it is until the next Flush.
   void Add(std::string_view piece) {
+    if (count_ == kMost) Flush();
     data_[count_] = piece.data();
     size_[count_++] = piece.size();
     total_ += piece.size();
   }
-  void AppendTo(std::string* out) const {
-    out->reserve(out->size() + total_);  // grows by doubling, as appends do
-    for (std::size_t i = 0; i < count_; ++i) out->append(data_[i], size_[i]);
+  // Appends the pieces added so far.
+  void Flush() {
+    out_.reserve(out_.size() + total_);  // grows by doubling, as appends do
+    for (std::size_t i = 0; i < count_; ++i) out_.append(data_[i], size_[i]);
+    count_ = 0;
+    total_ = 0;
   }
 
  private:
+  static constexpr std::size_t kMost = 24;  // a key takes 18 at most
+
+  std::string& out_;
   // Left uninitialised: clearing them cost more than the copies.
-  const char* data_[24];
-  std::size_t size_[24];
+  const char* data_[kMost];
+  std::size_t size_[kMost];
   std::size_t count_ = 0;
   std::size_t total_ = 0;
 };
@@ -231,7 +243,8 @@ void EntryWriter::JsonKey(const KeyChangeView& key) {
   // The common case, strings that need no escape: the whole object in one
   // growth of the entry, its quotes inside the pieces around each string.
   const bool compact = Compact();
-  Pieces out;
+  char entry[16];
+  Pieces out(&json_);
   if (!any_key_) {
     out.Add(compact ? "{\"key\":\"" : "\n        {\"key\": \"");
   } else {
@@ -241,7 +254,6 @@ void EntryWriter::JsonKey(const KeyChangeView& key) {
   out.Add(compact ? "\",\"change\":\"" : "\", \"change\": \"");
   out.Add(ChangeName(key.change));
   out.Add("\"");
-  char entry[16];
   if (key.entry != 1) {
     out.Add(compact ? ",\"entry\":" : ", \"entry\": ");
     const int size = std::snprintf(entry, sizeof entry, "%d", key.entry);
@@ -263,7 +275,7 @@ void EntryWriter::JsonKey(const KeyChangeView& key) {
     out.Add("\"");
   }
   out.Add("}");
-  out.AppendTo(&json_);
+  out.Flush();
 }
 
 void EntryWriter::JsonKeyEscaped(const KeyChangeView& key) {
