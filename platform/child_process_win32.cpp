@@ -90,9 +90,12 @@ Error ChildProcess::Start(const std::string& program,
   startup.hStdOutput = InheritableHandle(out);
   startup.hStdError = InheritableHandle(err);
   PROCESS_INFORMATION info{};
-  // No console window of its own: the jobs print into their streams.
+  // No console at all: the jobs print into their streams. A console of its
+  // own (CREATE_NO_WINDOW) is a hidden console host beside each child,
+  // which under Wine now and then outlived a killed child and kept the
+  // caller's own output open.
   BOOL started = CreateProcessW(Wide(program).c_str(), command_line.data(),
-                                nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                nullptr, nullptr, TRUE, DETACHED_PROCESS,
                                 nullptr, nullptr, &startup, &info);
   DWORD code = GetLastError();
   if (nothing != INVALID_HANDLE_VALUE) CloseHandle(nothing);
