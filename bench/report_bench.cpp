@@ -115,6 +115,7 @@ int main(int argc, char* argv[]) {
 
   std::vector<double> report_times, floor_times;
   std::uint64_t report_bytes = 0;
+  std::size_t floor_lines = 0;
   long long settings = 0;
   std::vector<char> out;  // the floor's output, reused
   for (int round = 0; round <= runs; ++round) {
@@ -142,31 +143,27 @@ int main(int argc, char* argv[]) {
         }
       }
     }
-    // The report's bytes, copied out from the inputs a megabyte at a time.
+    // The report's bytes, copied out of the inputs (over again where the
+    // report is the larger) a megabyte at a time.
     out.resize(1 << 20);
     std::uint64_t copied = 0;
-    for (const Pair& pair : pairs) {
-      for (const std::string* text : {&pair.before, &pair.after}) {
-        for (std::size_t at = 0; at < text->size() && copied < bytes;) {
-          const std::size_t n = std::min({text->size() - at, out.size(),
-                                          static_cast<std::size_t>(bytes - copied)});
-          std::memcpy(out.data(), text->data() + at, n);
-          at += n;
-          copied += n;
+    while (input > 0 && copied < bytes) {
+      for (const Pair& pair : pairs) {
+        for (const std::string* text : {&pair.before, &pair.after}) {
+          for (std::size_t at = 0; at < text->size() && copied < bytes;) {
+            const std::size_t n = std::min<std::uint64_t>(
+                {text->size() - at, out.size(), bytes - copied});
+            std::memcpy(out.data(), text->data() + at, n);
+            // The copy is the floor's work: it must not be left out.
+            asm volatile("" : : "r"(out.data()) : "memory");
+            at += n;
+            copied += n;
+          }
         }
       }
     }
-    while (copied < bytes) {  // more output than input: the input again
-      for (const Pair& pair : pairs) {
-        const std::size_t n = std::min<std::uint64_t>(
-            {pair.after.size(), out.size(), bytes - copied});
-        std::memcpy(out.data(), pair.after.data(), n);
-        copied += n;
-        if (copied >= bytes) break;
-      }
-    }
     const double floor = Seconds(start);
-    if (lines == 0 || out.empty()) return 1;  // keeps the floor's work
+    floor_lines = lines;
     if (round > 0) {
       report_times.push_back(report);
       floor_times.push_back(floor);
@@ -176,9 +173,9 @@ int main(int argc, char* argv[]) {
 
   const double report = Median(report_times);
   const double floor = Median(floor_times);
-  std::printf("%zu INI files in both versions, %.1f MB read, %lld settings listed, "
-              "%.1f MB of JSON\n",
-              pairs.size(), input / 1e6, settings, report_bytes / 1e6);
+  std::printf("%zu INI files in both versions, %.1f MB read, %zu lines, %lld "
+              "settings listed, %.1f MB of JSON\n",
+              pairs.size(), input / 1e6, floor_lines, settings, report_bytes / 1e6);
   std::printf("floor (lines of both versions, the report's bytes copied)  %7.3f s\n",
               floor);
   std::printf("compared and written as JSON, one thread                   %7.3f s  "
